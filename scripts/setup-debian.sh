@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs, on Debian 12, every package that building, running and testing the
+# tool needs and that this machine lacks. Safe to run again: it installs only
+# what is missing.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake g++ pkg-config
+  qt6-base-dev qt6-serialport-dev libsimpleini-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the independent Modbus peers of the end-to-end tests and benchmarks
+  socat python3-pymodbus python3-serial libmodbus-dev
+  # running the window without a desktop, and looking at it
+  xvfb xauth xdotool imagemagick fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

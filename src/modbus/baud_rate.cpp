@@ -1,0 +1,34 @@
+#include "modbus/baud_rate.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+std::string BaudRateToStr(BaudRate rate) {
+    return std::string(kBaudRateNames[static_cast<size_t>(rate)]);
+}
+
+BaudRate StrToBaudRate(std::string_view text) {
+    for (size_t i = 0; i < kBaudRateNames.size(); ++i) {
+        if (EqualsIgnoringCase(kBaudRateNames[i], text)) return static_cast<BaudRate>(i);
+    }
+    return BaudRate::br9600;
+}
+
+BaudRate BaudRateFromNumber(int64_t number) { return StrToBaudRate(std::to_string(number)); }
+
+uint32_t BaudRateValue(BaudRate rate) {
+    if (rate == BaudRate::Custom) return kCustomBaudValue;
+    return static_cast<uint32_t>(std::stoul(BaudRateToStr(rate)));
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "modbus/frames.h"
+
+class Clock;
+class EventPump;
+class SerialPort;
+
+// What the link tells the rest of the tool about a good reply.
+class LinkListener {
+public:
+    virtual ~LinkListener() = default;
+    // Called after every reply that passed its checks, before the poll phase
+    // is looked at.
+    virtual void DecodeBlock(uint16_t blockStart, uint8_t functionCode, uint16_t count) = 0;
+    // The last two reads of the info block gave the same serial number.
+    virtual bool SerialConfirmed() const = 0;
+};
+
+// The one Modbus RTU link to the unit, master side. Owns the request and reply
+// buffers and the link flags; talks to the port, a clock and an event pump.
+// A transaction's outcome is its flags and the poll phase, never an exception;
+// only failures of the port itself are thrown (PortError).
+class ModbusLink {
+public:
+    static constexpr uint8_t UnitAddress = 0;  // every request goes to 0
+    static constexpr uint16_t RetryLimit = 3;
+    static constexpr int ByteTimeoutMs = 100;
+    static constexpr int DrainQuietMs = 50;
+
+    // pollPhase is the poll timer's phase, which every transaction moves.
+    ModbusLink(SerialPort& port, Clock& clock, EventPump& pump, LinkListener& listener,
+               int& pollPhase);
+
+    // One whole transaction. A call made while another transaction is still
+    // waiting for bytes is refused: it returns false and changes nothing.
+    bool ModbusTransact(uint8_t functionCode, uint16_t startRegister, uint16_t count,
+                        uint32_t value);
+    uint8_t ReadByteTimed(int timeoutMs);
+    void DrainInput();
+    uint16_t SendRequest(uint8_t length, bool appendCrc);
+
+    bool InTransaction() const { return busy_; }
+
+    // Link state, shared with the handlers that drive the link.
+    TxFrame Tx;
+    FrameBuffer RxBuf{};
+    uint16_t RxLen = 0;
+    uint16_t BlockStart = 0;
+    bool CommsOk = false;
+    bool RxTimedOut = false;
+    uint16_t ReplyAddress = 0;
+
+private:
+    SerialPort& port_;
+    Clock& clock_;
+    EventPump& pump_;
+    LinkListener& listener_;
+    int& pollPhase_;
+    bool busy_ = false;
+};
+
+// Whether the system knows a serial port of that name (a trailing ':' is
+// dropped). Linux: the device exists and is a terminal.
+bool PortExists(const std::string& portName);

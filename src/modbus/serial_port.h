@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "modbus/baud_rate.h"
+
+// A failure of the serial port itself (it cannot be opened, the adapter was
+// pulled). Carries the port's own message; reaches the standard error box.
+class PortError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Line settings beyond port name and baud rate. The tool relies on the values
+// as created: 8 data bits, no parity, 1 stop bit, no flow control.
+enum class DataBits { Five = 5, Six = 6, Seven = 7, Eight = 8 };
+enum class StopBits { One, OnePointFive, Two };
+enum class Parity { None, Odd, Even, Mark, Space };
+enum class FlowControl { None, Hardware, Software };
+
+struct LineSettings {
+    DataBits dataBits = DataBits::Eight;
+    StopBits stopBits = StopBits::One;
+    Parity parity = Parity::None;
+    FlowControl flowControl = FlowControl::None;
+};
+
+// The one serial port of the tool, as the link and the poll cycle use it.
+// ComPort implements it over the real device; tests use an in-process one.
+// Every operation may throw PortError.
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    virtual std::string Port() const = 0;
+    virtual void SetPort(const std::string& name) = 0;
+    virtual BaudRate GetBaudRate() const = 0;
+    // Takes effect at once on an open port.
+    virtual void SetBaudRate(BaudRate rate) = 0;
+    virtual LineSettings GetLineSettings() const = 0;
+    virtual void SetLineSettings(const LineSettings& settings) = 0;
+
+    virtual void Open() = 0;             // throws PortError when it cannot
+    virtual void Close() = 0;            // closing a closed port does nothing
+    virtual bool Connected() const = 0;
+
+    virtual int InputCount() = 0;        // bytes waiting, without an event loop
+    virtual uint8_t ReadByte() = 0;      // called only when InputCount() > 0
+    virtual void Write(const uint8_t* data, int count) = 0;
+};

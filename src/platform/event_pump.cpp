@@ -1,0 +1,7 @@
+#include "platform/event_pump.h"
+
+#include <QCoreApplication>
+
+void QtEventPump::ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
