@@ -2,8 +2,6 @@
 
 #include <string>
 
-class SerialPort;
-
 // Every modal question and error box of the tool goes through here, so tests
 // can answer the questions and read what the operator would have seen.
 class Dialogs {
@@ -15,7 +13,4 @@ public:
     // Warning icon, title "Warning", Yes and No with No the default.
     // True only for Yes.
     virtual bool ConfirmWarning(const std::string& message) = 0;
-    // The port setup dialog. OK applies the choices to the port (which may
-    // throw PortError); Cancel changes nothing. True after OK.
-    virtual bool ShowPortSetup(SerialPort& port) = 0;
 };
