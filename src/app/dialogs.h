@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 
 // Every modal question and error box of the tool goes through here, so tests
@@ -14,3 +15,15 @@ public:
     // True only for Yes.
     virtual bool ConfirmWarning(const std::string& message) = 0;
 };
+
+// Runs an event handler. An error raised in it ends the handler and is shown
+// in the standard error box; the program goes on with the next event, and no
+// exception crosses the event loop.
+template <typename Handler>
+void RunHandler(Dialogs& dialogs, Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        dialogs.ShowError(e.what());
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "app/dialogs.h"
+
+// Title of every error box: the executable's file name up to its first full
+// stop, every letter after the first in lower case ("vantrel-tool").
+std::string ApplicationTitle(const std::string& exeFileName);
+
+// The message with a full stop added when its last character's code is above
+// that of the full stop.
+std::string ErrorBoxText(const std::string& message);
+
+// The real boxes, over QMessageBox.
+class QtDialogs final : public Dialogs {
+public:
+    explicit QtDialogs(std::string applicationTitle);
+    void ShowError(const std::string& message) override;
+    bool ConfirmWarning(const std::string& message) override;
+
+private:
+    std::string title_;
+};
