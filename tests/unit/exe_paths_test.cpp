@@ -1,0 +1,45 @@
+#include "app/exe_paths.h"
+
+#include <gtest/gtest.h>
+
+#include "app/file_version.h"
+
+struct ExePathCase {
+    const char* exePath;
+    const char* folder;
+    const char* baseName;
+    const char* iniPath;
+};
+
+TEST(DeriveExePaths, SettingsFileIsNamedAfterTheExecutableUpToItsLastFullStop) {
+    const ExePathCase cases[] = {
+        {"/opt/t/tool.exe", "/opt/t/", "tool", "/opt/t/tool.ini"},
+        {"/opt/t/tool.old.exe", "/opt/t/", "tool.old", "/opt/t/tool.old.ini"},
+        {"/usr/local/bin/vantrel-tool", "/usr/local/bin/", "vantrel-tool",
+         "/usr/local/bin/vantrel-tool.ini"},
+        {"/opt/t/.hidden", "/opt/t/", "", "/opt/t/.ini"},
+        {"/opt/v1.2/tool", "/opt/v1.2/", "tool", "/opt/v1.2/tool.ini"},  // full stop in a folder
+        {"/tool.exe", "/", "tool", "/tool.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exePath);
+        const ExePaths paths = DeriveExePaths(c.exePath);
+        EXPECT_EQ(paths.ExeFolder, c.folder);
+        EXPECT_EQ(paths.ExeBaseName, c.baseName);
+        EXPECT_EQ(paths.IniPath, c.iniPath);
+    }
+}
+
+TEST(ExeFileName, KeepsTheExtensionAndDropsTheFolder) {
+    EXPECT_EQ(ExeFileName("/opt/t/tool.exe"), "tool.exe");
+    EXPECT_EQ(ExeFileName("/opt/v1.2/vantrel-tool"), "vantrel-tool");
+    EXPECT_EQ(ExeFileName("tool.exe"), "tool.exe");
+}
+
+// The numbers come from project(... VERSION) in CMake, in this order.
+TEST(FileVersionText, IsTheProjectVersionInFourParts) {
+    const std::string expected =
+        std::to_string(VANTREL_VERSION_MAJOR) + "." + std::to_string(VANTREL_VERSION_MINOR) + "." +
+        std::to_string(VANTREL_VERSION_PATCH) + "." + std::to_string(VANTREL_VERSION_TWEAK);
+    EXPECT_EQ(FileVersionText(), expected);
+}
