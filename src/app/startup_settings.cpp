@@ -1,0 +1,51 @@
+#include "app/startup_settings.h"
+
+#include <QString>
+#include <algorithm>
+
+#include "app/settings_file.h"
+
+namespace {
+
+constexpr uint16_t kMinPollInterval = 75;
+
+// The low 16 bits of the setting, never below the shortest interval.
+uint16_t PollIntervalFrom(int32_t interval) {
+    const auto low16 = static_cast<uint16_t>(static_cast<uint32_t>(interval) & 0xFFFFu);
+    return std::max(low16, kMinPollInterval);
+}
+
+// The first character of the setting, a to z made upper case; an accented or
+// any other character stays as it is.
+char16_t TempUnitFrom(const std::string& temp, char16_t defaultUnit) {
+    const QString text = QString::fromUtf8(temp);
+    // An empty value leaves no letter to take; the default Fahrenheit applies.
+    if (text.isEmpty()) return defaultUnit;
+    const char16_t first = text.front().unicode();
+    return first >= u'a' && first <= u'z' ? static_cast<char16_t>(first - u'a' + u'A') : first;
+}
+
+}  // namespace
+
+StartupSettings ReadStartupSettings(const std::string& iniPath) {
+    const SettingsFile ini(iniPath);
+    StartupSettings settings;
+    settings.rtuPort = ini.IniReadString("COMMS", "RTUPORT", settings.rtuPort);
+    settings.rtuBaud = ini.IniReadInteger("COMMS", "RTUBAUD", settings.rtuBaud);
+    settings.pollInterval =
+        PollIntervalFrom(ini.IniReadInteger("COMMS", "INTERVAL", settings.pollInterval));
+    settings.tempUnit = TempUnitFrom(ini.IniReadString("SETTINGS", "TEMP", "F"), settings.tempUnit);
+
+    // Option values are compared exactly: "enabled" or "Locked" count as
+    // any other text.
+    settings.outputCycleShown =
+        ini.IniReadString("OPTIONS", "OUTPUT_CYCLE", "DISABLED") == "ENABLED";
+    settings.pcorChanEnabled = ini.IniReadString("OPTIONS", "PRESSURE_SOURCE", "") != "LOCKED";
+    settings.pcorSlaveEnabled = ini.IniReadString("OPTIONS", "PRESSURE_SLAVE", "") != "LOCKED";
+    settings.pcorRegEnabled =
+        ini.IniReadString("OPTIONS", "PRESSURE_CORRECTION", "REDIRECT") == "REDIRECT";
+    const bool rangeEnabled = ini.IniReadString("OPTIONS", "PRESSURE_RANGE", "") != "LOCKED";
+    settings.pcorMa4Enabled = rangeEnabled;
+    settings.pcorMa20Enabled = rangeEnabled;
+    return settings;
+}

@@ -1,0 +1,126 @@
+#include "app/startup_settings.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_folder.h"
+
+class StartupSettingsTest : public ::testing::Test {
+protected:
+    // The settings read from a file holding `text`.
+    StartupSettings ReadFrom(const std::string& text) {
+        TempFolder::WriteFile(iniPath_, text);
+        return ReadStartupSettings(iniPath_);
+    }
+
+    TempFolder folder_;
+    std::string iniPath_ = folder_.PathOf("tool.ini");
+};
+
+TEST_F(StartupSettingsTest, MissingFileGivesEveryDefault) {
+    const StartupSettings s = ReadStartupSettings(iniPath_);
+    EXPECT_EQ(s.rtuPort, "COM1");
+    EXPECT_EQ(s.rtuBaud, 57600);
+    EXPECT_EQ(s.pollInterval, 75);
+    EXPECT_EQ(s.tempUnit, u'F');
+    EXPECT_FALSE(s.outputCycleShown);
+    EXPECT_TRUE(s.pcorChanEnabled);
+    EXPECT_TRUE(s.pcorSlaveEnabled);
+    EXPECT_TRUE(s.pcorRegEnabled);
+    EXPECT_TRUE(s.pcorMa4Enabled);
+    EXPECT_TRUE(s.pcorMa20Enabled);
+}
+
+TEST_F(StartupSettingsTest, CommsSectionGivesPortBaudAndInterval) {
+    const StartupSettings s =
+        ReadFrom("[COMMS]\nRTUPORT=/dev/ttyUSB1\nRTUBAUD=19200\nINTERVAL=250\n");
+    EXPECT_EQ(s.rtuPort, "/dev/ttyUSB1");
+    EXPECT_EQ(s.rtuBaud, 19200);
+    EXPECT_EQ(s.pollInterval, 250);
+}
+
+TEST_F(StartupSettingsTest, PollIntervalIsTheLow16BitsAndAtLeast75) {
+    const struct {
+        const char* interval;
+        uint16_t expected;
+    } cases[] = {
+        {"10", 75},     {"500", 500},  {"65611", 75}, {"-1", 65535}, {"65536", 75},
+        {"0x200", 512}, {"$1F4", 500}, {"fast", 75},  {"", 75},      {"75", 75},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadFrom(std::string("[COMMS]\nINTERVAL=") + c.interval + "\n").pollInterval,
+                  c.expected)
+            << "INTERVAL=" << c.interval;
+    }
+}
+
+// Only the integer is kept here; the baud rate names map it to a rate.
+TEST_F(StartupSettingsTest, BaudIsTheIntegerOrTheDefault) {
+    const struct {
+        const char* baud;
+        int32_t expected;
+    } cases[] = {{"19200", 19200}, {"56000", 56000}, {"1000", 1000}, {"Custom", 57600}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadFrom(std::string("[COMMS]\nRTUBAUD=") + c.baud + "\n").rtuBaud, c.expected)
+            << "RTUBAUD=" << c.baud;
+    }
+}
+
+TEST_F(StartupSettingsTest, TempUnitIsTheFirstCharacterWithATozUpperCased) {
+    const struct {
+        const char* temp;
+        char16_t expected;
+    } cases[] = {
+        {"celsius", u'C'}, {"fahrenheit", u'F'}, {"C", u'C'},
+        {"9x", u'9'},      {"éé", u'é'},         {"", u'F'},  // nothing to take: Fahrenheit
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadFrom(std::string("[SETTINGS]\nTEMP=") + c.temp + "\n").tempUnit, c.expected)
+            << "TEMP=" << c.temp;
+    }
+}
+
+TEST_F(StartupSettingsTest, OnlyExactlyEnabledShowsTheOutputTest) {
+    const struct {
+        const char* value;
+        bool shown;
+    } cases[] = {
+        {"ENABLED", true},  {"ENABLED ", true},  // blanks around a value are not part of it
+        {"enabled", false}, {"Enabled", false}, {"ENABLED.", false}, {"DISABLED", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(
+            ReadFrom(std::string("[OPTIONS]\nOUTPUT_CYCLE=") + c.value + "\n").outputCycleShown,
+            c.shown)
+            << "OUTPUT_CYCLE='" << c.value << "'";
+    }
+}
+
+TEST_F(StartupSettingsTest, PressureLocksDisableOnlyTheirControls) {
+    const struct {
+        const char* options;
+        bool chan, slave, reg, ma4, ma20;
+    } cases[] = {
+        {"", true, true, true, true, true},
+        {"PRESSURE_SOURCE=LOCKED\n", false, true, true, true, true},
+        {"PRESSURE_SOURCE=Locked\n", true, true, true, true, true},
+        {"PRESSURE_SLAVE=LOCKED\n", true, false, true, true, true},
+        {"PRESSURE_CORRECTION=REDIRECT\n", true, true, true, true, true},
+        {"PRESSURE_CORRECTION=DISABLED\n", true, true, false, true, true},
+        {"PRESSURE_CORRECTION=redirect\n", true, true, false, true, true},
+        {"PRESSURE_CORRECTION=\n", true, true, false, true, true},
+        {"PRESSURE_RANGE=LOCKED\n", true, true, true, false, false},
+        {"PRESSURE_RANGE=LOCKED!\n", true, true, true, true, true},
+        {"PRESSURE_SOURCE=LOCKED\nPRESSURE_SLAVE=LOCKED\nPRESSURE_CORRECTION=X\n"
+         "PRESSURE_RANGE=LOCKED\n",
+         false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const StartupSettings s = ReadFrom(std::string("[OPTIONS]\n") + c.options);
+        EXPECT_EQ(s.pcorChanEnabled, c.chan);
+        EXPECT_EQ(s.pcorSlaveEnabled, c.slave);
+        EXPECT_EQ(s.pcorRegEnabled, c.reg);
+        EXPECT_EQ(s.pcorMa4Enabled, c.ma4);
+        EXPECT_EQ(s.pcorMa20Enabled, c.ma20);
+    }
+}
