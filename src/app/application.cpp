@@ -1,0 +1,18 @@
+#include "app/application.h"
+
+#include <QDebug>
+
+VantrelApplication::VantrelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool VantrelApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        if (dialogs_ != nullptr) {
+            dialogs_->ShowError(e.what());
+        } else {
+            qCritical("%s", e.what());
+        }
+        return false;  // the handler did not finish
+    }
+}

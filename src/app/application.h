@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QApplication>
+
+#include "app/dialogs.h"
+
+// The tool's application object. Handlers catch their own errors through
+// RunHandler; this is the last safety net: an exception that still escapes an
+// event handler is shown in the standard error box and the program goes on
+// with the next event, so no exception crosses Qt's event loop.
+class VantrelApplication : public QApplication {
+public:
+    VantrelApplication(int& argc, char** argv);
+
+    // Where escaped errors are shown; not owned, must outlive its use here.
+    // Without one the message goes to the debug log.
+    void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    Dialogs* dialogs_ = nullptr;
+};

@@ -1,0 +1,35 @@
+#include "app/error_box.h"
+
+#include <QMessageBox>
+#include <QString>
+
+std::string ApplicationTitle(const std::string& exeFileName) {
+    const QString name = QString::fromLocal8Bit(exeFileName.substr(0, exeFileName.find('.')));
+    return (name.left(1) + name.mid(1).toLower()).toLocal8Bit().toStdString();
+}
+
+std::string ErrorBoxText(const std::string& message) {
+    // Any character above the full stop, a letter, a digit or any non-ASCII
+    // character (its UTF-8 bytes are above 0x7F), gets one; '!' and ')' do not.
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
+        return message + ".";
+    }
+    return message;
+}
+
+QtDialogs::QtDialogs(std::string applicationTitle) : title_(std::move(applicationTitle)) {}
+
+void QtDialogs::ShowError(const std::string& message) {
+    QMessageBox box(QMessageBox::Critical, QString::fromLocal8Bit(title_),
+                    QString::fromStdString(ErrorBoxText(message)), QMessageBox::Ok);
+    box.exec();
+}
+
+bool QtDialogs::ConfirmWarning(const std::string& message) {
+    QMessageBox box(QMessageBox::Warning, "Warning", QString::fromStdString(message),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    // Yes before No on every desktop; some desktops would put No first.
+    box.setStyleSheet("QDialogButtonBox { button-layout: 0; }");
+    return box.exec() == QMessageBox::Yes;
+}

@@ -1,0 +1,74 @@
+#include "app/error_box.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+
+#include "support/message_box_probe.h"
+
+TEST(ApplicationTitle, FileNameUpToFirstFullStopWithLaterLettersLowerCase) {
+    const struct {
+        const char* exeFileName;
+        const char* title;
+    } cases[] = {
+        {"Vantrel-Tool.exe", "Vantrel-tool"},
+        {"vantrel-tool", "vantrel-tool"},
+        {"TOOL.OLD.EXE", "Tool"},
+        {"ÉCOLE.exe", "École"},
+        {".hidden", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ApplicationTitle(c.exeFileName), c.title) << c.exeFileName;
+    }
+}
+
+TEST(ErrorBoxText, AddsAFullStopAfterCharactersAboveTheFullStop) {
+    const struct {
+        const char* message;
+        const char* text;
+    } cases[] = {
+        {"Unable to write to /opt/t/tool.ini", "Unable to write to /opt/t/tool.ini."},
+        {"Done.", "Done."},
+        {"Stop!", "Stop!"},
+        {"(see above)", "(see above)"},
+        {"ends in a comma,", "ends in a comma,"},   // ',' is 0x2C
+        {"ends in a slash/", "ends in a slash/."},  // '/' is 0x2F
+        {"code 42", "code 42."},
+        {"café", "café."},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ErrorBoxText(c.message), c.text) << "'" << c.message << "'";
+    }
+}
+
+TEST(QtDialogs, ShowErrorIsTheStandardErrorBox) {
+    QtDialogs dialogs("vantrel-tool");
+    MessageBoxSeen seen;
+    WhenMessageBoxOpens(seen, QMessageBox::Ok);
+    dialogs.ShowError("'x' is not a valid integer value");
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.title, "vantrel-tool");
+    EXPECT_EQ(seen.text, "'x' is not a valid integer value.");
+    EXPECT_EQ(seen.buttons, (std::vector<QString>{"OK"}));
+}
+
+TEST(QtDialogs, ConfirmWarningIsTrueOnlyForYes) {
+    QtDialogs dialogs("vantrel-tool");
+    for (const auto& [answer, expected] :
+         {std::pair{QMessageBox::Yes, true}, std::pair{QMessageBox::No, false}}) {
+        MessageBoxSeen seen;
+        WhenMessageBoxOpens(seen, answer);
+        EXPECT_EQ(dialogs.ConfirmWarning("Output contacts will close"), expected);
+        EXPECT_EQ(seen.icon, QMessageBox::Warning);
+        EXPECT_EQ(seen.title, "Warning");
+        EXPECT_EQ(seen.text, "Output contacts will close");
+        EXPECT_EQ(seen.buttons, (std::vector<QString>{"&Yes", "&No"}));
+        EXPECT_EQ(seen.defaultButton, "&No");
+    }
+}
