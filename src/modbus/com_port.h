@@ -51,9 +51,10 @@ private:
     void RequireUsable();
     [[noreturn]] void ThrowSettingError(const std::string& what);
 
-    QSerialPort serial_;
     std::string name_;
     BaudRate rate_ = BaudRate::br9600;
     LineSettings line_;
     std::optional<std::string> failure_;  // a failure not yet reported to the caller
+    // Last, so it goes first: none of its signals can reach the members above half destroyed.
+    QSerialPort serial_;
 };
