@@ -1,0 +1,224 @@
+#include "modbus/com_port.h"
+
+#include <QDeadlineTimer>
+#include <algorithm>
+#include <climits>
+
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace {
+
+// The driver takes a frame at once unless its queue is full (flow control holding the line), so
+// a write waits only briefly; bytes still queued after that go out with the next write or event.
+constexpr int kWriteTimeoutMs = 100;
+
+std::string ToLocal8Bit(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
+
+// Why the open device failed. A hung-up device (adapter pulled, pseudo-terminal master closed)
+// makes reads return end of file, which Qt reports with whatever errno was left over; the
+// driver, asked once more, names the real fault ("Input/output error").
+std::string FailureReason(QSerialPort& serial) {
+#ifdef Q_OS_UNIX
+    int waiting = 0;
+    if (serial.isOpen() && ::ioctl(serial.handle(), FIONREAD, &waiting) == -1) {
+        return std::strerror(errno);
+    }
+#endif
+    return ToLocal8Bit(serial.errorString());
+}
+
+// Errors that mean the device no longer works, as opposed to a wait that found nothing or a
+// control line the device does not have.
+bool IsDeviceFailure(QSerialPort::SerialPortError error) {
+    return error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
+           error == QSerialPort::ResourceError;
+}
+
+QSerialPort::DataBits ToQt(DataBits bits) {
+    return static_cast<QSerialPort::DataBits>(static_cast<int>(bits));  // both count the bits
+}
+
+QSerialPort::StopBits ToQt(StopBits bits) {
+    switch (bits) {
+        case StopBits::One:
+            return QSerialPort::OneStop;
+        case StopBits::OnePointFive:
+            return QSerialPort::OneAndHalfStop;
+        case StopBits::Two:
+            return QSerialPort::TwoStop;
+    }
+    return QSerialPort::OneStop;
+}
+
+QSerialPort::Parity ToQt(Parity parity) {
+    switch (parity) {
+        case Parity::None:
+            return QSerialPort::NoParity;
+        case Parity::Odd:
+            return QSerialPort::OddParity;
+        case Parity::Even:
+            return QSerialPort::EvenParity;
+        case Parity::Mark:
+            return QSerialPort::MarkParity;
+        case Parity::Space:
+            return QSerialPort::SpaceParity;
+    }
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::FlowControl ToQt(FlowControl flow) {
+    switch (flow) {
+        case FlowControl::None:
+            return QSerialPort::NoFlowControl;
+        case FlowControl::Hardware:
+            return QSerialPort::HardwareControl;
+        case FlowControl::Software:
+            return QSerialPort::SoftwareControl;
+    }
+    return QSerialPort::NoFlowControl;
+}
+
+}  // namespace
+
+std::string PortDevicePath(const std::string& name) {
+#ifdef Q_OS_WIN
+    return name;
+#else
+    const bool isPath = name.starts_with('/') || name.starts_with("./") || name.starts_with("../");
+    return isPath ? name : "/dev/" + name;
+#endif
+}
+
+ComPort::ComPort() {
+    serial_.setBaudRate(static_cast<qint32>(BaudRateValue(rate_)));
+    ApplyLineSettings();
+    QObject::connect(&serial_, &QSerialPort::errorOccurred, &serial_,
+                     [this](QSerialPort::SerialPortError error) { OnSerialError(error); });
+}
+
+void ComPort::SetPort(const std::string& name) {
+    if (name == name_) return;
+    const bool wasOpen = serial_.isOpen();
+    Close();
+    name_ = name;
+    if (wasOpen) Open();
+}
+
+void ComPort::SetBaudRate(BaudRate rate) {
+    rate_ = rate;
+    if (!serial_.setBaudRate(static_cast<qint32>(BaudRateValue(rate)))) {
+        ThrowSettingError(BaudRateToStr(rate) + " baud");
+    }
+}
+
+void ComPort::SetLineSettings(const LineSettings& settings) {
+    line_ = settings;
+    ApplyLineSettings();
+    // Leaving hardware flow control hands RTS back to us.
+    if (serial_.isOpen()) HoldControlLinesInactive();
+}
+
+void ComPort::ApplyLineSettings() {
+    // Each setting is tried, so one the device refuses does not hold back the others.
+    bool applied = serial_.setDataBits(ToQt(line_.dataBits));
+    applied = serial_.setStopBits(ToQt(line_.stopBits)) && applied;
+    applied = serial_.setParity(ToQt(line_.parity)) && applied;
+    applied = serial_.setFlowControl(ToQt(line_.flowControl)) && applied;
+    if (!applied) ThrowSettingError("its line settings");
+}
+
+void ComPort::Open() {
+    if (serial_.isOpen()) return;
+    failure_.reset();
+    serial_.setPortName(QString::fromLocal8Bit(PortDevicePath(name_)));
+    if (!serial_.open(QIODevice::ReadWrite)) {
+        const std::string reason = ToLocal8Bit(serial_.errorString());
+        serial_.clearError();
+        throw PortError("Cannot open serial port " + name_ + ": " + reason);
+    }
+    HoldControlLinesInactive();
+}
+
+void ComPort::Close() {
+    failure_.reset();
+    if (serial_.isOpen()) serial_.close();
+    serial_.clearError();
+}
+
+bool ComPort::Connected() const {
+    return serial_.isOpen();
+}
+
+int ComPort::InputCount() {
+    RequireUsable();
+    PullWaitingInput();
+    return static_cast<int>(std::min<qint64>(serial_.bytesAvailable(), INT_MAX));
+}
+
+uint8_t ComPort::ReadByte() {
+    RequireUsable();
+    if (serial_.bytesAvailable() == 0) PullWaitingInput();
+    char byte = 0;
+    if (!serial_.getChar(&byte)) throw PortError("Serial port " + name_ + " has no byte to read");
+    return static_cast<uint8_t>(byte);
+}
+
+void ComPort::Write(const uint8_t* data, int count) {
+    RequireUsable();
+    if (count <= 0) return;
+    if (serial_.write(reinterpret_cast<const char*>(data), count) != count) {
+        throw PortError("Serial port " + name_ + " failed: " + FailureReason(serial_));
+    }
+    // Qt hands its buffer to the driver only from the event loop or a wait.
+    const QDeadlineTimer deadline(kWriteTimeoutMs);
+    while (serial_.bytesToWrite() > 0 && !deadline.hasExpired()) {
+        serial_.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
+        RequireUsable();
+    }
+    serial_.clearError();
+}
+
+void ComPort::PullWaitingInput() {
+    // Qt's buffer fills only from the event loop or a wait; a wait of 0 ms moves whatever the
+    // driver holds into it without blocking. Bytes thus always pass through that one buffer, in
+    // order, whether an event loop ran in between or not.
+    serial_.waitForReadyRead(0);
+    RequireUsable();
+    serial_.clearError();  // a wait that found nothing leaves a time-out behind
+}
+
+void ComPort::HoldControlLinesInactive() {
+    // A port without modem lines (a pseudo-terminal) refuses both: it has nothing to hold.
+    // Under hardware flow control the driver owns RTS.
+    serial_.setDataTerminalReady(false);
+    if (line_.flowControl != FlowControl::Hardware) serial_.setRequestToSend(false);
+    serial_.clearError();
+}
+
+void ComPort::OnSerialError(QSerialPort::SerialPortError error) {
+    if (!IsDeviceFailure(error) || !serial_.isOpen()) return;
+    failure_ = "Serial port " + name_ + " failed: " + FailureReason(serial_);
+    serial_.close();
+}
+
+void ComPort::RequireUsable() {
+    if (failure_) {
+        const std::string message = std::move(*failure_);
+        failure_.reset();
+        throw PortError(message);
+    }
+    if (!serial_.isOpen()) throw PortError("Serial port " + name_ + " is not open");
+}
+
+void ComPort::ThrowSettingError(const std::string& what) {
+    const std::string reason = ToLocal8Bit(serial_.errorString());
+    serial_.clearError();
+    throw PortError("Serial port " + name_ + " cannot take " + what + ": " + reason);
+}
