@@ -36,16 +36,25 @@ void ScriptedPort::ThrowOnCall(PortOp op, int nth, std::string message) {
     failures_[{op, nth}] = std::move(message);
 }
 
+void ScriptedPort::CloseAfterCall(PortOp op, int nth) {
+    closings_.insert({op, nth});
+}
+
 void ScriptedPort::CloseAt(uint32_t tick) {
     closeAt_ = tick;
 }
 
-void ScriptedPort::Enter(PortOp op) {
+int ScriptedPort::Enter(PortOp op) {
     const int call = ++calls_[static_cast<size_t>(op)];
     if (auto failure = failures_.find({op, call}); failure != failures_.end()) {
         throw PortError(failure->second);
     }
     if (op != PortOp::Open && !Connected()) throw PortError(name_ + ": the port is not open");
+    return call;
+}
+
+void ScriptedPort::CloseIfScripted(PortOp op, int call) {
+    if (closings_.count({op, call}) > 0) Close();
 }
 
 void ScriptedPort::Open() {
@@ -59,28 +68,35 @@ void ScriptedPort::Close() {
 }
 
 bool ScriptedPort::Connected() const {
-    return open_ && !(closeAt_ && Arrived(*closeAt_));
+    const bool connected = open_ && !(closeAt_ && Arrived(*closeAt_));
+    if (!connected && ++closedPolls_ > kClosedPollLimit) {
+        throw std::runtime_error("ScriptedPort: a loop keeps polling the closed port");
+    }
+    return connected;
 }
 
 int ScriptedPort::InputCount() {
-    Enter(PortOp::InputCount);
+    const int call = Enter(PortOp::InputCount);
     const auto waiting = std::find_if(input_.begin(), input_.end(),
                                       [this](const Pending& p) { return !Arrived(p.tick); });
+    CloseIfScripted(PortOp::InputCount, call);
     return static_cast<int>(waiting - input_.begin());
 }
 
 uint8_t ScriptedPort::ReadByte() {
-    Enter(PortOp::ReadByte);
+    const int call = Enter(PortOp::ReadByte);
     if (input_.empty() || !Arrived(input_.front().tick)) {
         throw std::logic_error("ScriptedPort: read with no byte waiting");
     }
     const uint8_t byte = input_.front().byte;
     input_.pop_front();
+    CloseIfScripted(PortOp::ReadByte, call);
     return byte;
 }
 
 void ScriptedPort::Write(const uint8_t* data, int count) {
-    Enter(PortOp::Write);
+    const int call = Enter(PortOp::Write);
+    CloseIfScripted(PortOp::Write, call);
     const uint32_t now = clock_.Now();
     writes_.push_back({now, Bytes(data, data + count)});
     const int index = static_cast<int>(writes_.size()) - 1;
