@@ -48,7 +48,7 @@ public:
     void DrainInput();
     // Sends the first `length` bytes of TxBuf (plus its CRC when asked) and
     // collects the reply; returns its length, 0 for none. A step of
-    // ModbusTransact, public for tests only.
+    // ModbusTransact: handlers call ModbusTransact, never this.
     uint16_t SendRequest(uint8_t length, bool appendCrc);
 
     bool InTransaction() const { return busy_; }
