@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "modbus/frames.h"
+#include "platform/port_exists.h"
 
 class Clock;
 class EventPump;
@@ -37,10 +37,18 @@ public:
 
     // One whole transaction. A call made while another transaction is still
     // waiting for bytes is refused: it returns false and changes nothing.
+    // Returns true when it ran; its outcome is in the flags and the phase.
     bool ModbusTransact(uint8_t functionCode, uint16_t startRegister, uint16_t count,
                         uint32_t value);
+    // One byte, or 0 with RxTimedOut set when none came within timeoutMs of
+    // the call. Returns 0 at once while the link is down or RxTimedOut is set.
     uint8_t ReadByteTimed(int timeoutMs);
+    // Discards input until the line has been quiet for 50 ms. Does nothing
+    // while a transaction is running.
     void DrainInput();
+    // Sends the first `length` bytes of TxBuf (plus its CRC when asked) and
+    // collects the reply; returns its length, 0 for none. A step of
+    // ModbusTransact: handlers call ModbusTransact, never this.
     uint16_t SendRequest(uint8_t length, bool appendCrc);
 
     bool InTransaction() const { return busy_; }
@@ -55,14 +63,17 @@ public:
     uint16_t ReplyAddress = 0;
 
 private:
+    bool LinkUsable() const;
+    uint8_t ReadByteOrEnd(int timeoutMs);
+    void Drain();
+    void RunAttempts(uint8_t functionCode, uint16_t count, uint8_t length);
+    bool IsGoodReply() const;
+
     SerialPort& port_;
     Clock& clock_;
     EventPump& pump_;
     LinkListener& listener_;
     int& pollPhase_;
     bool busy_ = false;
+    bool replyBytesArrived_ = false;  // in the running transaction
 };
-
-// Whether the system knows a serial port of that name (a trailing ':' is
-// dropped). Linux: the device exists and is a terminal.
-bool PortExists(const std::string& portName);

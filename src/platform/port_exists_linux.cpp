@@ -1,0 +1,14 @@
+#include <sys/stat.h>
+
+#include "platform/port_exists.h"
+
+// Looks without opening: opening a serial device raises its modem lines, and
+// fails with EBUSY while the tool itself holds the port (Qt locks it for
+// exclusive use), which would report our own open port as missing.
+bool PortExists(const std::string& portName) {
+    const std::string name = PortNameWithoutColon(portName);
+    if (name.empty()) return false;
+    const std::string path = name.find('/') == std::string::npos ? "/dev/" + name : name;
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}

@@ -1,0 +1,9 @@
+#include "fake_clock.h"
+
+#include <stdexcept>
+
+void FakeClock::Sleep(uint32_t ms) {
+    now_ += ms;  // wraps at 2^32 like the system's tick count
+    slept_ += ms;
+    if (slept_ > kRunawayMs) throw std::runtime_error("FakeClock: a wait never ended");
+}

@@ -1,0 +1,80 @@
+#include "platform/port_exists.h"
+
+#include <gtest/gtest.h>
+
+TEST(PortExists, OneTrailingColonIsDropped) {
+    struct Case {
+        const char* name;
+        const char* stripped;
+    };
+    const Case cases[] = {
+        {"COM1:", "COM1"}, {"COM1", "COM1"}, {"ttyUSB0::", "ttyUSB0:"}, {":", ""}, {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(PortNameWithoutColon(c.name), c.stripped) << c.name;
+}
+
+#if defined(__linux__)
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// A pseudo-terminal pair, as the unit simulator offers one.
+class PtyPair {
+public:
+    PtyPair() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
+        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
+            slavePath_ = ptsname(master_);
+        }
+    }
+    ~PtyPair() { CloseMaster(); }
+    const std::string& SlavePath() const { return slavePath_; }
+    void CloseMaster() {
+        if (master_ >= 0) close(master_);
+        master_ = -1;
+    }
+
+private:
+    int master_;
+    std::string slavePath_;
+};
+
+}  // namespace
+
+TEST(PortExists, PseudoTerminalCountsUntilItsMasterCloses) {
+    PtyPair pty;
+    ASSERT_FALSE(pty.SlavePath().empty());
+    const auto link = std::filesystem::temp_directory_path() / "vantrel-port-exists-link";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(pty.SlavePath(), link);
+
+    EXPECT_TRUE(PortExists(pty.SlavePath()));
+    EXPECT_TRUE(PortExists(pty.SlavePath() + ":"));
+    EXPECT_TRUE(PortExists(link.string()));
+
+    pty.CloseMaster();
+    EXPECT_FALSE(PortExists(pty.SlavePath()));
+    EXPECT_FALSE(PortExists(link.string()));
+    std::filesystem::remove(link);
+}
+
+TEST(PortExists, BareNameIsLookedForUnderDev) {
+    EXPECT_TRUE(PortExists("ptmx"));
+    EXPECT_TRUE(PortExists("ptmx:"));
+    EXPECT_FALSE(PortExists("vantrel-no-such-port"));
+}
+
+TEST(PortExists, OnlyCharacterDevicesCount) {
+    const auto file = std::filesystem::temp_directory_path() / "vantrel-port-exists-file";
+    std::ofstream(file) << "not a port";
+    const char* names[] = {"", ":", "/dev", "/no/such/path", "pts"};
+    for (const char* name : names) EXPECT_FALSE(PortExists(name)) << '"' << name << '"';
+    EXPECT_FALSE(PortExists(file.string()));
+    std::filesystem::remove(file);
+}
+
+#endif
