@@ -1,0 +1,173 @@
+// vantrel-sim: a Vantrel unit on the far end of a pseudo-terminal. Prints the
+// device path for the tool to open, then answers its requests until SIGINT or
+// SIGTERM.
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "platform/clock.h"
+#include "pty_line.h"
+#include "rtu_slave.h"
+#include "sim_options.h"
+
+namespace {
+
+using Instant = std::chrono::steady_clock::time_point;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void RequestStop(int) {
+    stopRequested = 1;
+}
+
+void InstallStopHandlers() {
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a wait in poll() ends at once
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// A symlink to the device, there for as long as the simulator runs. A link
+// left behind by an earlier run is replaced; any other file is not touched.
+class DeviceLink {
+public:
+    DeviceLink(const std::string& linkPath, const std::string& target) : path_(linkPath) {
+        if (path_.empty()) return;
+        if (std::filesystem::is_symlink(path_)) std::filesystem::remove(path_);
+        std::filesystem::create_symlink(target, path_);
+    }
+    ~DeviceLink() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove(path_, ignored);
+    }
+    DeviceLink(const DeviceLink&) = delete;
+    DeviceLink& operator=(const DeviceLink&) = delete;
+
+private:
+    std::string path_;
+};
+
+// The unit's side of the line: reads requests off the master, hands them to
+// the slave while the tool's line rate matches the unit's, and writes each
+// reply byte when the line would have carried it.
+class LineServer {
+public:
+    LineServer(PtyLine& line, RtuSlave& slave, bool paced)
+        : line_(line), slave_(slave), paced_(paced), lastTick_(clock_.TickCount()) {}
+
+    void Run() {
+        while (!stopRequested) {
+            SendDueBytes();
+            WaitForInput();
+            const uint32_t tick = clock_.TickCount();
+            slave_.Model().Advance(tick - lastTick_);
+            lastTick_ = tick;
+            ReadRequests(tick);
+        }
+    }
+
+private:
+    struct OutByte {
+        Instant at;
+        uint8_t byte;
+        bool endsReply;
+    };
+
+    void SendDueBytes() {
+        const Instant now = std::chrono::steady_clock::now();
+        while (!out_.empty() && out_.front().at <= now) {
+            // A unit does not care whether anyone listens: a failed write is dropped.
+            [[maybe_unused]] ssize_t written = write(line_.MasterFd(), &out_.front().byte, 1);
+            if (out_.front().endsReply) slave_.ReplyGone();
+            out_.pop_front();
+        }
+    }
+
+    // Until input comes or the next reply byte is due. A byte due within
+    // 2 ms is waited for exactly: poll() counts whole milliseconds, while a
+    // byte at 57600 baud takes 0.17 ms.
+    void WaitForInput() {
+        int timeoutMs = 100;
+        if (!out_.empty()) {
+            const auto wait = out_.front().at - std::chrono::steady_clock::now();
+            if (wait < std::chrono::milliseconds(2)) {
+                std::this_thread::sleep_until(out_.front().at);
+                return;
+            }
+            timeoutMs = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() - 1);
+        }
+        pollfd master{line_.MasterFd(), POLLIN, 0};
+        poll(&master, 1, timeoutMs);
+    }
+
+    void ReadRequests(uint32_t tick) {
+        uint8_t buffer[512];
+        const ssize_t n = read(line_.MasterFd(), buffer, sizeof buffer);
+        if (n <= 0) return;
+        // At another rate or framing the unit's UART sees only noise.
+        if (line_.ToolLineRate() != slave_.LineRate()) return;
+        for (const Reply& reply : slave_.Receive(buffer, static_cast<size_t>(n), tick))
+            Schedule(reply);
+    }
+
+    void Schedule(const Reply& reply) {
+        Instant start = std::chrono::steady_clock::now();
+        if (!out_.empty()) start = std::max(start, out_.back().at);
+        const std::vector<double> times = ReplyByteTimesMs(reply, slave_.LineRate(), paced_);
+        for (size_t i = 0; i < times.size(); ++i) {
+            const auto offset = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::duration<double, std::milli>(times[i]));
+            out_.push_back({start + offset, reply.bytes[i], i + 1 == times.size()});
+        }
+    }
+
+    PtyLine& line_;
+    RtuSlave& slave_;
+    const bool paced_;
+    SystemClock clock_;
+    uint32_t lastTick_;
+    std::deque<OutByte> out_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SimOptions options;
+    try {
+        options = ParseSimOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "vantrel-sim: " << e.what() << "\n" << kSimUsage;
+        return 2;
+    }
+    if (options.help) {
+        std::cout << kSimUsage;
+        return 0;
+    }
+    try {
+        UnitModel model(options.unit);
+        RtuSlave slave(model, options.seed);
+        slave.Faults() = options.faults;
+        PtyLine line(options.unit.baudRate);
+        InstallStopHandlers();
+        DeviceLink link(options.linkPath, line.DevicePath());
+        std::cout << line.DevicePath() << std::endl;
+        LineServer(line, slave, options.pace).Run();
+    } catch (const std::exception& e) {
+        std::cerr << "vantrel-sim: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,100 @@
+#include "sim_options.h"
+
+#include <array>
+#include <cstdlib>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+struct FaultOption {
+    const char* name;
+    double FaultSettings::*probability;
+};
+
+constexpr std::array<FaultOption, 7> kFaultOptions = {{
+    {"--silence", &FaultSettings::silence},
+    {"--bad-crc", &FaultSettings::badCrc},
+    {"--short", &FaultSettings::shortReply},
+    {"--gap", &FaultSettings::gap},
+    {"--exception", &FaultSettings::exception},
+    {"--stray", &FaultSettings::stray},
+    {"--oversize", &FaultSettings::oversize},
+}};
+
+[[noreturn]] void Fail(const std::string& option, const std::string& text) {
+    throw std::invalid_argument("invalid value '" + text + "' for " + option);
+}
+
+// A whole number from min to max; decimal, or hex after 0x.
+uint32_t Number(const std::string& option, const std::string& text, uint32_t min, uint32_t max) {
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+    if (text.empty() || text[0] == '-' || *end != '\0' || v < min || v > max) Fail(option, text);
+    return static_cast<uint32_t>(v);
+}
+
+double Probability(const std::string& option, const std::string& text) {
+    char* end = nullptr;
+    const double p = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(p >= 0 && p <= 1)) Fail(option, text);
+    return p;
+}
+
+// Twelve hex digits, four per register: 00123456789A -> 0012 3456 789A.
+std::array<uint16_t, 3> SerialNumber(const std::string& option, const std::string& text) {
+    if (text.size() != 12 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        Fail(option, text);
+    std::array<uint16_t, 3> serial{};
+    for (int i = 0; i < 3; ++i)
+        serial[i] = static_cast<uint16_t>(std::stoul(text.substr(4 * i, 4), nullptr, 16));
+    return serial;
+}
+
+// Sets the fault that `option` names; false when it names none.
+bool SetFault(FaultSettings& faults, const std::string& option, const std::string& value) {
+    for (const FaultOption& fault : kFaultOptions) {
+        if (option != fault.name) continue;
+        faults.*fault.probability = Probability(option, value);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+SimOptions ParseSimOptions(const std::vector<std::string>& args) {
+    SimOptions options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (option == "--pace") {
+            options.pace = true;
+            continue;
+        }
+        if (option == "--help") {
+            options.help = true;
+            continue;
+        }
+        if (i + 1 == args.size())
+            throw std::invalid_argument("unknown option or missing value: " + option);
+        const std::string& value = args[++i];
+        UnitConfig& unit = options.unit;
+        if (option == "--type")
+            unit.unitType = static_cast<uint16_t>(Number(option, value, 0, 65535));
+        else if (option == "--serial")
+            unit.serial = SerialNumber(option, value);
+        else if (option == "--address")
+            unit.slaveAddress = static_cast<uint8_t>(Number(option, value, 1, 254));
+        else if (option == "--baud")
+            unit.baudRate = Number(option, value, 50, 4000000);
+        else if (option == "--unlock-code")
+            unit.unlockCode = static_cast<uint16_t>(Number(option, value, 0, 65535));
+        else if (option == "--seed")
+            options.seed = Number(option, value, 0, UINT32_MAX);
+        else if (option == "--link")
+            options.linkPath = value;
+        else if (!SetFault(options.faults, option, value))
+            throw std::invalid_argument("unknown option: " + option);
+    }
+    return options;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "faults.h"
+#include "unit_model.h"
+
+// What the command line of vantrel-sim asks for.
+struct SimOptions {
+    UnitConfig unit;
+    FaultSettings faults;
+    uint32_t seed = 1;
+    bool pace = false;
+    std::string linkPath;  // empty: no symlink to the device
+    bool help = false;
+};
+
+inline constexpr const char* kSimUsage =
+    "usage: vantrel-sim [--type CODE] [--serial HEX12] [--address N] [--baud N]\n"
+    "                   [--unlock-code N] [--pace] [--seed N] [--link PATH]\n"
+    "                   [--silence P] [--bad-crc P] [--short P] [--gap P]\n"
+    "                   [--exception P] [--stray P] [--oversize P]\n"
+    "Prints the path of the unit's serial device, then answers on it until\n"
+    "SIGINT or SIGTERM. Fault probabilities P run from 0 to 1.\n";
+
+// The arguments after the program name. Throws std::invalid_argument with a
+// message for the operator when one is wrong.
+SimOptions ParseSimOptions(const std::vector<std::string>& args);

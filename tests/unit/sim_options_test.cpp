@@ -1,0 +1,67 @@
+#include "sim_options.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+TEST(SimOptions, DefaultsAreAQuietType10008UnitAt57600) {
+    const SimOptions o = ParseSimOptions({});
+    EXPECT_EQ(o.unit.unitType, 10008);
+    EXPECT_EQ(o.unit.slaveAddress, 1);
+    EXPECT_EQ(o.unit.baudRate, 57600u);
+    EXPECT_EQ(o.unit.unlockCode, kDefaultUnlockCode);
+    EXPECT_EQ(o.unit.serial, (std::array<uint16_t, 3>{0x0012, 0x3456, 0x789A}));
+    EXPECT_FALSE(o.pace);
+    EXPECT_TRUE(o.linkPath.empty());
+    EXPECT_EQ(o.faults.silence + o.faults.badCrc + o.faults.shortReply + o.faults.gap +
+                  o.faults.exception + o.faults.stray + o.faults.oversize,
+              0);
+}
+
+TEST(SimOptions, EveryOptionReachesItsSetting) {
+    const SimOptions o = ParseSimOptions(
+        {"--type", "10006",   "--serial",      "abcdef012345", "--address", "254",
+         "--baud", "9600",    "--unlock-code", "0x1234",       "--pace",    "--seed",
+         "99",     "--link",  "/tmp/unit",     "--silence",    "0.1",       "--bad-crc",
+         "0.2",    "--short", "0.3",           "--gap",        "0.4",       "--exception",
+         "0.5",    "--stray", "0.6",           "--oversize",   "1"});
+    EXPECT_EQ(o.unit.unitType, 10006);
+    EXPECT_EQ(o.unit.serial, (std::array<uint16_t, 3>{0xABCD, 0xEF01, 0x2345}));
+    EXPECT_EQ(o.unit.slaveAddress, 254);
+    EXPECT_EQ(o.unit.baudRate, 9600u);
+    EXPECT_EQ(o.unit.unlockCode, 0x1234);
+    EXPECT_TRUE(o.pace);
+    EXPECT_EQ(o.seed, 99u);
+    EXPECT_EQ(o.linkPath, "/tmp/unit");
+    EXPECT_DOUBLE_EQ(o.faults.silence, 0.1);
+    EXPECT_DOUBLE_EQ(o.faults.badCrc, 0.2);
+    EXPECT_DOUBLE_EQ(o.faults.shortReply, 0.3);
+    EXPECT_DOUBLE_EQ(o.faults.gap, 0.4);
+    EXPECT_DOUBLE_EQ(o.faults.exception, 0.5);
+    EXPECT_DOUBLE_EQ(o.faults.stray, 0.6);
+    EXPECT_DOUBLE_EQ(o.faults.oversize, 1.0);
+}
+
+TEST(SimOptions, WrongValuesAreRefusedWithTheirOption) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--address", "0"},
+        {"--address", "255"},
+        {"--address", "-1"},
+        {"--type", "70000"},
+        {"--serial", "0012345678"},
+        {"--serial", "00123456789G"},
+        {"--unlock-code", "65536"},
+        {"--silence", "1.5"},
+        {"--gap", "x"},
+        {"--baud", ""},
+        {"--bogus", "1"},
+        {"--seed"},
+    };
+    for (const auto& args : bad) {
+        EXPECT_THROW(ParseSimOptions(args), std::invalid_argument) << args[0];
+    }
+}
+
+}  // namespace
