@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QDeadlineTimer>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QThread>
@@ -142,7 +143,8 @@ TEST_F(SimProcessTest, HearsAQtSerialPortAtARateWithoutAConstant) {
     ASSERT_TRUE(port.open(QIODevice::ReadWrite)) << port.errorString().toStdString();
     port.write(reinterpret_cast<const char*>(kReadInfoBlock.data()), 8);
     QByteArray reply;
-    for (int i = 0; i < 40 && reply.size() < 41; ++i) {
+    QDeadlineTimer deadline(2000);
+    while (!deadline.hasExpired() && reply.size() < 41) {
         port.waitForReadyRead(50);
         reply += port.readAll();
     }

@@ -18,6 +18,9 @@ public:
     uint32_t TickCount() override { return now_; }
     void Sleep(uint32_t ms) override;
 
+    // Time passing without the code under test sleeping.
+    void Advance(uint32_t ms) { now_ += ms; }
+
     uint32_t Now() const { return now_; }
     // Milliseconds slept since construction, unaffected by the tick wrap.
     uint64_t SleptMs() const { return slept_; }

@@ -2,7 +2,7 @@
 
 #include "monitor/register_map.h"
 #include "simulated_port.h"
-#include "support/sim_fake_clock.h"
+#include "support/fake_clock.h"
 #include "support/sim_requests.h"
 
 namespace {
@@ -37,7 +37,7 @@ protected:
         return clock_.TickCount() - start;
     }
 
-    SimFakeClock clock_;
+    FakeClock clock_;
     UnitModel unit_;
     RtuSlave slave_;
     SimulatedPort port_;
