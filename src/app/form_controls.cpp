@@ -15,7 +15,12 @@ QString RowName(const QString& stem, int number) {
 }
 
 QFont FormFont() {
-    QFont font(QStringLiteral("Tahoma"));
+    // The layout's boxes were sized for Tahoma; where it is missing, faces of
+    // about its width keep captions inside them.
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("Arial")});
     font.setPixelSize(13);
     return font;
 }
@@ -61,6 +66,21 @@ QLabel* MakeValuePanel(QWidget* parent, const QString& name, const QRect& box) {
     panel->setPalette(palette);
     panel->setGeometry(box);
     return panel;
+}
+
+QGroupBox* MakeGroupBox(QWidget* parent, const QString& name, const QString& title,
+                        const QRect& box) {
+    auto* group = new QGroupBox(title, parent);
+    group->setObjectName(name);
+    group->setGeometry(box);
+    return group;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const QString& name, const QRect& box) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setGeometry(box);
+    return edit;
 }
 
 LabeledEdit::LabeledEdit(QWidget* parent, const QString& name, const QString& caption,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QString>
@@ -24,7 +25,7 @@ struct ControlRow {
 QString RowName(const QString& stem, int number);
 
 // The font of the main window and the network dialog: Tahoma, 13 pixels high.
-// Where Tahoma is missing the system's substitute for it is used.
+// Where Tahoma is missing a sans face of about its width stands in.
 QFont FormFont();
 QFont BoldFont(const QFont& base);
 
@@ -42,6 +43,10 @@ QLabel* MakeBoxLabel(QWidget* parent, const QString& text, const QRect& box,
 // background painted by the panel in the system's highlighted-text colour,
 // text centred, empty at start.
 QLabel* MakeValuePanel(QWidget* parent, const QString& name, const QRect& box);
+
+QGroupBox* MakeGroupBox(QWidget* parent, const QString& name, const QString& title,
+                        const QRect& box);
+QLineEdit* MakeEdit(QWidget* parent, const QString& name, const QRect& box);
 
 // An edit with its caption above it. The caption goes with the edit: it is
 // hidden, shown, enabled and disabled together with it.

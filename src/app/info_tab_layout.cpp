@@ -12,6 +12,7 @@ constexpr int kPanelHeight = 24;
 constexpr int kInputNameRightEdge = 108;
 constexpr int kOutputNameLeft = 387;
 constexpr int kOutputNameWidth = 113;
+constexpr int kAnalogNumberRightEdge = 522;
 
 int RowLabelTop(int number) {
     return kRowLabelTop + kRowPitch * (number - 1);
@@ -20,9 +21,15 @@ int RowPanelTop(int number) {
     return kRowPanelTop + kRowPitch * (number - 1);
 }
 
+// A bold heading centred in box; a face wider than the layout's font widens
+// the box about its centre rather than cutting the text.
 QLabel* MakeHeading(QWidget* page, const QString& text, const QRect& box) {
     QLabel* heading = MakeBoxLabel(page, text, box, Qt::AlignCenter);
     heading->setFont(BoldFont(page->font()));
+    const int needed = heading->sizeHint().width();
+    if (needed > box.width()) {
+        heading->setGeometry(box.center().x() + 1 - needed / 2, box.top(), needed, box.height());
+    }
     return heading;
 }
 
@@ -83,8 +90,7 @@ void BuildInputColumns(QWidget* page, InfoTabControls& info) {
         info.Ldin.items[n - 1] = name;
         info.Pdigin.items[n - 1] = MakeValuePanel(page, RowName(QStringLiteral("Pdigin"), n),
                                                   {110, RowPanelTop(n), 121, kPanelHeight});
-        MakeBoxLabel(page, RowName(QStringLiteral("Ch"), n),
-                     {237, RowLabelTop(n), 22, kLabelHeight}, Qt::AlignLeft | Qt::AlignTop);
+        MakeLabel(page, RowName(QStringLiteral("Ch"), n), 237, RowLabelTop(n));
     }
 }
 
@@ -109,8 +115,8 @@ void BuildOutputColumns(QWidget* page, InfoTabControls& info) {
 
 void BuildAnalogColumn(QWidget* page, InfoTabControls& info) {
     for (int n = 1; n <= info.Panal.Count; ++n) {
-        MakeBoxLabel(page, RowName(QStringLiteral("Ch"), n),
-                     {500, RowLabelTop(n), 22, kLabelHeight}, Qt::AlignRight | Qt::AlignTop);
+        MakeRightAlignedLabel(page, RowName(QStringLiteral("Ch"), n), kAnalogNumberRightEdge,
+                              RowLabelTop(n));
         info.Panal.items[n - 1] = MakeValuePanel(page, RowName(QStringLiteral("Panal"), n),
                                                  {526, RowPanelTop(n), 120, kPanelHeight});
     }

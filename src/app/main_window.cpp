@@ -9,7 +9,11 @@
 
 TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
                std::unique_ptr<SerialPort> rtuPort, Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), paths_(paths), rtuPort_(std::move(rtuPort)), dialogs_(dialogs) {
+    : QMainWindow(parent),
+      paths_(paths),
+      rtuPort_(std::move(rtuPort)),
+      dialogs_(dialogs),
+      tmodbus_(this) {
     BuildWindow();
     // The I/O name labels are created without text; the decoding writes them.
     pageControl1_->setCurrentWidget(tsInfo_);
@@ -88,7 +92,7 @@ void TFmain::BuildCopyPopup() {
 void TFmain::ApplyStartupSettings(const StartupSettings& settings) {
     tempUnit_ = settings.tempUnit;
     info_.CBcycle->setVisible(settings.outputCycleShown);
-    info_.Bclroutputs->setVisible(info_.CBcycle->isVisibleTo(tsInfo_));
+    info_.Bclroutputs->setVisible(!info_.CBcycle->isHidden());
     pollInterval_ = settings.pollInterval;
     config_.CBpcorchan->setEnabled(settings.pcorChanEnabled);
     config_.Epcorslave->setEnabled(settings.pcorSlaveEnabled);

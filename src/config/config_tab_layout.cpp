@@ -6,14 +6,6 @@ constexpr int kCheckBoxLeft = 18;
 constexpr int kCheckBoxTop = 38;
 constexpr int kCheckBoxPitch = 23;
 
-QGroupBox* MakeGroupBox(QWidget* parent, const QString& name, const QString& title,
-                        const QRect& box) {
-    auto* group = new QGroupBox(title, parent);
-    group->setObjectName(name);
-    group->setGeometry(box);
-    return group;
-}
-
 template <std::size_t N>
 void FillInversionBoxes(QGroupBox* group, const QString& stem, const QString& captionStem,
                         ControlRow<QCheckBox, N>& row) {
@@ -34,13 +26,6 @@ QComboBox* MakeDropDownList(QWidget* parent, const QString& name, const QStringL
     for (int k = 0; k < items.size(); ++k) list->addItem(items[k], firstValue + k);
     list->setGeometry(box);
     return list;
-}
-
-QLineEdit* MakeEdit(QWidget* parent, const QString& name, const QRect& box) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setGeometry(box);
-    return edit;
 }
 
 LabeledEdit* MakeNumberField(QWidget* page, const QString& name, const QString& caption,

@@ -28,21 +28,6 @@ QFont AddressFont() {
     return font;
 }
 
-QGroupBox* MakeGroupBox(QWidget* parent, const QString& name, const QString& title,
-                        const QRect& box) {
-    auto* group = new QGroupBox(title, parent);
-    group->setObjectName(name);
-    group->setGeometry(box);
-    return group;
-}
-
-QLineEdit* MakeEdit(QWidget* parent, const QString& name, const QRect& box) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setGeometry(box);
-    return edit;
-}
-
 // Enter and Esc belong to the fields; neither button acts on them.
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
                         const QRect& box) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 #include "config/masked_edit.h"
@@ -108,8 +109,9 @@ TEST_F(IpConfigTest, PasswordColourShowsWhetherSomethingWasTyped) {
     EXPECT_EQ(PasswordColour(), QColor(224, 128, 128));
 }
 
-TEST_F(IpConfigTest, ShowingPutsTheFocusIntoTheFirstInterface) {
+TEST_F(IpConfigTest, ShowingCentresItAndPutsTheFocusIntoTheFirstInterface) {
     ShowActive();
+    EXPECT_EQ(dialog_.frameGeometry().center(), dialog_.screen()->availableGeometry().center());
     EXPECT_EQ(QApplication::focusWidget(), Get("MEip1"));
 }
 

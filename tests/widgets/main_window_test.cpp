@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -134,6 +135,7 @@ TEST_F(MainWindowTest, StartsOnTheInfoTabWithThePollTimerRunning) {
     EXPECT_EQ(window_->PageControl1()->currentWidget(), window_->TSinfo());
     EXPECT_TRUE(window_->Tmodbus().isActive());
     EXPECT_EQ(window_->Tmodbus().interval(), 500);
+    EXPECT_EQ(window_->findChild<QTimer*>("Tmodbus"), &window_->Tmodbus());
     EXPECT_EQ(window_->TmodbusTag(), 0);
     EXPECT_EQ(window_->ReplyAddress(), 0);
     EXPECT_EQ(window_->PageControl1()->tabText(0), "Vantrel Info");
@@ -210,6 +212,7 @@ TEST_F(MainWindowTest, WindowHasItsSizeFontAndMenus) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     EXPECT_EQ(window_->centralWidget()->size(), QSize(685, 573));
     EXPECT_EQ(window_->PageControl1()->tabBar()->height(), 32);
+    EXPECT_EQ(window_->frameGeometry().center(), window_->screen()->availableGeometry().center());
 
     QMenuBar* bar = window_->menuBar();
     ASSERT_EQ(bar->actions().size(), 2);
