@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QTabWidget>
+
+// The main window's page control. A page change always runs the shown page's
+// own show work (PageShown); only a change the operator made, by mouse,
+// wheel or keyboard on the tabs, then also runs the change work
+// (OperatorChangedPage). setCurrentWidget/setCurrentIndex from code emit
+// PageShown only. Selecting the page that is already active emits nothing.
+class PageControl : public QTabWidget {
+    Q_OBJECT
+public:
+    static constexpr int TabHeight = 32;
+
+    explicit PageControl(QWidget* parent = nullptr);
+
+signals:
+    // The page that has just become active; runs before OperatorChangedPage.
+    void PageShown(QWidget* page);
+    void OperatorChangedPage(QWidget* page);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    friend class PageTabBar;
+    // Runs the handling of one operator input event, during which a page
+    // change counts as the operator's.
+    template <typename Dispatch>
+    bool AsOperatorInput(QEvent* event, Dispatch&& dispatch);
+    void OnCurrentChanged(int index);
+
+    bool operatorInput_ = false;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/form_controls.h"
+
+// The controls of the configuration tab TSconfig. The inversion check boxes
+// are found by stem and number: CBinvdigin(3) is CBinvdigin3, for bit 2.
+// The list items carry their register value as item data.
+struct ConfigTabControls {
+    QGroupBox* GBinvdigin = nullptr;
+    ControlRow<QCheckBox, 7> CBinvdigin;
+    QGroupBox* GBinvdigout = nullptr;
+    ControlRow<QCheckBox, 5> CBinvdigout;
+    QGroupBox* GBcom1 = nullptr;
+    QComboBox* CBbaud422 = nullptr;
+    LabeledEdit* LEfwdrevtout = nullptr;
+    LabeledEdit* LEslave_addr = nullptr;
+    LabeledEdit* LEdebounce = nullptr;
+    QGroupBox* GBprescomp = nullptr;
+    QComboBox* CBpcorchan = nullptr;
+    QLineEdit* Epcorslave = nullptr;
+    QLineEdit* Epcorreg = nullptr;
+    QLineEdit* Epcorma4 = nullptr;
+    QLineEdit* Epcorma20 = nullptr;
+    QPushButton* Bapply = nullptr;
+};
+
+// Builds the configuration tab's controls on page with their captions,
+// input rules, initial states and tab order.
+ConfigTabControls BuildConfigTab(QWidget* page);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/dialogs.h"
+
+// Records every error box and question instead of showing it. Questions are
+// answered from `answers` in turn, then with `defaultAnswer`.
+class FakeDialogs : public Dialogs {
+public:
+    void ShowError(const std::string& message) override;
+    bool ConfirmWarning(const std::string& message) override;
+
+    std::vector<std::string> errors;
+    std::vector<std::string> questions;
+    std::deque<bool> answers;
+    bool defaultAnswer = false;
+    // Runs while an error box would be open, to look at the state then.
+    std::function<void(const std::string&)> onError;
+};
