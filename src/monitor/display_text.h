@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The texts in which the information tab shows numbers.
+
+// x in fixed-point form with `decimals` decimals, '.' as separator whatever the
+// locale, '-' before a negative value, no grouping, no exponent; padded on the
+// left with spaces to `width`, never cut. Decimals 0 picks them from the
+// magnitude of x: 5 below 10, 4 below 100, 3 below 1000, 2 below 10000, else 1.
+// The exact value of the double is rounded to the nearest, a half away from
+// zero: 23.25 gives 23.3, while 23.45 (just below the half as a double) gives
+// 23.4. Not-a-number and the infinities read "Nan", "+Inf" and "-Inf".
+std::string FormatReal(unsigned width, unsigned decimals, double x);
+
+// A single-precision value read from the unit, as FormatReal shows it, except
+// that a magnitude of 1e35 or more, whose fixed-point text would run to some
+// forty digits, is shown in exponent form with the fewest digits that give
+// back the same single ("3.4E+38"); the real-number conversion of Apply reads
+// that form.
+std::string FormatSingle(unsigned width, unsigned decimals, float x);
+
+// Four upper-case hexadecimal digits, most significant first: 16170 -> "3F2A".
+std::string WordToHex(uint16_t value);
