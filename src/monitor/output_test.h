@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// The request one poll tick sends for its phase: 0 the info block, 1 the
+// pressure-range block, 2 the live block, 3 the output command word; any
+// other phase sends nothing.
+struct PollAction {
+    bool send = false;
+    uint8_t functionCode = 0;
+    uint16_t start = 0;
+    uint16_t count = 0;
+
+    friend bool operator==(const PollAction&, const PollAction&) = default;
+};
+
+// extendedLive: the pressure-compensation group is visible, so the live block
+// is read far enough to reach the pressure correction.
+PollAction NextRequest(int phase, bool extendedLive);
+
+// The output test of the poll cycle: a single drive bit walks through the five
+// outputs while "Cycle Outputs" is ticked, and the drive in force before the
+// test (or the all-open word of "Open Outputs") is written back at its end.
+class OutputTest {
+public:
+    // 0 while no test runs, else normally 1, 2, 4, 8 or 16; just after a
+    // restore write it holds the restored word.
+    uint32_t CyclePattern = 0;
+    // One more write of register 1003, the restore, is due.
+    bool CycleRestorePending = false;
+    // While set, a live-block decode leaves SavedOutputs alone.
+    bool HoldOutputs = false;
+    // The drive word that ends a test.
+    uint16_t SavedOutputs = 0;
+
+    // Any click on "Cycle Outputs", ticking or unticking.
+    void CBcycleClick();
+    // "Open Outputs": the restore becomes the word that opens every contact.
+    // Nothing is sent at once.
+    void BclroutputsClick(uint16_t digOutInvertMask);
+
+    // Phase 2, after the live-block read, whether or not it succeeded.
+    void UpdatePattern(bool cycleTicked);
+    // Phase 3, before the write: the word for register 1003. When no pattern
+    // runs this is the restore, which ends the hold on SavedOutputs.
+    uint32_t TakeOutputWord();
+    // End of every tick: the phase the next tick starts from.
+    int WrapPhase(int phase, bool cycleTicked) const;
+
+    // Steps 5 and 6 of a tick. `transact` runs the request and moves `phase`
+    // as every transaction does (it is the int the link holds). Window events
+    // are processed while it waits, so whether "Cycle Outputs" is ticked is
+    // asked only afterwards. An exception from `transact` skips the pattern
+    // update but not the wrap, and then goes on to the caller.
+    using Transact = std::function<void(const PollAction& request, uint32_t value)>;
+    void RunPhase(int& phase, bool extendedLive, const Transact& transact,
+                  const std::function<bool()>& cycleTicked);
+};
