@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the status decoding writes to, and reads from, the window: the panels
+// and labels of the information tab and the few controls of the configuration
+// tab that the unit's registers fill. The main window implements it; tests
+// record the calls. Texts are UTF-8.
+
+struct Rgb {
+    uint8_t r = 0;
+    uint8_t g = 0;
+    uint8_t b = 0;
+
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// Panel families; the rows (Pfreq, Pcnt, Pdigin, Pdigout, Panal) are numbered from 1.
+enum class PanelStem {
+    Psno,
+    Pversion,
+    Ptick,
+    Ppollcnt,
+    Panalcnt,
+    Ptemp,
+    Pcor,
+    Pfreq,
+    Pcnt,
+    Pdigin,
+    Pdigout,
+    Panal,
+};
+
+struct PanelId {
+    PanelStem stem;
+    int number = 0;  // 0 for a panel that stands alone
+
+    friend bool operator==(const PanelId&, const PanelId&) = default;
+};
+
+// The I/O name labels beside the input and output panels: Ldin1..7, Ldout1..5.
+enum class IoLabelStem { Ldin, Ldout };
+
+struct IoLabelId {
+    IoLabelStem stem;
+    int number;
+
+    friend bool operator==(const IoLabelId&, const IoLabelId&) = default;
+};
+
+// The edits of the pressure-compensation group that the decoding fills.
+enum class ConfigEdit { Epcorslave, Epcorreg, Epcorma4, Epcorma20 };
+
+// Control names as the window knows them: "Pfreq2", "Psno", "Ldout4", "Epcorma20".
+std::string PanelName(PanelId panel);
+std::string IoLabelName(IoLabelId label);
+std::string ConfigEditName(ConfigEdit edit);
+
+class StatusView {
+public:
+    virtual ~StatusView() = default;
+
+    // Information tab.
+    virtual void SetPanelText(PanelId panel, const std::string& text) = 0;
+    // Background colour; only the input and output panels ever get one.
+    virtual void SetPanelColor(PanelId panel, Rgb color) = 0;
+    virtual void SetIoLabelText(IoLabelId label, const std::string& text) = 0;
+
+    // GBcom1 and GBprescomp on the configuration tab, Pcor and Lpcor on the
+    // information tab.
+    virtual void SetExtendedGroupsVisible(bool visible) = 0;
+    // LEdebounce.
+    virtual void SetDebounceVisible(bool visible) = 0;
+
+    // Selections set by the program: they run no change handling and leave the
+    // edit-tracking flags alone. -1 is no selection.
+    virtual void SetPcorChannelIndex(int index) = 0;
+    virtual int PcorChannelIndex() const = 0;
+    virtual void SetBaud422Index(int index) = 0;
+
+    // The edits' texts. The decoding sets a text only when it differs from the
+    // one shown, and setting it runs the edit's ordinary change handling (it
+    // marks the edit as changed and shows Apply), as after typing.
+    virtual std::string ConfigEditText(ConfigEdit edit) const = 0;
+    virtual void SetConfigEditText(ConfigEdit edit, const std::string& text) = 0;
+};

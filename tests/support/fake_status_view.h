@@ -1,0 +1,55 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "monitor/status_view.h"
+
+// Records what the status decoding shows, by control name, and counts the
+// calls that run an edit's change handling.
+class FakeStatusView : public StatusView {
+public:
+    void SetPanelText(PanelId panel, const std::string& text) override {
+        panelTexts[PanelName(panel)] = text;
+    }
+    void SetPanelColor(PanelId panel, Rgb color) override { panelColors[PanelName(panel)] = color; }
+    void SetIoLabelText(IoLabelId label, const std::string& text) override {
+        labelTexts[IoLabelName(label)] = text;
+        ++labelWrites;
+    }
+    void SetExtendedGroupsVisible(bool visible) override { extendedVisible = visible; }
+    void SetDebounceVisible(bool visible) override { debounceVisible = visible; }
+    void SetPcorChannelIndex(int index) override { pcorChannelIndex = index; }
+    int PcorChannelIndex() const override { return pcorChannelIndex; }
+    void SetBaud422Index(int index) override { baud422Index = index; }
+    std::string ConfigEditText(ConfigEdit edit) const override {
+        auto it = editTexts.find(ConfigEditName(edit));
+        return it == editTexts.end() ? std::string() : it->second;
+    }
+    void SetConfigEditText(ConfigEdit edit, const std::string& text) override {
+        editTexts[ConfigEditName(edit)] = text;
+        ++editChanges[ConfigEditName(edit)];
+    }
+
+    std::string Panel(const std::string& name) const { return Lookup(panelTexts, name); }
+    std::string Label(const std::string& name) const { return Lookup(labelTexts, name); }
+    std::string Edit(const std::string& name) const { return Lookup(editTexts, name); }
+
+    std::map<std::string, std::string> panelTexts;
+    std::map<std::string, Rgb> panelColors;
+    std::map<std::string, std::string> labelTexts;
+    int labelWrites = 0;
+    bool extendedVisible = false;
+    bool debounceVisible = false;
+    int pcorChannelIndex = 0;  // "Disabled" selected at start
+    int baud422Index = 5;      // "57600" selected at start
+    std::map<std::string, std::string> editTexts;
+    std::map<std::string, int> editChanges;  // change handling runs per edit
+
+private:
+    static std::string Lookup(const std::map<std::string, std::string>& texts,
+                              const std::string& name) {
+        auto it = texts.find(name);
+        return it == texts.end() ? std::string() : it->second;
+    }
+};

@@ -1,0 +1,375 @@
+#include "monitor/status_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+
+#include "monitor/register_map.h"
+#include "support/fake_status_view.h"
+#include "support/register_reply.h"
+
+namespace {
+
+class StatusDecoderTest : public ::testing::Test {
+protected:
+    RegisterReply InfoReply(uint16_t serialHigh = 0x0012, uint16_t serialMid = 0x3456,
+                            uint16_t serialLow = 0x789A) {
+        RegisterReply reply(reg::kInfoBlock, reg::kInfoCount);
+        reply.Set(reg::kSerialNumber, serialHigh)
+            .Set(reg::kSerialNumber + 1, serialMid)
+            .Set(reg::kSerialNumber + 2, serialLow)
+            .Set(reg::kUnitType, 10008)
+            .Set(reg::kConfigCrc, 0x3F2A)
+            .Set(reg::kBaud422, 6);
+        return reply;
+    }
+    static RegisterReply LiveReply(uint16_t count = reg::kLiveCountExtended) {
+        return RegisterReply(reg::kLiveBlock, count);
+    }
+    void Decode(const RegisterReply& reply, uint8_t functionCode = kFnReadHolding) {
+        decoder.DecodeBlock(reply.buffer, reply.start(), functionCode, reply.count());
+    }
+
+    FakeStatusView view;
+    OutputTest outputTest;
+    StatusDecoder decoder{view, outputTest, 'C'};
+};
+
+uint32_t SingleBits(uint16_t high, uint16_t low) {
+    return (uint32_t{high} << 16) | low;
+}
+
+}  // namespace
+
+TEST_F(StatusDecoderTest, SerialNumberIsShownOnlyWhenTwoReadsInARowAgree) {
+    Decode(InfoReply());
+    EXPECT_EQ(decoder.SerialText, "001234-56789A");
+    EXPECT_FALSE(decoder.SerialConfirmed());
+    EXPECT_EQ(view.Panel("Psno"), "");
+
+    Decode(InfoReply());
+    EXPECT_TRUE(decoder.SerialConfirmed());
+    EXPECT_EQ(view.Panel("Psno"), "001234-56789A");
+
+    Decode(InfoReply(0xABCD, 0xEF01, 0x0203));  // another unit: the old number stays for one read
+    EXPECT_FALSE(decoder.SerialConfirmed());
+    EXPECT_EQ(decoder.PrevSerialText, "001234-56789A");
+    EXPECT_EQ(view.Panel("Psno"), "001234-56789A");
+
+    Decode(InfoReply(0xABCD, 0xEF01, 0x0203));
+    EXPECT_EQ(view.Panel("Psno"), "ABCDEF-010203");
+}
+
+TEST_F(StatusDecoderTest, UnitTypeSwitchesFeaturesOnEveryInfoRead) {
+    struct Case {
+        uint16_t unitType;
+        bool extended;
+        bool debounce;
+    };
+    const Case cases[] = {
+        {10008, true, true}, {10006, false, false}, {10007, true, false},
+        {65535, true, true}, {0, false, false},
+    };
+    for (const auto& c : cases) {
+        Decode(InfoReply().Set(reg::kUnitType, c.unitType));
+        EXPECT_EQ(decoder.HasExtendedConfig, c.extended) << c.unitType;
+        EXPECT_EQ(decoder.HasDebounce, c.debounce) << c.unitType;
+        EXPECT_EQ(view.extendedVisible, c.extended) << c.unitType;
+        EXPECT_EQ(view.debounceVisible, c.debounce) << c.unitType;
+    }
+}
+
+TEST_F(StatusDecoderTest, InfoBlockSelectsListsWithoutChangeHandlingAndFillsEdits) {
+    struct Case {
+        uint16_t source;
+        int channelIndex;
+        uint16_t baudCode;
+        int baudIndex;
+    };
+    const Case cases[] = {
+        {3, 3, 1, 0}, {8, 8, 7, 6}, {9, 0, 0, -1}, {0, 0, 8, 5}, {65535, 0, 65535, 5},
+    };
+    for (const auto& c : cases) {
+        Decode(InfoReply().Set(reg::kPcorSource, c.source).Set(reg::kBaud422, c.baudCode));
+        EXPECT_EQ(view.pcorChannelIndex, c.channelIndex) << "register 1014 = " << c.source;
+        EXPECT_EQ(view.baud422Index, c.baudIndex) << "register 1017 = " << c.baudCode;
+    }
+    Decode(InfoReply().Set(reg::kPcorSlave, 247).Set(reg::kPcorRegister, 65535));
+    EXPECT_EQ(view.Edit("Epcorslave"), "247");
+    EXPECT_EQ(view.Edit("Epcorreg"), "65535");
+    EXPECT_EQ(decoder.ConfigCrc, 0x3F2A);
+}
+
+// The change handling of an edit marks it as changed, so it must run only for a new text.
+TEST_F(StatusDecoderTest, EditChangeHandlingRunsOnlyForATextThatDiffers) {
+    view.editTexts["Epcorslave"] = "5";  // as the operator left it
+    Decode(InfoReply().Set(reg::kPcorSlave, 5).Set(reg::kPcorRegister, 40));
+    EXPECT_EQ(view.editChanges["Epcorslave"], 0);
+    EXPECT_EQ(view.editChanges["Epcorreg"], 1);
+
+    Decode(InfoReply().Set(reg::kPcorSlave, 5).Set(reg::kPcorRegister, 40));
+    EXPECT_EQ(view.editChanges["Epcorreg"], 1);
+
+    view.editTexts["Epcorreg"] = "41";  // typed over; the next read puts the unit's value back
+    Decode(InfoReply().Set(reg::kPcorSlave, 5).Set(reg::kPcorRegister, 40));
+    EXPECT_EQ(view.editChanges["Epcorreg"], 2);
+    EXPECT_EQ(view.Edit("Epcorreg"), "40");
+}
+
+TEST_F(StatusDecoderTest, VersionTextInsertsLettersAndAppendsTheChecksum) {
+    Decode(InfoReply());  // ConfigCrc 3F2A
+    const std::pair<uint32_t, const char*> cases[] = {
+        {10105, "1v01r05 [3F2A]"},
+        {1234, "1v23r4 [3F2A]"},
+        {123, "1v23r [3F2A]"},
+        {7, "7vr [3F2A]"},
+        {0, "0vr [3F2A]"},
+        {12, "1v2r [3F2A]"},
+        {4294967295, "4v29r4967295 [3F2A]"},
+    };
+    for (const auto& [version, text] : cases) {
+        Decode(LiveReply().SetPair(reg::kVersion, version));
+        EXPECT_EQ(view.Panel("Pversion"), text) << version;
+    }
+}
+
+TEST_F(StatusDecoderTest, TemperatureInTheUnitOfTheSettings) {
+    struct Case {
+        char unit;
+        uint32_t hundredths;
+        const char* text;
+    };
+    const Case cases[] = {
+        {'F', 2347, "74.2 \u00B0F"},
+        {'C', 2347, "23.5 \u00B0C"},
+        {'C', 512, " 5.1 \u00B0C"},
+        {'C', 2325, "23.3 \u00B0C"},  // a half rounds away from zero
+        {'C', 2345, "23.4 \u00B0C"},  // 23.45 lies just below the half as a double
+        {'F', 0, "32.0 \u00B0F"},
+        {'K', 0, " 0.0 \u00B0K"},                 // any other letter: Celsius with that letter
+        {'C', 0xFFFFFF9C, "42949672.0 \u00B0C"},  // -1.00 in two's complement is not negative
+    };
+    for (const auto& c : cases) {
+        decoder.TempUnit = c.unit;
+        Decode(LiveReply().SetPair(reg::kTemperature, c.hundredths));
+        EXPECT_EQ(view.Panel("Ptemp"), c.text) << c.unit << ' ' << c.hundredths;
+    }
+}
+
+TEST_F(StatusDecoderTest, LabelProfileChangesLabelsOnlyWhenItChanges) {
+    Decode(LiveReply().SetPair(reg::kIoProfile, 255));
+    EXPECT_EQ(view.labelWrites, 0);  // 255 from the start leaves the labels as start-up made them
+
+    Decode(LiveReply().SetPair(reg::kIoProfile, 2));
+    EXPECT_EQ(view.labelWrites, 12);
+    const std::pair<const char*, const char*> named[] = {
+        {"Ldin1", "Fwd Reset"},       {"Ldin2", "Fwd Endstop"},     {"Ldin3", "Rev Endstop"},
+        {"Ldin4", "Fault Detect"},    {"Ldin5", "Leak Detect"},     {"Ldin6", "Prover Ready"},
+        {"Ldin7", "Detector switch"}, {"Ldout1", "Launch Pulse"},   {"Ldout2", "Fwd Command"},
+        {"Ldout3", "Rev Command"},    {"Ldout4", "Latched Launch"}, {"Ldout5", "Return Piston"},
+    };
+    for (const auto& [label, text] : named) EXPECT_EQ(view.Label(label), text);
+
+    Decode(LiveReply().SetPair(reg::kIoProfile, 2));
+    EXPECT_EQ(view.labelWrites, 12);
+
+    Decode(LiveReply().SetPair(reg::kIoProfile, 3));
+    EXPECT_EQ(view.labelWrites, 24);
+    for (const auto& [label, text] : named) EXPECT_EQ(view.Label(label), "") << label;
+    EXPECT_EQ(decoder.IoProfile, 3);
+}
+
+TEST_F(StatusDecoderTest, LabelProfileIsTheLowWordOfItsPair) {
+    Decode(LiveReply().Set(reg::kIoProfile, 2).Set(reg::kIoProfile + 1, 0));
+    EXPECT_EQ(decoder.IoProfile, 0);
+    EXPECT_EQ(view.Label("Ldin1"), "");
+    Decode(LiveReply().Set(reg::kIoProfile, 0).Set(reg::kIoProfile + 1, 2));
+    EXPECT_EQ(view.Label("Ldin1"), "Fwd Reset");
+}
+
+TEST_F(StatusDecoderTest, CountersFrequenciesAndPulseCounts) {
+    Decode(LiveReply()
+               .SetPair(reg::kTick, 4294967295)
+               .SetPair(reg::kPacketCount, 1234567)
+               .SetPair(reg::kUpdateCount, 0)
+               .SetPair(reg::kFrequency1, 150000)
+               .SetPair(reg::kFrequency1 + 2, 4294967295)
+               .SetPair(reg::kFrequency1 + 4, 12345678)
+               .SetPair(reg::kPulseCount1, 1)
+               .SetPair(reg::kPulseCount1 + 2, 65536)
+               .SetPair(reg::kPulseCount1 + 4, 4000000000));
+    EXPECT_EQ(view.Panel("Ptick"), "4294967295");
+    EXPECT_EQ(view.Panel("Ppollcnt"), "1234567");
+    EXPECT_EQ(view.Panel("Panalcnt"), "0");
+    EXPECT_EQ(view.Panel("Pfreq1"), "1.50000");
+    EXPECT_EQ(view.Panel("Pfreq2"), "42949.7");
+    EXPECT_EQ(view.Panel("Pfreq3"), "123.457");
+    EXPECT_EQ(view.Panel("Pcnt1"), "1");
+    EXPECT_EQ(view.Panel("Pcnt2"), "65536");
+    EXPECT_EQ(view.Panel("Pcnt3"), "4000000000");
+}
+
+TEST_F(StatusDecoderTest, InputPanelsFromLevelAndInversion) {
+    struct Case {
+        int input;
+        unsigned level;
+        unsigned invert;
+        const char* text;
+        Rgb color;
+    };
+    const Case cases[] = {
+        {1, 0, 0, "OFF-LO", {192, 192, 192}}, {1, 1, 0, "ON-HI", {0, 255, 0}},
+        {1, 0, 1, "ON-LO", {255, 255, 0}},    {1, 1, 1, "OFF-HI", {0, 255, 255}},
+        {7, 1, 0, "ON-HI", {0, 255, 0}},      {7, 0, 1, "ON-LO", {255, 255, 0}},
+    };
+    for (const auto& c : cases) {
+        const uint16_t bit = 1u << (c.input - 1);
+        Decode(LiveReply()
+                   .SetPair(reg::kDigInState, c.level ? bit : 0)
+                   .SetPair(reg::kDigInInvertRead, c.invert ? bit : 0));
+        const std::string panel = "Pdigin" + std::to_string(c.input);
+        EXPECT_EQ(view.Panel(panel), c.text) << panel << " L" << c.level << " V" << c.invert;
+        EXPECT_EQ(view.panelColors[panel], c.color) << panel << " L" << c.level << " V" << c.invert;
+        EXPECT_EQ(view.Panel(c.input == 1 ? "Pdigin2" : "Pdigin6"), "OFF-LO");
+    }
+}
+
+TEST_F(StatusDecoderTest, OutputPanelsFromDriveAndInversion) {
+    struct Case {
+        int output;
+        unsigned drive;
+        unsigned invert;
+        const char* text;
+        Rgb color;
+    };
+    const Case cases[] = {
+        {3, 0, 0, "OPEN", {192, 192, 192}}, {3, 1, 0, "CLOSED", {255, 48, 48}},
+        {3, 0, 1, "CLOSED", {255, 48, 48}}, {3, 1, 1, "OPEN", {192, 192, 192}},
+        {5, 1, 0, "CLOSED", {255, 48, 48}},
+    };
+    for (const auto& c : cases) {
+        const uint16_t bit = 1u << (c.output - 1);
+        Decode(LiveReply()
+                   .SetPair(reg::kDigOutState, c.drive ? bit : 0)
+                   .SetPair(reg::kDigOutInvertRead, c.invert ? bit : 0));
+        const std::string panel = "Pdigout" + std::to_string(c.output);
+        EXPECT_EQ(view.Panel(panel), c.text) << panel << " D" << c.drive << " V" << c.invert;
+        EXPECT_EQ(view.panelColors[panel], c.color) << panel << " D" << c.drive << " V" << c.invert;
+        EXPECT_EQ(view.Panel("Pdigout1"), "OPEN");
+    }
+}
+
+TEST_F(StatusDecoderTest, StateWordsAreTheLowHalvesOfTheirPairs) {
+    Decode(LiveReply()
+               .Set(reg::kDigInState, 0x007F)  // the high word: not looked at
+               .Set(reg::kDigOutState, 0x001F)
+               .Set(reg::kDigInInvertRead, 0x007F)
+               .SetPair(reg::kDigOutInvertRead, 0xFFFF8003));
+    for (int i = 1; i <= 7; ++i) EXPECT_EQ(view.Panel("Pdigin" + std::to_string(i)), "OFF-LO");
+    EXPECT_EQ(decoder.DigInInvertMask, 0);
+    EXPECT_EQ(decoder.DigOutInvertMask, 0x8003);  // kept whole, all 16 bits
+    EXPECT_EQ(outputTest.SavedOutputs, 0);
+}
+
+TEST_F(StatusDecoderTest, SavedOutputsFollowTheDriveUnlessTheOutputTestHoldsThem) {
+    Decode(LiveReply().SetPair(reg::kDigOutState, 0x0015));
+    EXPECT_EQ(outputTest.SavedOutputs, 0x0015);
+    outputTest.CBcycleClick();
+    Decode(LiveReply().SetPair(reg::kDigOutState, 0x0002));
+    EXPECT_EQ(outputTest.SavedOutputs, 0x0015);
+    EXPECT_EQ(view.Panel("Pdigout2"), "CLOSED");  // the display still shows the drive read
+}
+
+TEST_F(StatusDecoderTest, AnalogsInMilliampsWithFourDecimals) {
+    const uint32_t values[reg::kAnalogInputs] = {4000000,  12345678,   0,  3999999,
+                                                 20000000, 4294967295, 50, 1};
+    const char* texts[reg::kAnalogInputs] = {"4.0000",  "12.3457",   "0.0000", "4.0000",
+                                             "20.0000", "4294.9673", "0.0001", "0.0000"};
+    auto reply = LiveReply();
+    for (int i = 0; i < reg::kAnalogInputs; ++i) reply.SetPair(reg::kAnalog1 + 2 * i, values[i]);
+    Decode(reply);
+    for (int i = 0; i < reg::kAnalogInputs; ++i)
+        EXPECT_EQ(view.Panel("Panal" + std::to_string(i + 1)), texts[i]) << values[i];
+}
+
+TEST_F(StatusDecoderTest, PressureCorrectionFollowsTheSourceChannelSelection) {
+    struct Case {
+        int channelIndex;
+        uint32_t millionths;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, 1000000, "1.000"}, {8, 987654, "0.988"}, {0, 1000000, "Disabled"},
+        {-1, 5, "Disabled"},   {2, 0, "0.000"},
+    };
+    for (const auto& c : cases) {
+        view.pcorChannelIndex = c.channelIndex;
+        Decode(LiveReply().SetPair(reg::kPressureCorrection, c.millionths));
+        EXPECT_EQ(view.Panel("Pcor"), c.text) << c.channelIndex << ' ' << c.millionths;
+    }
+}
+
+TEST_F(StatusDecoderTest, AFiftyRegisterLiveReadLeavesThePressureCorrectionZero) {
+    auto reply = LiveReply(reg::kLiveCount);
+    for (uint16_t r = reg::kLiveBlock; r < reg::kLiveBlock + reg::kLiveCount; ++r)
+        reply.Set(r, 0x1111);
+    view.pcorChannelIndex = 1;
+    Decode(reply);
+    EXPECT_EQ(view.Panel("Pcor"), "0.000");
+    EXPECT_EQ(view.Panel("Ptick"), std::to_string(0x11111111));
+}
+
+TEST_F(StatusDecoderTest, PressureRangeFloatsFillBothEdits) {
+    struct Case {
+        uint32_t at4mA;
+        const char* text4mA;
+        uint32_t at20mA;
+        const char* text20mA;
+    };
+    const Case cases[] = {
+        {SingleBits(0x4120, 0x0000), "10.000", SingleBits(0xC000, 0x0000), "-2.000"},
+        {SingleBits(0x0000, 0x0000), "0.000", SingleBits(0x7FC0, 0x0000), "Nan"},
+        {SingleBits(0x7F80, 0x0000), "+Inf", SingleBits(0xFF80, 0x0000), "-Inf"},
+        {std::bit_cast<uint32_t>(3.4e38f), "3.4E+38", std::bit_cast<uint32_t>(-1e36f), "-1E+36"},
+        // 2.0005 as a single lies below the half, 1.2345 above it
+        {std::bit_cast<uint32_t>(2.0005f), "2.000", std::bit_cast<uint32_t>(1.2345f), "1.235"},
+        {std::bit_cast<uint32_t>(100.0625f), "100.063", SingleBits(0x8000, 0x0000), "0.000"},
+    };
+    for (const auto& c : cases) {
+        Decode(RegisterReply(reg::kPressureRangeBlock, reg::kPressureRangeCount)
+                   .SetPair(reg::kPressureAt4mA, c.at4mA)
+                   .SetPair(reg::kPressureAt20mA, c.at20mA));
+        EXPECT_EQ(view.Edit("Epcorma4"), c.text4mA) << std::hex << c.at4mA;
+        EXPECT_EQ(view.Edit("Epcorma20"), c.text20mA) << std::hex << c.at20mA;
+    }
+    EXPECT_EQ(view.editChanges["Epcorma4"], 6);
+}
+
+TEST_F(StatusDecoderTest, ZeroFloatsChangeEachEditOnce) {
+    const RegisterReply zeros(reg::kPressureRangeBlock, reg::kPressureRangeCount);
+    Decode(zeros);
+    Decode(zeros);
+    EXPECT_EQ(view.Edit("Epcorma4"), "0.000");
+    EXPECT_EQ(view.Edit("Epcorma20"), "0.000");
+    EXPECT_EQ(view.editChanges["Epcorma4"], 1);
+    EXPECT_EQ(view.editChanges["Epcorma20"], 1);
+}
+
+TEST_F(StatusDecoderTest, WritesAndOtherBlocksChangeNothing) {
+    auto info = InfoReply();
+    Decode(info, kFnWriteMultiple);
+    auto live = LiveReply().SetPair(reg::kIoProfile, 2).SetPair(reg::kDigOutState, 7);
+    Decode(live, kFnWriteMultiple);
+    RegisterReply timeout(reg::kFwdRevTimeout, 2);
+    timeout.Set(reg::kFwdRevTimeout, 500);
+    Decode(timeout);
+    RegisterReply elsewhere(1001, 18);  // the info block, one register further on
+    Decode(elsewhere);
+
+    EXPECT_TRUE(view.panelTexts.empty());
+    EXPECT_TRUE(view.editTexts.empty());
+    EXPECT_EQ(view.labelWrites, 0);
+    EXPECT_EQ(decoder.SerialText, "");
+    EXPECT_EQ(decoder.IoProfile, 255);
+    EXPECT_EQ(outputTest.SavedOutputs, 0);
+}
