@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "monitor/output_test.h"
+#include "monitor/register_map.h"
+#include "monitor/status_decoder.h"
+#include "support/fake_status_view.h"
+#include "support/register_reply.h"
+
+namespace {
+
+// Poll ticks against a unit that answers: a read is decoded as the link would
+// hand it over, a write of register 1003 sets the drive the unit then reports,
+// and every good reply moves the phase by the link's rule.
+class PollCycle {
+public:
+    struct Row {
+        int tick;
+        int phaseAtStart;
+        std::string request;
+        uint32_t patternAfter;
+        int phaseAfter;
+    };
+
+    // Runs one tick and describes it as the tables of the poll cycle do.
+    Row Tick() {
+        Row row{++ticks, phase, "none", 0, 0};
+        test.RunPhase(
+            phase, decoder.HasExtendedConfig,
+            [&](const PollAction& request, uint32_t value) {
+                row.request = Describe(request, value);
+                Transact(request, value);
+            },
+            [&] { return cycleTicked; });
+        row.patternAfter = test.CyclePattern;
+        row.phaseAfter = phase;
+        return row;
+    }
+
+    // The operator clicks "Cycle Outputs".
+    void ClickCycle() {
+        cycleTicked = !cycleTicked;
+        test.CBcycleClick();
+    }
+
+    void RunUntilSteady() {
+        while (ticks < 4) Tick();
+    }
+
+    OutputTest test;
+    FakeStatusView view;
+    StatusDecoder decoder{view, test};
+    int phase = 0;
+    bool cycleTicked = false;
+    bool unitSilent = false;
+    uint16_t unitDrive = 0;
+    uint16_t unitOutputInvert = 0;
+    std::vector<uint32_t> outputWrites;
+
+private:
+    static std::string Describe(const PollAction& request, uint32_t value) {
+        if (request.functionCode == kFnWriteMultiple)
+            return "write " + std::to_string(value) + " to " + std::to_string(request.start);
+        return "read " + std::to_string(request.start) + "x" + std::to_string(request.count);
+    }
+
+    void Transact(const PollAction& request, uint32_t value) {
+        if (unitSilent) {
+            phase = 0;
+            return;
+        }
+        if (request.functionCode == kFnWriteMultiple) {
+            outputWrites.push_back(value);
+            unitDrive = static_cast<uint16_t>(value);
+        } else {
+            const RegisterReply reply = UnitReply(request);
+            decoder.DecodeBlock(reply.buffer, request.start, request.functionCode, request.count);
+        }
+        if (decoder.SerialConfirmed()) ++phase;
+    }
+
+    RegisterReply UnitReply(const PollAction& request) const {
+        RegisterReply reply(request.start, request.count);
+        if (request.start == reg::kInfoBlock) {
+            reply.Set(reg::kSerialNumber, 0x0012).Set(reg::kUnitType, 10006);
+        } else if (request.start == reg::kLiveBlock) {
+            reply.SetPair(reg::kDigOutState, unitDrive)
+                .SetPair(reg::kDigOutInvertRead, unitOutputInvert);
+        }
+        return reply;
+    }
+
+    int ticks = 0;
+};
+
+void ExpectRows(PollCycle& cycle, const std::vector<PollCycle::Row>& rows) {
+    for (const auto& expected : rows) {
+        const PollCycle::Row row = cycle.Tick();
+        ASSERT_EQ(row.tick, expected.tick);
+        EXPECT_EQ(row.phaseAtStart, expected.phaseAtStart) << "tick " << row.tick;
+        EXPECT_EQ(row.request, expected.request) << "tick " << row.tick;
+        EXPECT_EQ(row.patternAfter, expected.patternAfter) << "tick " << row.tick;
+        EXPECT_EQ(row.phaseAfter, expected.phaseAfter) << "tick " << row.tick;
+    }
+}
+
+const std::string kReadInfo = "read 1000x18";
+const std::string kReadRange = "read 1200x36";
+const std::string kReadLive = "read 1100x50";
+
+std::string Write(uint32_t value) {
+    return "write " + std::to_string(value) + " to 1003";
+}
+
+}  // namespace
+
+TEST(NextRequest, OneRequestPerPhase) {
+    struct Case {
+        int phase;
+        bool extended;
+        PollAction action;
+    };
+    const Case cases[] = {
+        {0, false, {true, 3, 1000, 18}},
+        {1, true, {true, 3, 1200, 36}},
+        {2, false, {true, 3, 1100, 50}},
+        {2, true, {true, 3, 1100, 86}},
+        {3, false, {true, 16, 1003, 1}},
+        {4, false, {}},
+        {-1, false, {}},
+        {1000, true, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NextRequest(c.phase, c.extended), c.action) << c.phase << ' ' << c.extended;
+}
+
+TEST(OutputTest, WrapKeepsTheWritePhaseOnlyWhileATestRunsOrARestoreIsDue) {
+    struct Case {
+        int phase;
+        bool ticked;
+        bool pending;
+        int wrapped;
+    };
+    const Case cases[] = {
+        {0, false, false, 0},  {1, false, false, 1},   {2, false, false, 2}, {3, false, false, 2},
+        {3, true, false, 3},   {3, false, true, 3},    {4, true, true, 2},   {4, false, false, 2},
+        {100, true, false, 2}, {-1, false, false, -1},  // signed: never raised, never wrapped
+    };
+    for (const auto& c : cases) {
+        OutputTest test;
+        test.CycleRestorePending = c.pending;
+        EXPECT_EQ(test.WrapPhase(c.phase, c.ticked), c.wrapped)
+            << c.phase << ' ' << c.ticked << ' ' << c.pending;
+    }
+}
+
+TEST(OutputTest, PatternWalksOneBitAndStartsAgainPastTheLastOutput) {
+    OutputTest test;
+    const uint32_t walk[] = {1, 2, 4, 8, 16, 1, 2};
+    for (uint32_t expected : walk) {
+        test.UpdatePattern(true);
+        EXPECT_EQ(test.CyclePattern, expected);
+    }
+    test.CyclePattern = 0x80000000;  // doubling overflows to 0
+    test.UpdatePattern(true);
+    EXPECT_EQ(test.CyclePattern, 1u);
+    test.UpdatePattern(false);
+    EXPECT_EQ(test.CyclePattern, 0u);
+}
+
+TEST(PollCycleTest, StartUpConfirmsTheSerialNumberThenReadsTheLiveBlock) {
+    PollCycle cycle;
+    ExpectRows(cycle, {
+                          {1, 0, kReadInfo, 0, 0},
+                          {2, 0, kReadInfo, 0, 1},
+                          {3, 1, kReadRange, 0, 2},
+                          {4, 2, kReadLive, 0, 2},
+                          {5, 2, kReadLive, 0, 2},
+                      });
+    EXPECT_EQ(cycle.view.Panel("Psno"), "001200-000000");
+}
+
+TEST(PollCycleTest, CyclingWritesEachPatternOnEverySecondTickAndRestoresAtTheEnd) {
+    PollCycle cycle;
+    cycle.unitDrive = 0x0005;
+    cycle.RunUntilSteady();
+    cycle.ClickCycle();
+    ExpectRows(cycle, {
+                          {5, 2, kReadLive, 1, 3},
+                          {6, 3, Write(1), 1, 2},
+                          {7, 2, kReadLive, 2, 3},
+                          {8, 3, Write(2), 2, 2},
+                          {9, 2, kReadLive, 4, 3},
+                          {10, 3, Write(4), 4, 2},
+                          {11, 2, kReadLive, 8, 3},
+                          {12, 3, Write(8), 8, 2},
+                          {13, 2, kReadLive, 16, 3},
+                          {14, 3, Write(16), 16, 2},
+                          {15, 2, kReadLive, 1, 3},
+                          {16, 3, Write(1), 1, 2},
+                      });
+    EXPECT_EQ(cycle.test.SavedOutputs, 0x0005);  // frozen at the drive before the test
+
+    cycle.ClickCycle();  // unticked before a read tick
+    ExpectRows(cycle, {
+                          {17, 2, kReadLive, 0, 3},
+                          {18, 3, Write(5), 5, 2},
+                      });
+    EXPECT_FALSE(cycle.test.CycleRestorePending);
+    EXPECT_FALSE(cycle.test.HoldOutputs);
+
+    cycle.unitDrive = 0x0002;  // SavedOutputs follows the drive again
+    ExpectRows(cycle, {{19, 2, kReadLive, 0, 2}, {20, 2, kReadLive, 0, 2}});
+    EXPECT_EQ(cycle.test.SavedOutputs, 0x0002);
+}
+
+TEST(PollCycleTest, UntickingBeforeAWriteTickStillWritesThatPattern) {
+    PollCycle cycle;
+    cycle.unitDrive = 0x0003;
+    cycle.RunUntilSteady();
+    cycle.ClickCycle();
+    cycle.Tick();
+    cycle.ClickCycle();
+    ExpectRows(cycle, {
+                          {6, 3, Write(1), 1, 2},
+                          {7, 2, kReadLive, 0, 3},
+                          {8, 3, Write(3), 3, 2},
+                          {9, 2, kReadLive, 0, 2},
+                      });
+}
+
+TEST(PollCycleTest, OpenOutputsWithNoTestRunningWritesTheInversionMask) {
+    PollCycle cycle;
+    cycle.unitDrive = 0x0005;
+    cycle.unitOutputInvert = 0x0003;
+    cycle.RunUntilSteady();
+    EXPECT_EQ(cycle.view.Panel("Pdigout2"), "CLOSED");
+
+    cycle.test.BclroutputsClick(cycle.decoder.DigOutInvertMask);
+    ExpectRows(cycle, {
+                          {5, 2, kReadLive, 0, 3},
+                          {6, 3, Write(3), 3, 2},
+                          {7, 2, kReadLive, 0, 2},
+                          {8, 2, kReadLive, 0, 2},
+                      });
+    for (int i = 1; i <= reg::kDigitalOutputs; ++i)
+        EXPECT_EQ(cycle.view.Panel("Pdigout" + std::to_string(i)), "OPEN") << i;
+    EXPECT_EQ(cycle.outputWrites, std::vector<uint32_t>{3});
+}
+
+TEST(PollCycleTest, OpenOutputsBetweenAReadAndItsWriteRestoresAtOnceAndTheWalkGoesOn) {
+    PollCycle cycle;
+    cycle.unitOutputInvert = 0x0003;
+    cycle.RunUntilSteady();
+    cycle.ClickCycle();
+    cycle.Tick();  // read, pattern 1
+    cycle.test.BclroutputsClick(cycle.decoder.DigOutInvertMask);
+    ExpectRows(cycle, {
+                          {6, 3, Write(3), 3, 2},
+                          {7, 2, kReadLive, 6, 3},  // the restored word doubled
+                          {8, 3, Write(6), 6, 2},
+                          {9, 2, kReadLive, 12, 3},
+                          {10, 3, Write(12), 12, 2},
+                          {11, 2, kReadLive, 1, 3},
+                      });
+}
+
+TEST(PollCycleTest, TickingAndUntickingBeforeAnyTickSawItLeavesTheOutputsHeld) {
+    PollCycle cycle;
+    cycle.unitDrive = 0x0004;
+    cycle.RunUntilSteady();
+    cycle.ClickCycle();
+    cycle.ClickCycle();
+    cycle.unitDrive = 0x0001;
+    ExpectRows(cycle, {{5, 2, kReadLive, 0, 2}, {6, 2, kReadLive, 0, 2}});
+    EXPECT_TRUE(cycle.test.HoldOutputs);
+    EXPECT_EQ(cycle.test.SavedOutputs, 0x0004);
+    EXPECT_TRUE(cycle.outputWrites.empty());
+}
+
+TEST(PollCycleTest, CyclingTickedBeforeTheFirstLiveDecodeRestoresZero) {
+    PollCycle cycle;
+    cycle.unitDrive = 0x0015;
+    cycle.ClickCycle();
+    ExpectRows(cycle, {
+                          {1, 0, kReadInfo, 0, 0},
+                          {2, 0, kReadInfo, 0, 1},
+                          {3, 1, kReadRange, 0, 2},
+                          {4, 2, kReadLive, 1, 3},
+                          {5, 3, Write(1), 1, 2},
+                      });
+    cycle.ClickCycle();
+    ExpectRows(cycle, {{6, 2, kReadLive, 0, 3}, {7, 3, Write(0), 0, 2}});
+}
+
+TEST(PollCycleTest, APhaseOfFourOrMoreSendsNothingAndWrapsToTwo) {
+    PollCycle cycle;
+    cycle.RunUntilSteady();
+    cycle.phase = 4;
+    ExpectRows(cycle, {{5, 4, "none", 0, 2}});
+    cycle.phase = 9;
+    cycle.ClickCycle();
+    ExpectRows(cycle, {{6, 9, "none", 0, 2}, {7, 2, kReadLive, 1, 3}});
+}
+
+TEST(PollCycleTest, PhaseThreeAfterOtherTransactionsRestoresTheLastDriveRead) {
+    PollCycle cycle;
+    cycle.unitDrive = 0x0009;
+    cycle.RunUntilSteady();
+    cycle.phase = 3;  // the configuration tab's read moved it on
+    ExpectRows(cycle, {{5, 3, Write(9), 9, 2}, {6, 2, kReadLive, 0, 2}});
+}
+
+TEST(PollCycleTest, AFailedPatternWriteRestartsTheCycleAndTheWalkGoesOn) {
+    PollCycle cycle;
+    cycle.RunUntilSteady();
+    cycle.ClickCycle();
+    cycle.Tick();
+    cycle.unitSilent = true;
+    ExpectRows(cycle, {{6, 3, Write(1), 1, 0}});
+    EXPECT_TRUE(cycle.test.CycleRestorePending);
+    cycle.unitSilent = false;
+    ExpectRows(cycle, {
+                          {7, 0, kReadInfo, 1, 1},
+                          {8, 1, kReadRange, 1, 2},
+                          {9, 2, kReadLive, 2, 3},
+                          {10, 3, Write(2), 2, 2},
+                      });
+}
+
+TEST(PollCycleTest, TheLiveReadThatFailsStillUpdatesThePattern) {
+    PollCycle cycle;
+    cycle.RunUntilSteady();
+    cycle.ClickCycle();
+    cycle.unitSilent = true;
+    ExpectRows(cycle, {{5, 2, kReadLive, 1, 0}});
+}
+
+TEST(PollCycleTest, AnErrorInTheTransactionStillWrapsThePhase) {
+    OutputTest test;
+    int phase = 2;
+    const auto failingWrite = [&](const PollAction&, uint32_t) {
+        phase = 3;  // as if the reply had come before the port failed
+        throw std::runtime_error("write error");
+    };
+    EXPECT_THROW(test.RunPhase(phase, false, failingWrite, [] { return true; }),
+                 std::runtime_error);
+    EXPECT_EQ(phase, 3);               // ticked: the limit is 4
+    EXPECT_EQ(test.CyclePattern, 0u);  // the pattern update was cut short
+
+    phase = 2;
+    EXPECT_THROW(test.RunPhase(phase, false, failingWrite, [] { return false; }),
+                 std::runtime_error);
+    EXPECT_EQ(phase, 2);
+}
+
+TEST(PollCycleTest, ACycleClickDuringTheReadIsSeenByThatTick) {
+    OutputTest test;
+    int phase = 2;
+    bool ticked = false;
+    test.RunPhase(
+        phase, true,
+        [&](const PollAction& request, uint32_t) {
+            EXPECT_EQ(request.count, reg::kLiveCountExtended);
+            ticked = true;  // the click arrives while the link waits for bytes
+            test.CBcycleClick();
+            ++phase;
+        },
+        [&] { return ticked; });
+    EXPECT_EQ(test.CyclePattern, 1u);
+    EXPECT_EQ(phase, 3);
+}
