@@ -1,5 +1,6 @@
 #include "monitor/status_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 
