@@ -1,0 +1,29 @@
+#include "modbus/port_setup.h"
+
+#include "app/settings_file.h"
+
+bool operator==(const PortSetupChoice& a, const PortSetupChoice& b) {
+    return a.port == b.port && a.baudRate == b.baudRate && a.line.dataBits == b.line.dataBits &&
+           a.line.stopBits == b.line.stopBits && a.line.parity == b.line.parity &&
+           a.line.flowControl == b.line.flowControl;
+}
+
+PortSetupChoice CurrentPortSetup(const SerialPort& port) {
+    return {port.Port(), port.GetBaudRate(), port.GetLineSettings()};
+}
+
+void ApplyPortSetup(SerialPort& port, const PortSetupChoice& choice) {
+    port.SetPort(choice.port);
+    port.SetBaudRate(choice.baudRate);
+    port.SetLineSettings(choice.line);
+}
+
+bool RunPortSetup(SerialPort& port, const SettingsFile& settings,
+                  const std::function<void(SerialPort&)>& showDialog) {
+    showDialog(port);
+    if (port.Port().empty()) return false;
+    // Only name and rate are kept; the other line settings last until the tool ends.
+    settings.IniWriteString("COMMS", "RTUPORT", port.Port());
+    settings.IniWriteString("COMMS", "RTUBAUD", BaudRateToStr(port.GetBaudRate()));
+    return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "modbus/baud_rate.h"
+#include "modbus/serial_port.h"
+
+class SettingsFile;
+
+// Everything the port setup dialog lets the operator choose.
+struct PortSetupChoice {
+    std::string port;
+    BaudRate baudRate = BaudRate::br9600;
+    LineSettings line;
+};
+
+bool operator==(const PortSetupChoice& a, const PortSetupChoice& b);
+
+// The port's settings in force, to fill the dialog with.
+PortSetupChoice CurrentPortSetup(const SerialPort& port);
+// Gives the port every choice: name, rate, then the other line settings. On an
+// open port each takes effect at once, so each may throw PortError; the
+// choices after the one that failed are not applied.
+void ApplyPortSetup(SerialPort& port, const PortSetupChoice& choice);
+
+// The Comms menu's Setup. showDialog shows the port setup dialog for the port
+// and returns when it is closed: OK has applied the choices to the port,
+// Cancel has changed nothing. Then, whichever closed it, a port with a name
+// has its name and rate stored under COMMS/RTUPORT and COMMS/RTUBAUD and the
+// result is true: the poll timer is to be started. A port without a name
+// stores nothing and gives false. An error of the dialog or of the settings
+// file passes on to the caller.
+bool RunPortSetup(SerialPort& port, const SettingsFile& settings,
+                  const std::function<void(SerialPort&)>& showDialog);

@@ -1,0 +1,88 @@
+// Baud-rate detection in real time, through the tool's own serial port, against
+// vantrel-sim on a pseudo-terminal.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <string>
+#include <vector>
+
+#include "app/settings_file.h"
+#include "modbus/baud_detection.h"
+#include "modbus/com_port.h"
+#include "modbus/link.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "support/recording_port.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+class CountingListener final : public LinkListener {
+public:
+    void DecodeBlock(uint16_t, uint8_t, uint16_t) override { ++decoded; }
+    bool SerialConfirmed() const override { return false; }
+    int decoded = 0;
+};
+
+class SimUnit {
+public:
+    explicit SimUnit(const QStringList& args) {
+        process_.start(VANTREL_SIM_PATH, args);
+        if (process_.waitForStarted(5000) && process_.waitForReadyRead(5000)) {
+            devicePath_ = QString::fromUtf8(process_.readLine()).trimmed().toStdString();
+        }
+    }
+    ~SimUnit() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    const std::string& DevicePath() const { return devicePath_; }
+
+private:
+    QProcess process_;
+    std::string devicePath_;
+};
+
+TEST(AutoBaudOnTheSimulator, FindsAUnitAt9600AtTheFifthAttempt) {
+    SimUnit unit({"--baud", "9600", "--pace"});
+    ASSERT_EQ(unit.DevicePath().rfind("/dev/pts/", 0), 0u) << unit.DevicePath();
+
+    TempFolder folder;
+    const SettingsFile settings(folder.PathOf("vantrel-tool.ini"));
+    settings.IniWriteString("COMMS", "RTUBAUD", "57600");
+    ComPort com;
+    com.SetPort(unit.DevicePath());
+    RecordingPort port(com);
+    SystemClock clock;
+    NoEventPump pump;
+    CountingListener listener;
+    int phase = 1;
+    ModbusLink link(port, clock, pump, listener, phase);
+    std::vector<std::string> shown;
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto found = AutoBaud(port, link, settings, phase,
+                                [&](const std::string& text) { shown.push_back(text); });
+    const qint64 ms = elapsed.elapsed();
+
+    EXPECT_EQ(found, BaudRate::br9600);
+    EXPECT_EQ(port.openedAt,
+              (std::vector<BaudRate>{BaudRate::br57600, BaudRate::br115200, BaudRate::br2400,
+                                     BaudRate::br4800, BaudRate::br9600}));
+    EXPECT_EQ(settings.IniReadString("COMMS", "RTUBAUD", "?"), "9600");
+    EXPECT_EQ(shown, std::vector<std::string>{"9600"});
+    EXPECT_EQ(phase, 0);
+    EXPECT_TRUE(link.CommsOk);
+    EXPECT_EQ(listener.decoded, 1);
+    RecordProperty("detection_ms", static_cast<int>(ms));
+
+    // The port is left open at the rate found: the next poll gets its info block.
+    ASSERT_TRUE(link.ModbusTransact(3, 1000, 18, 0));
+    EXPECT_TRUE(link.CommsOk);
+    EXPECT_EQ(listener.decoded, 2);
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+#include "modbus/baud_detection.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/errors.h"
+#include "app/settings_file.h"
+#include "modbus/link.h"
+#include "modbus/port_setup.h"
+#include "simulated_port.h"
+#include "support/callback_pump.h"
+#include "support/fake_clock.h"
+#include "support/recording_port.h"
+#include "support/sim_requests.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using Rates = std::vector<int>;
+
+class StubListener final : public LinkListener {
+public:
+    void DecodeBlock(uint16_t, uint8_t, uint16_t) override { ++decoded; }
+    bool SerialConfirmed() const override { return true; }  // every good reply moves the phase
+    int decoded = 0;
+};
+
+constexpr int kPhaseBefore = 2;
+
+// The detection against the simulated unit at its line rate, on a fake clock,
+// with a settings file of its own.
+struct DetectionRig {
+    explicit DetectionRig(uint32_t unitRate = 57600) : model(UnitConfig{.baudRate = unitRate}) {}
+
+    void WriteSettings(const std::string& text) const {
+        TempFolder::WriteFile(settings.Path(), text);
+    }
+    std::string SettingsText() const { return TempFolder::ReadFile(settings.Path()); }
+    std::string StoredRate() const { return settings.IniReadString("COMMS", "RTUBAUD", "?"); }
+
+    std::optional<BaudRate> Detect() {
+        return AutoBaud(port, link, settings, phase,
+                        [this](const std::string& text) { shown.push_back(text); });
+    }
+
+    Rates RatesTried() const {
+        Rates rates;
+        for (BaudRate rate : port.openedAt) rates.push_back(static_cast<int>(BaudRateValue(rate)));
+        return rates;
+    }
+
+    TempFolder folder;
+    FakeClock clock;
+    UnitModel model;
+    RtuSlave slave{model};
+    SimulatedPort sim{slave, clock};
+    RecordingPort port{sim};
+    CallbackPump pump;
+    StubListener listener;
+    int phase = kPhaseBefore;
+    ModbusLink link{port, clock, pump, listener, phase};
+    SettingsFile settings{folder.PathOf("vantrel-tool.ini")};
+    std::vector<std::string> shown;
+};
+
+TEST(NextDetectionRate, FollowsTheChainAndSendsAnyOtherNumberTo57600) {
+    const std::vector<std::pair<int, int>> cases = {
+        {2400, 4800},    {4800, 9600},   {9600, 19200},  {19200, 38400}, {38400, 57600},
+        {57600, 115200}, {115200, 2400}, {14400, 57600}, {56000, 57600}, {1200, 57600},
+        {0, 57600},      {-2400, 57600}, {1000, 57600}};
+    for (const auto& [failed, next] : cases) {
+        EXPECT_EQ(NextDetectionRate(failed), next) << "after " << failed;
+    }
+}
+
+struct SilentCase {
+    const char* settings;  // the file's text before the detection
+    Rates tried;
+};
+
+class SilentUnitTest : public ::testing::TestWithParam<SilentCase> {};
+
+// A unit that hears nothing: eight attempts of one probe each (three writes),
+// nothing stored or shown, the port left open at the eighth rate, phase 0.
+TEST_P(SilentUnitTest, TriesEightRatesOfTheChainAndStoresNothing) {
+    DetectionRig rig;
+    rig.slave.Faults().silence = 1.0;
+    rig.WriteSettings(GetParam().settings);
+
+    EXPECT_EQ(rig.Detect(), std::nullopt);
+
+    EXPECT_EQ(rig.RatesTried(), GetParam().tried);
+    EXPECT_EQ(rig.port.closes, kDetectionAttempts);
+    ASSERT_EQ(rig.sim.Requests().size(), 3u * kDetectionAttempts);
+    for (const auto& request : rig.sim.Requests()) {
+        EXPECT_EQ(request.bytes, sim_frames::ReadRequest(0, kDetectionProbeRegister, 1));
+    }
+    EXPECT_EQ(rig.SettingsText(), GetParam().settings);
+    EXPECT_TRUE(rig.shown.empty());
+    EXPECT_EQ(rig.phase, 0);
+    EXPECT_FALSE(rig.link.CommsOk);
+    EXPECT_TRUE(rig.port.Connected());
+    EXPECT_EQ(static_cast<int>(BaudRateValue(rig.port.GetBaudRate())), GetParam().tried.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(StartRates, SilentUnitTest,
+                         ::testing::Values(
+                             // No RTUBAUD: the detection starts at 57600 and ends there again.
+                             SilentCase{"", {57600, 115200, 2400, 4800, 9600, 19200, 38400, 57600}},
+                             SilentCase{"[COMMS]\nRTUPORT=/dev/ttySIM0\n",
+                                        {57600, 115200, 2400, 4800, 9600, 19200, 38400, 57600}},
+                             // A rate outside the chain is tried once, then the chain from 57600.
+                             SilentCase{"[COMMS]\nRTUBAUD=14400\n",
+                                        {14400, 57600, 115200, 2400, 4800, 9600, 19200, 38400}},
+                             SilentCase{"[COMMS]\nRTUBAUD=38400\n",
+                                        {38400, 57600, 115200, 2400, 4800, 9600, 19200, 38400}},
+                             SilentCase{"[COMMS]\nRTUBAUD=115200\n",
+                                        {115200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}}));
+
+struct FoundCase {
+    uint32_t unitRate;
+    const char* rtuBaud;
+    Rates tried;
+    const char* stored;
+};
+
+class FoundTest : public ::testing::TestWithParam<FoundCase> {};
+
+TEST_P(FoundTest, StopsAtTheRateThatGotAnAnswerAndStoresIt) {
+    const FoundCase& c = GetParam();
+    DetectionRig rig(c.unitRate);
+    rig.WriteSettings(std::string("[COMMS]\nRTUPORT=/dev/ttySIM0\nRTUBAUD=") + c.rtuBaud + "\n");
+
+    const std::optional<BaudRate> found = rig.Detect();
+
+    EXPECT_EQ(rig.RatesTried(), c.tried);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(BaudRateToStr(*found), c.stored);
+    EXPECT_EQ(rig.StoredRate(), c.stored);
+    EXPECT_EQ(rig.settings.IniReadString("COMMS", "RTUPORT", "?"), "/dev/ttySIM0");
+    EXPECT_EQ(rig.shown, std::vector<std::string>{c.stored});
+    EXPECT_EQ(rig.listener.decoded, 1);
+    // The good reply moved the phase on; the detection sets it back to 0.
+    EXPECT_EQ(rig.phase, 0);
+    EXPECT_TRUE(rig.link.CommsOk);
+    EXPECT_TRUE(rig.port.Connected());
+    EXPECT_EQ(rig.port.GetBaudRate(), *found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnitRates, FoundTest,
+    ::testing::Values(FoundCase{9600, "57600", {57600, 115200, 2400, 4800, 9600}, "9600"},
+                      FoundCase{57600, "57600", {57600}, "57600"},
+                      FoundCase{2400, "38400", {38400, 57600, 115200, 2400}, "2400"},
+                      FoundCase{38400, "115200", {115200, 2400, 4800, 9600, 19200, 38400}, "38400"},
+                      // Outside the chain, found only as the start rate.
+                      FoundCase{14400, "14400", {14400}, "14400"},
+                      FoundCase{56000, "56000", {56000}, "56000"},
+                      // A number that names no rate runs the port at 9600, and the
+                      // rate in force is what gets stored and shown.
+                      FoundCase{9600, "1000", {9600}, "9600"}));
+
+TEST(BaudDetection, ADamagedReplyCountsAsAnAnswer) {
+    DetectionRig rig(38400);
+    rig.slave.Faults().badCrc = 1.0;
+    rig.WriteSettings("[COMMS]\nRTUBAUD=9600\n");
+
+    EXPECT_EQ(rig.Detect(), BaudRate::br38400);
+
+    EXPECT_EQ(rig.RatesTried(), (Rates{9600, 19200, 38400}));
+    EXPECT_EQ(rig.StoredRate(), "38400");
+    EXPECT_EQ(rig.shown, std::vector<std::string>{"38400"});
+    EXPECT_EQ(rig.listener.decoded, 0);
+    EXPECT_TRUE(rig.link.CommsOk);
+    EXPECT_EQ(rig.phase, 0);
+}
+
+TEST(BaudDetection, ARateThatIsNoDecimalNumberFailsBeforeThePortIsTouched) {
+    for (const std::string text : {"Custom", "0x9600", "9600 baud"}) {
+        DetectionRig rig;
+        const std::string before = "[COMMS]\nRTUBAUD=" + text + "\n";
+        rig.WriteSettings(before);
+        try {
+            rig.Detect();
+            ADD_FAILURE() << text << " was taken";
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid integer value");
+        }
+        EXPECT_EQ(rig.port.opens + rig.port.closes + rig.port.settingChanges, 0) << text;
+        EXPECT_TRUE(rig.sim.Requests().empty());
+        EXPECT_EQ(rig.SettingsText(), before);
+        EXPECT_TRUE(rig.shown.empty());
+        EXPECT_EQ(rig.phase, kPhaseBefore);
+    }
+}
+
+TEST(BaudDetection, APortThatCannotBeOpenedEndsTheDetectionWithItsError) {
+    DetectionRig rig;
+    const std::string before = "[COMMS]\nRTUBAUD=57600\n";
+    rig.WriteSettings(before);
+    rig.sim.PullCable();
+
+    EXPECT_THROW(rig.Detect(), PortError);
+
+    EXPECT_EQ(rig.port.opens, 1);
+    EXPECT_FALSE(rig.port.Connected());
+    EXPECT_EQ(rig.SettingsText(), before);
+    EXPECT_TRUE(rig.shown.empty());
+    EXPECT_EQ(rig.phase, kPhaseBefore);
+}
+
+// A handler run while a transaction waits for its reply asks for a detection:
+// it must neither close the port under that transaction nor take the refused
+// probe for an answer.
+TEST(BaudDetection, DoesNothingWhileAnotherTransactionWaits) {
+    DetectionRig rig(57600);
+    rig.WriteSettings("[COMMS]\nRTUBAUD=9600\n");
+    rig.port.SetBaudRate(BaudRate::br57600);
+    rig.port.Open();
+    rig.link.CommsOk = true;
+    std::optional<std::optional<BaudRate>> nested;
+    rig.pump.onProcess = [&] {
+        if (!nested) nested = rig.Detect();
+    };
+
+    ASSERT_TRUE(rig.link.ModbusTransact(kFnReadHolding, 1000, 18, 0));
+
+    ASSERT_TRUE(nested.has_value());
+    EXPECT_EQ(*nested, std::nullopt);
+    EXPECT_EQ(rig.port.opens, 1);
+    EXPECT_EQ(rig.port.closes, 0);
+    EXPECT_EQ(rig.port.GetBaudRate(), BaudRate::br57600);
+    EXPECT_EQ(rig.StoredRate(), "9600");
+    EXPECT_TRUE(rig.shown.empty());
+    // The transaction that was waiting got its reply.
+    EXPECT_EQ(rig.listener.decoded, 1);
+    EXPECT_TRUE(rig.link.CommsOk);
+}
+
+// Setup stores the rate chosen in the dialog, and the next detection starts there.
+TEST(BaudDetection, ARateChosenInSetupIsTriedFirst) {
+    DetectionRig rig(14400);
+    const auto choose14400 = [](SerialPort& p) {
+        ApplyPortSetup(p, {"/dev/ttySIM0", BaudRate::br14400, LineSettings{}});
+    };
+    ASSERT_TRUE(RunPortSetup(rig.port, rig.settings, choose14400));
+    EXPECT_EQ(rig.StoredRate(), "14400");
+
+    EXPECT_EQ(rig.Detect(), BaudRate::br14400);
+    EXPECT_EQ(rig.RatesTried(), Rates{14400});
+    EXPECT_EQ(rig.shown, std::vector<std::string>{"14400"});
+}
+
+// "Custom" is a rate the dialog offers; stored, it stops the next detection.
+TEST(BaudDetection, CustomChosenInSetupIsStoredAndRefusedByTheNextDetection) {
+    DetectionRig rig;
+    const auto chooseCustom = [](SerialPort& p) { p.SetBaudRate(BaudRate::Custom); };
+    ASSERT_TRUE(RunPortSetup(rig.port, rig.settings, chooseCustom));
+    EXPECT_EQ(rig.StoredRate(), "Custom");
+
+    EXPECT_THROW(rig.Detect(), ConversionError);
+    EXPECT_EQ(rig.port.opens, 0);
+}
+
+}  // namespace

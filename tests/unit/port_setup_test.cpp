@@ -1,0 +1,73 @@
+#include "modbus/port_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include "app/settings_file.h"
+#include "support/fake_clock.h"
+#include "support/recording_port.h"
+#include "support/scripted_port.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+class PortSetupTest : public ::testing::Test {
+protected:
+    PortSetupTest() {
+        scripted.SetPort("/dev/ttyUSB0");
+        scripted.SetBaudRate(BaudRate::br19200);
+    }
+
+    bool SettingsFileExists() const {
+        return QFileInfo::exists(QString::fromStdString(settings.Path()));
+    }
+
+    TempFolder folder;
+    FakeClock clock;
+    ScriptedPort scripted{clock};
+    RecordingPort port{scripted};
+    SettingsFile settings{folder.PathOf("vantrel-tool.ini")};
+};
+
+// Cancel leaves the port as it was; its settings in force are stored all the same.
+TEST_F(PortSetupTest, CancelStoresThePortAndRateInForceAndStartsPolling) {
+    const auto cancel = [](SerialPort&) {};
+    EXPECT_TRUE(RunPortSetup(port, settings, cancel));
+    EXPECT_EQ(settings.IniReadString("COMMS", "RTUPORT", "?"), "/dev/ttyUSB0");
+    EXPECT_EQ(settings.IniReadString("COMMS", "RTUBAUD", "?"), "19200");
+}
+
+TEST_F(PortSetupTest, OkStoresTheChosenPortAndRateOnly) {
+    const PortSetupChoice choice{
+        "/dev/serial/by-id/usb-adapter-if00-port0",
+        BaudRate::br14400,
+        {DataBits::Seven, StopBits::Two, Parity::Even, FlowControl::Hardware}};
+    const auto ok = [&](SerialPort& p) { ApplyPortSetup(p, choice); };
+
+    EXPECT_TRUE(RunPortSetup(port, settings, ok));
+
+    EXPECT_EQ(CurrentPortSetup(scripted), choice);
+    EXPECT_EQ(TempFolder::ReadFile(settings.Path()),
+              "[COMMS]\nRTUPORT=/dev/serial/by-id/usb-adapter-if00-port0\nRTUBAUD=14400\n");
+}
+
+TEST_F(PortSetupTest, NoPortNameStoresNothingAndDoesNotStartPolling) {
+    const auto clearName = [](SerialPort& p) { p.SetPort(""); };
+    EXPECT_FALSE(RunPortSetup(port, settings, clearName));
+    EXPECT_FALSE(SettingsFileExists());
+}
+
+TEST_F(PortSetupTest, AnErrorWhileApplyingTheChoicesStoresNothing) {
+    const auto failing = [](SerialPort&) { throw PortError("Unable to open port /dev/ttyUSB9"); };
+    EXPECT_THROW(RunPortSetup(port, settings, failing), PortError);
+    EXPECT_FALSE(SettingsFileExists());
+}
+
+TEST_F(PortSetupTest, ASettingsFileThatCannotBeWrittenReachesTheCaller) {
+    const SettingsFile unwritable(folder.PathOf("missing-folder/vantrel-tool.ini"));
+    const auto cancel = [](SerialPort&) {};
+    EXPECT_THROW(RunPortSetup(port, unwritable, cancel), SettingsWriteError);
+}
+
+}  // namespace

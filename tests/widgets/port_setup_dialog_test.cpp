@@ -1,0 +1,185 @@
+#include "app/port_setup_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "app/settings_file.h"
+#include "modbus/com_port.h"
+#include "support/fake_clock.h"
+#include "support/pty_pair.h"
+#include "support/recording_port.h"
+#include "support/scripted_port.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+const PortSetupChoice kInForce{
+    "/dev/ttyUSB3",
+    BaudRate::br19200,
+    {DataBits::Seven, StopBits::Two, Parity::Even, FlowControl::Hardware}};
+
+QComboBox* Combo(QWidget* dialog, const char* name) {
+    auto* combo = dialog->findChild<QComboBox*>(name);
+    EXPECT_NE(combo, nullptr) << name;
+    return combo;
+}
+
+// What the operator sees and picks, field by field.
+void Pick(QWidget* dialog, const char* name, const char* itemText) {
+    QComboBox* combo = Combo(dialog, name);
+    const int index = combo->findText(itemText);
+    ASSERT_GE(index, 0) << name << " has no item " << itemText;
+    combo->setCurrentIndex(index);
+}
+
+void TypePort(QWidget* dialog, const QString& text) {
+    QLineEdit* edit = Combo(dialog, "CBport")->lineEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+void Click(QWidget* dialog, QDialogButtonBox::StandardButton which) {
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QTest::mouseClick(buttons->button(which), Qt::LeftButton);
+}
+
+// Runs `operate` on the setup dialog once its modal loop runs.
+void WhenDialogShows(const std::function<void(QWidget*)>& operate) {
+    QTimer::singleShot(0, [operate] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->objectName(), "PortSetupDialog");
+        operate(dialog);
+    });
+}
+
+TEST(PortSetupDialog, ShowsTheSettingsInForceAndEveryChoice) {
+    PortSetupDialog dialog(kInForce);
+
+    EXPECT_EQ(Combo(&dialog, "CBport")->currentText(), "/dev/ttyUSB3");
+    EXPECT_TRUE(Combo(&dialog, "CBport")->isEditable());
+    const std::pair<const char*, const char*> shown[] = {{"CBbaud", "19200"},
+                                                         {"CBdatabits", "7"},
+                                                         {"CBstopbits", "2"},
+                                                         {"CBparity", "Even"},
+                                                         {"CBflow", "Hardware"}};
+    for (const auto& [name, text] : shown) EXPECT_EQ(Combo(&dialog, name)->currentText(), text);
+    EXPECT_EQ(dialog.Choice(), kInForce);
+
+    QStringList rates;
+    for (auto name : kBaudRateNames) rates << QString::fromLatin1(name.data(), name.size());
+    const auto items = [&](const char* name) {
+        QStringList texts;
+        QComboBox* combo = Combo(&dialog, name);
+        for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+        return texts;
+    };
+    EXPECT_EQ(items("CBbaud"), rates);
+    EXPECT_EQ(items("CBdatabits"), (QStringList{"5", "6", "7", "8"}));
+    EXPECT_EQ(items("CBstopbits"), (QStringList{"1", "1.5", "2"}));
+    EXPECT_EQ(items("CBparity"), (QStringList{"None", "Odd", "Even", "Mark", "Space"}));
+    EXPECT_EQ(items("CBflow"), (QStringList{"None", "Hardware", "Software"}));
+}
+
+TEST(PortSetupDialog, TakesEveryPickAndATypedPathAsItStands) {
+    PortSetupDialog dialog(kInForce);
+    TypePort(&dialog, "  /dev/pts/7 ");
+    Pick(&dialog, "CBbaud", "Custom");
+    Pick(&dialog, "CBdatabits", "5");
+    Pick(&dialog, "CBstopbits", "1.5");
+    Pick(&dialog, "CBparity", "Space");
+    Pick(&dialog, "CBflow", "Software");
+
+    const PortSetupChoice expected{
+        "/dev/pts/7",
+        BaudRate::Custom,
+        {DataBits::Five, StopBits::OnePointFive, Parity::Space, FlowControl::Software}};
+    EXPECT_EQ(dialog.Choice(), expected);
+}
+
+// The by-id entries are links to the devices; they are offered under their
+// own lasting names, not resolved.
+TEST(PortSetupDialog, OffersTheAdaptersListedByIdOnceEach) {
+    TempFolder byId;
+    const QString link = QString::fromStdString(byId.PathOf("usb-Maker_Adapter_A1B2-if00-port0"));
+    ASSERT_TRUE(QFile::link("/dev/null", link));
+
+    QStringList offered = OfferedPortNames(QString::fromStdString(byId.Path()));
+    EXPECT_EQ(offered.count(link), 1) << offered.join(' ').toStdString();
+    EXPECT_EQ(offered.removeDuplicates(), 0);
+    EXPECT_EQ(OfferedPortNames(QString::fromStdString(byId.PathOf("none"))).count(link), 0);
+}
+
+class ShowPortSetupDialogTest : public ::testing::Test {
+protected:
+    ShowPortSetupDialogTest() { ApplyPortSetup(scripted, kInForce); }
+
+    FakeClock clock;
+    ScriptedPort scripted{clock};
+    RecordingPort port{scripted};
+};
+
+TEST_F(ShowPortSetupDialogTest, OkAppliesEveryChoiceToThePort) {
+    WhenDialogShows([](QWidget* dialog) {
+        TypePort(dialog, "/dev/serial/by-id/usb-adapter-if00-port0");
+        Pick(dialog, "CBbaud", "14400");
+        Pick(dialog, "CBparity", "None");
+        Click(dialog, QDialogButtonBox::Ok);
+    });
+
+    EXPECT_TRUE(ShowPortSetupDialog(port));
+
+    const PortSetupChoice expected{
+        "/dev/serial/by-id/usb-adapter-if00-port0",
+        BaudRate::br14400,
+        {DataBits::Seven, StopBits::Two, Parity::None, FlowControl::Hardware}};
+    EXPECT_EQ(CurrentPortSetup(scripted), expected);
+}
+
+TEST_F(ShowPortSetupDialogTest, CancelChangesNothing) {
+    WhenDialogShows([](QWidget* dialog) {
+        TypePort(dialog, "/dev/ttyS9");
+        Pick(dialog, "CBbaud", "2400");
+        Click(dialog, QDialogButtonBox::Cancel);
+    });
+
+    EXPECT_FALSE(ShowPortSetupDialog(port));
+
+    EXPECT_EQ(port.settingChanges, 0);
+    EXPECT_EQ(CurrentPortSetup(scripted), kInForce);
+}
+
+// The port is open and the newly chosen one cannot be opened: the error
+// reaches Setup's caller after the dialog has closed, and nothing is stored.
+TEST(PortSetupFlow, APortThatCannotTakeTheChoiceStoresNothing) {
+    PtyPair pty;
+    ComPort port;
+    port.SetPort(pty.SlavePath());
+    port.Open();
+    TempFolder folder;
+    const SettingsFile settings(folder.PathOf("vantrel-tool.ini"));
+    WhenDialogShows([](QWidget* dialog) {
+        TypePort(dialog, "/dev/ttyVantrelNoSuchPort");
+        Click(dialog, QDialogButtonBox::Ok);
+    });
+
+    EXPECT_THROW(RunPortSetup(port, settings, [](SerialPort& p) { ShowPortSetupDialog(p); }),
+                 PortError);
+
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(settings.Path())));
+}
+
+}  // namespace
