@@ -12,7 +12,7 @@
 #include "monitor/output_test.h"
 #include "monitor/status_decoder.h"
 #include "platform/clock.h"
-#include "platform/event_pump.h"
+#include "support/callback_pump.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_status_view.h"
 
@@ -65,7 +65,7 @@ public:
     OutputTest outputTest;
     StatusDecoder decoder{view, outputTest};
     DecoderListener listener{decoder};
-    NoEventPump pump;
+    CallbackPump pump;  // does nothing unless a test gives it a handler
     int phase = 0;
     ModbusLink link;
     FakeDialogs dialogs;

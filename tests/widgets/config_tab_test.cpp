@@ -106,6 +106,23 @@ TEST_F(ConfigTabTest, APortFailureEndsTheLoadingForTheErrorBox) {
     EXPECT_THROW(rig_.tab.TSconfigShow(), PortError);
 }
 
+// Should the tab be shown while another transaction waits for its reply, the
+// link refuses the read: the other reply is not taken for the timeout.
+TEST_F(ConfigTabTest, ALoadingInsideAnotherTransactionKeepsTheTimeout) {
+    UnitHolds(reg::kFwdRevTimeout, 1200);
+    rig_.tab.TSconfigShow();
+    port_.ClearRequests();
+    rig_.pump.onProcess = [this] {
+        rig_.pump.onProcess = nullptr;
+        rig_.tab.TSconfigShow();
+    };
+    rig_.link.ModbusTransact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount, 0);
+
+    EXPECT_EQ(port_.Requests().size(), 1u) << "only the info block read";
+    EXPECT_EQ(rig_.tab.FwdRevTimeout, 1200);
+    EXPECT_EQ(Text(c_.LEfwdrevtout), "12");
+}
+
 TEST_F(ConfigTabTest, SlaveAddressShowsApplyOnlyFrom1To254) {
     const struct {
         const char* typed;
