@@ -4,13 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "monitor/register_map.h"
+
 // The unit's register map as the simulator holds it: every holding register
 // from 1000 to 1235 with live values that move as time passes, the settings
 // that the tool configures, and the write-unlock rule.
-
-// The code the unit expects in register 1000 right before a configuration
-// write. The tool's settings file carries the same default.
-inline constexpr uint16_t kDefaultUnlockCode = 0xA55A;
 
 inline constexpr uint16_t kFirstRegister = 1000;
 inline constexpr uint16_t kLastRegister = 1235;
@@ -30,7 +28,7 @@ struct UnitConfig {
     std::array<uint16_t, 3> serial = {0x0012, 0x3456, 0x789A};  // shown as 001234-56789A
     uint8_t slaveAddress = 1;
     uint32_t baudRate = 57600;  // a rate outside the RS422/485 codes leaves register 1017 at 0
-    uint16_t unlockCode = kDefaultUnlockCode;
+    uint16_t unlockCode = reg::kDefaultWriteUnlockCode;
     uint32_t firmwareVersion = 10105;  // shown as 1v01r05
 };
 

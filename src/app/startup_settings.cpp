@@ -9,10 +9,13 @@ namespace {
 
 constexpr uint16_t kMinPollInterval = 75;
 
+uint16_t Low16(int32_t value) {
+    return static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu);
+}
+
 // The low 16 bits of the setting, never below the shortest interval.
 uint16_t PollIntervalFrom(int32_t interval) {
-    const auto low16 = static_cast<uint16_t>(static_cast<uint32_t>(interval) & 0xFFFFu);
-    return std::max(low16, kMinPollInterval);
+    return std::max(Low16(interval), kMinPollInterval);
 }
 
 // The first character of the setting, a to z made upper case; an accented or
@@ -34,6 +37,8 @@ StartupSettings ReadStartupSettings(const std::string& iniPath) {
     settings.rtuBaud = ini.IniReadInteger("COMMS", "RTUBAUD", settings.rtuBaud);
     settings.pollInterval =
         PollIntervalFrom(ini.IniReadInteger("COMMS", "INTERVAL", settings.pollInterval));
+    settings.writeUnlockCode =
+        Low16(ini.IniReadInteger("COMMS", "UNLOCKCODE", settings.writeUnlockCode));
     settings.tempUnit = TempUnitFrom(ini.IniReadString("SETTINGS", "TEMP", "F"), settings.tempUnit);
 
     // Option values are compared exactly: "enabled" or "Locked" count as

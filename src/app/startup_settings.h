@@ -3,12 +3,17 @@
 #include <cstdint>
 #include <string>
 
+#include "monitor/register_map.h"
+
 // Everything the tool takes from its settings file at start-up, with the
 // defaults that apply when the file, a section or a key is missing.
 struct StartupSettings {
     std::string rtuPort = "COM1";
     int32_t rtuBaud = 57600;
-    uint16_t pollInterval = 75;     // milliseconds, never below 75
+    uint16_t pollInterval = 75;  // milliseconds, never below 75
+    // Written to register 1000 before every configuration write; the low 16
+    // bits of UNLOCKCODE. The tool never writes that key.
+    uint16_t writeUnlockCode = reg::kDefaultWriteUnlockCode;
     char16_t tempUnit = u'F';       // "F" selects Fahrenheit
     bool outputCycleShown = false;  // OUTPUT_CYCLE is exactly "ENABLED"
     // The option locks of the pressure-compensation controls.

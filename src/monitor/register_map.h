@@ -32,6 +32,10 @@ inline constexpr uint16_t kBaud422 = 1017;           // 1 = 2400 .. 7 = 115200
 inline constexpr uint16_t kDebounce = 1018;          // milliseconds
 inline constexpr uint16_t kBaudProbe = 1098;         // only whether a reply comes matters
 
+// The code the unit expects in register 1000 right before each configuration
+// write, unless the settings file names another (COMMS, UNLOCKCODE).
+inline constexpr uint16_t kDefaultWriteUnlockCode = 0xA55A;
+
 // Unit type codes that bring features.
 inline constexpr uint16_t kTypeExtendedConfig = 10007;  // RS422/485 and pressure compensation
 inline constexpr uint16_t kTypeDebounce = 10008;

@@ -11,7 +11,7 @@ TEST(SimOptions, DefaultsAreAQuietType10008UnitAt57600) {
     EXPECT_EQ(o.unit.unitType, 10008);
     EXPECT_EQ(o.unit.slaveAddress, 1);
     EXPECT_EQ(o.unit.baudRate, 57600u);
-    EXPECT_EQ(o.unit.unlockCode, kDefaultUnlockCode);
+    EXPECT_EQ(o.unit.unlockCode, reg::kDefaultWriteUnlockCode);
     EXPECT_EQ(o.unit.serial, (std::array<uint16_t, 3>{0x0012, 0x3456, 0x789A}));
     EXPECT_FALSE(o.pace);
     EXPECT_TRUE(o.linkPath.empty());

@@ -93,14 +93,14 @@ TEST_F(SimRtuSlaveTest, RefusedRequestsGetStandardExceptionReplies) {
 }
 
 TEST_F(SimRtuSlaveTest, UnlockThenWriteOverTheWire) {
-    EXPECT_EQ(Answer(WriteRequest(0, reg::kWriteUnlock, kDefaultUnlockCode)).size(), 8u);
+    EXPECT_EQ(Answer(WriteRequest(0, reg::kWriteUnlock, reg::kDefaultWriteUnlockCode)).size(), 8u);
     EXPECT_EQ(Answer(WriteRequest(0, reg::kDigInInvert, 0x22)).size(), 8u);
     EXPECT_EQ(unit_.Register(reg::kDigInInvertRead + 1), 0x22);
     EXPECT_EQ(Answer(WriteRequest(0, reg::kDigInInvert, 0x33)), WithCrc({5, 0x90, 3}));
 }
 
 TEST_F(SimRtuSlaveTest, ANewSlaveAddressAnswersFromTheNextRequestOn) {
-    Answer(WriteRequest(0, reg::kWriteUnlock, kDefaultUnlockCode));
+    Answer(WriteRequest(0, reg::kWriteUnlock, reg::kDefaultWriteUnlockCode));
     EXPECT_EQ(Answer(WriteRequest(0, reg::kSlaveAddress, 9))[0], 5);
     EXPECT_TRUE(Answer(ReadRequest(5, reg::kBaudProbe, 1)).empty());
     EXPECT_EQ(Answer(ReadRequest(9, reg::kBaudProbe, 1))[0], 9);
@@ -109,7 +109,7 @@ TEST_F(SimRtuSlaveTest, ANewSlaveAddressAnswersFromTheNextRequestOn) {
 
 TEST_F(SimRtuSlaveTest, ANewLineRateTakesEffectOnceItsReplyHasGone) {
     ASSERT_EQ(slave_.LineRate(), 57600u);
-    Answer(WriteRequest(0, reg::kWriteUnlock, kDefaultUnlockCode));
+    Answer(WriteRequest(0, reg::kWriteUnlock, reg::kDefaultWriteUnlockCode));
     slave_.ReplyGone();
     EXPECT_EQ(Answer(WriteRequest(0, reg::kBaud422, 3)).size(), 8u);
     EXPECT_EQ(slave_.LineRate(), 57600u);  // the reply still goes at the old rate

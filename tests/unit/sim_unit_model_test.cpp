@@ -18,7 +18,7 @@ ExceptionCode WriteOne(UnitModel& unit, uint16_t number, uint16_t value) {
 }
 
 ExceptionCode Unlock(UnitModel& unit) {
-    return WriteOne(unit, reg::kWriteUnlock, kDefaultUnlockCode);
+    return WriteOne(unit, reg::kWriteUnlock, reg::kDefaultWriteUnlockCode);
 }
 
 TEST(SimUnitModel, PowersUpWithItsIdentityAndSettings) {
@@ -156,7 +156,8 @@ TEST(SimUnitModel, OneUnlockOpensOnlyTheNextRequest) {
     unit.Read(1000, 1, values);  // any request in between uses the unlock up
     EXPECT_EQ(WriteOne(unit, reg::kDebounce, 200), ExceptionCode::IllegalDataValue);
 
-    EXPECT_EQ(WriteOne(unit, reg::kWriteUnlock, kDefaultUnlockCode + 1), ExceptionCode::None);
+    EXPECT_EQ(WriteOne(unit, reg::kWriteUnlock, reg::kDefaultWriteUnlockCode + 1),
+              ExceptionCode::None);
     EXPECT_EQ(WriteOne(unit, reg::kDebounce, 200), ExceptionCode::IllegalDataValue);
     EXPECT_EQ(unit.Register(reg::kDebounce), 100);
 }
@@ -165,7 +166,7 @@ TEST(SimUnitModel, TheUnlockCodeIsTheUnitsOwn) {
     UnitConfig config;
     config.unlockCode = 0x1234;
     UnitModel unit(config);
-    WriteOne(unit, reg::kWriteUnlock, kDefaultUnlockCode);
+    WriteOne(unit, reg::kWriteUnlock, reg::kDefaultWriteUnlockCode);
     EXPECT_EQ(WriteOne(unit, reg::kDigInInvert, 1), ExceptionCode::IllegalDataValue);
     WriteOne(unit, reg::kWriteUnlock, 0x1234);
     EXPECT_EQ(WriteOne(unit, reg::kDigInInvert, 1), ExceptionCode::None);

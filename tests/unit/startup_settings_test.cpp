@@ -21,6 +21,7 @@ TEST_F(StartupSettingsTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(s.rtuPort, "COM1");
     EXPECT_EQ(s.rtuBaud, 57600);
     EXPECT_EQ(s.pollInterval, 75);
+    EXPECT_EQ(s.writeUnlockCode, 0xA55A);
     EXPECT_EQ(s.tempUnit, u'F');
     EXPECT_FALSE(s.outputCycleShown);
     EXPECT_TRUE(s.pcorChanEnabled);
@@ -51,6 +52,25 @@ TEST_F(StartupSettingsTest, PollIntervalIsTheLow16BitsAndAtLeast75) {
                   c.expected)
             << "INTERVAL=" << c.interval;
     }
+}
+
+// The same code must reach the unit as the simulated unit expects by default.
+TEST_F(StartupSettingsTest, UnlockCodeIsTheLow16BitsOfTheIntegerOrTheDefault) {
+    EXPECT_EQ(reg::kDefaultWriteUnlockCode, 0xA55A);
+    const struct {
+        const char* code;
+        uint16_t expected;
+    } cases[] = {
+        {"1234", 1234}, {"0x1234", 0x1234}, {"$BEEF", 0xBEEF}, {"65536", 0}, {"0x1A55B", 0xA55B},
+        {"-1", 0xFFFF}, {"0", 0},           {"code", 0xA55A},  {"", 0xA55A}, {"0x", 0xA55A},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadFrom(std::string("[COMMS]\nUNLOCKCODE=") + c.code + "\n").writeUnlockCode,
+                  c.expected)
+            << "UNLOCKCODE=" << c.code;
+    }
+    EXPECT_EQ(ReadFrom("[SETTINGS]\nUNLOCKCODE=1234\n").writeUnlockCode, 0xA55A)
+        << "only COMMS holds the code";
 }
 
 // Only the integer is kept here; the baud rate names map it to a rate.

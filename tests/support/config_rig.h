@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/config_tab.h"
+#include "config/config_tab_layout.h"
+#include "modbus/link.h"
+#include "monitor/output_test.h"
+#include "monitor/status_decoder.h"
+#include "platform/clock.h"
+#include "support/callback_pump.h"
+#include "support/fake_dialogs.h"
+#include "support/fake_status_view.h"
+
+// Hands every good reply to the status decoding, as the main window does.
+class DecoderListener final : public LinkListener {
+public:
+    explicit DecoderListener(StatusDecoder& decoder) : decoder_(decoder) {}
+    void DecodeBlock(uint16_t blockStart, uint8_t functionCode, uint16_t count) override {
+        decoder_.DecodeBlock(link->RxBuf, blockStart, functionCode, count);
+    }
+    bool SerialConfirmed() const override { return decoder_.SerialConfirmed(); }
+
+    const ModbusLink* link = nullptr;
+
+private:
+    StatusDecoder& decoder_;
+};
+
+// The configuration tab on a page of its own, over a real link to whatever
+// port and clock the test gives, with the window's part played here: the
+// information tab and baud-rate detection are counted, and the tab change
+// is done as the main window does it.
+class ConfigRig {
+public:
+    ConfigRig(SerialPort& port, Clock& clock, uint16_t unlockCode)
+        : link(port, clock, pump, listener, phase),
+          tab({controls, link, decoder, outputTest, clock, dialogs, tmodbus, phase,
+               [this] { infoTabShown.push_back(CallMoment()); },
+               [this] { autoBaudRuns.push_back(CallMoment()); }, unlockCode}) {
+        listener.link = &link;
+    }
+
+    // The operator selects the configuration tab: its show work, then the
+    // tab change (slave address refilled, Apply hidden).
+    void SelectConfigTab() {
+        tab.TSconfigShow();
+        controls.LEslave_addr->setText(QString::number(link.ReplyAddress));
+        controls.Bapply->hide();
+    }
+
+    bool ApplyShown() const { return !controls.Bapply->isHidden(); }
+
+    // Set by the test to the number of requests seen so far, so each call of
+    // the two callbacks records when it came.
+    std::function<size_t()> requestCount = [] { return size_t{0}; };
+
+    QWidget page;
+    ConfigTabControls controls = BuildConfigTab(&page);
+    FakeStatusView view;
+    OutputTest outputTest;
+    StatusDecoder decoder{view, outputTest};
+    DecoderListener listener{decoder};
+    CallbackPump pump;  // does nothing unless a test gives it a handler
+    int phase = 0;
+    ModbusLink link;
+    FakeDialogs dialogs;
+    QTimer tmodbus;
+    std::vector<size_t> infoTabShown;  // requests sent before each call
+    std::vector<size_t> autoBaudRuns;
+    ConfigTab tab;
+
+private:
+    size_t CallMoment() const { return requestCount(); }
+};

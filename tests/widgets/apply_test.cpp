@@ -1,0 +1,431 @@
+// Apply on the configuration tab against the simulated unit: which writes go
+// out, in which order, each behind its own unlock, and how an Apply ends.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <deque>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "monitor/register_map.h"
+#include "simulated_port.h"
+#include "support/config_rig.h"
+#include "support/fake_clock.h"
+
+namespace {
+
+constexpr uint16_t kUnlockCode = 0x1234;  // not the default: the configured code is used
+constexpr uint8_t kUnitAddress = 1;
+
+// One write request as it went over the wire.
+struct Write {
+    uint16_t reg;
+    std::vector<uint16_t> words;
+
+    friend bool operator==(const Write&, const Write&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Write& w) {
+        out << w.reg << " <-";
+        for (uint16_t word : w.words) out << ' ' << std::hex << word << std::dec;
+        return out;
+    }
+};
+using Writes = std::vector<Write>;
+
+Writes Unlock() {
+    return {{reg::kWriteUnlock, {kUnlockCode}}};
+}
+Writes Guarded(uint16_t reg, std::vector<uint16_t> words) {
+    return {Unlock().front(), {reg, std::move(words)}};
+}
+Writes Then(std::initializer_list<Writes> parts) {
+    Writes all;
+    for (const Writes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// A function 16 request back into register and words; anything else shows
+// up as a write to register 0 so that it fails the comparison.
+Write Decode(const std::vector<uint8_t>& frame) {
+    if (frame.size() < 9 || frame[1] != kFnWriteMultiple) return {0, {}};
+    Write w{static_cast<uint16_t>(frame[2] << 8 | frame[3]), {}};
+    const int count = frame[4] << 8 | frame[5];
+    for (int i = 0; i < count; ++i)
+        w.words.push_back(static_cast<uint16_t>(frame[7 + 2 * i] << 8 | frame[8 + 2 * i]));
+    return w;
+}
+
+class ApplyRig {
+public:
+    ApplyRig() : rig(port, clock, kUnlockCode) {
+        rig.requestCount = [this] { return port.Requests().size(); };
+        port.SetBaudRate(BaudRate::br57600);
+        port.Open();
+        rig.link.CommsOk = true;  // the poll tick has found the unit
+    }
+
+    static UnitConfig Unit() {
+        UnitConfig config;
+        config.unlockCode = kUnlockCode;
+        config.slaveAddress = kUnitAddress;
+        return config;
+    }
+
+    // Puts a value into the unit as if it had been configured earlier.
+    void UnitHolds(uint16_t reg, uint16_t value) {
+        unit.Write(reg::kWriteUnlock, {kUnlockCode});
+        unit.Write(reg, {value});
+    }
+
+    void Type(QLineEdit* edit, const char* text) { edit->setText(QString::fromUtf8(text)); }
+    // The operator picks an item of a drop-down list.
+    void Pick(QComboBox* list, int index) {
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+
+    Writes Sent() const {
+        Writes sent;
+        for (const auto& request : port.Requests()) sent.push_back(Decode(request.bytes));
+        return sent;
+    }
+
+    FakeClock clock{5000};
+    UnitModel unit{Unit()};
+    RtuSlave slave{unit};
+    SimulatedPort port{slave, clock};
+    ConfigRig rig;
+};
+
+struct ApplyCase {
+    const char* name;
+    std::function<void(ApplyRig&)> beforeShow;  // the unit and what the poll decode left
+    std::function<void(ApplyRig&)> edit;        // the operator, with the tab shown
+    std::deque<bool> answers;                   // to the closing question
+    Writes writes;
+    std::vector<std::string> questions = {};
+    std::string error = {};  // empty: Apply runs to its end
+    std::function<void(ApplyRig&)> check = nullptr;
+};
+
+void PrintTo(const ApplyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::string kQuestionDigOut1 =
+    "The Digital Output Inversion selections made will cause\r"
+    "the following DigOut \"contacts\" to close:\r\r"
+    "DigOut1\r"
+    "\rOk to apply Output changes?";
+const std::string kQuestionDigOut1And3 =
+    "The Digital Output Inversion selections made will cause\r"
+    "the following DigOut \"contacts\" to close:\r\r"
+    "DigOut1\rDigOut3\r"
+    "\rOk to apply Output changes?";
+
+void Nothing(ApplyRig&) {}
+
+template <typename Edit>
+std::function<void(ApplyRig&)> Typing(Edit* ConfigTabControls::*edit, const char* text) {
+    return [edit, text](ApplyRig& r) { r.Type(r.rig.controls.*edit, text); };
+}
+
+std::vector<ApplyCase> Cases() {
+    return {
+        {"nothing changed sends nothing", Nothing, Nothing, {}, {}},
+        {"one input inversion: its unlock, then the mask",
+         Nothing,
+         [](ApplyRig& r) { r.rig.controls.CBinvdigin(2)->setChecked(true); },
+         {},
+         Guarded(reg::kDigInInvert, {2})},
+        {"an output that would close is asked about; Yes writes it",
+         [](ApplyRig& r) { r.rig.outputTest.SavedOutputs = 4; },  // output 3 driven
+         [](ApplyRig& r) {
+             r.rig.controls.CBinvdigout(1)->setChecked(true);
+             r.rig.controls.CBinvdigout(3)->setChecked(true);
+         },
+         {true},
+         Guarded(reg::kDigOutInvert, {5}),
+         {kQuestionDigOut1}},
+        {"No skips only the output mask",
+         Nothing,
+         [](ApplyRig& r) {
+             r.rig.controls.CBinvdigout(1)->setChecked(true);
+             r.rig.controls.CBinvdigout(3)->setChecked(true);
+             r.Type(r.rig.controls.LEfwdrevtout, "12");
+         },
+         {false},
+         Guarded(reg::kFwdRevTimeout, {1200}),
+         {kQuestionDigOut1And3},
+         "",
+         [](ApplyRig& r) { EXPECT_EQ(r.rig.decoder.DigOutInvertMask, 5); }},
+        {"an output closed now that opens asks nothing",
+         [](ApplyRig& r) { r.rig.outputTest.SavedOutputs = 1; },
+         [](ApplyRig& r) { r.rig.controls.CBinvdigout(1)->setChecked(true); },
+         {},
+         Guarded(reg::kDigOutInvert, {1})},
+        {"mask bits above the inputs and outputs are written away",
+         [](ApplyRig& r) {
+             r.rig.decoder.DigInInvertMask = 0x82;
+             r.rig.decoder.DigOutInvertMask = 0x21;
+         },
+         Nothing,
+         {},
+         Then({Guarded(reg::kDigInInvert, {2}), Guarded(reg::kDigOutInvert, {1})})},
+        {"hundredths of the timeout are dropped and written back",
+         [](ApplyRig& r) { r.UnitHolds(reg::kFwdRevTimeout, 1050); },
+         Nothing,
+         {},
+         Guarded(reg::kFwdRevTimeout, {1000})},
+        {"a timeout of 655 s fits",
+         Nothing,
+         Typing(&ConfigTabControls::LEfwdrevtout, "655"),
+         {},
+         Guarded(reg::kFwdRevTimeout, {65500})},
+        {"a timeout of 656 s does not fit: nothing is sent",
+         Nothing,
+         [](ApplyRig& r) {
+             r.rig.controls.CBinvdigin(1)->setChecked(true);
+             r.Type(r.rig.controls.LEfwdrevtout, "656");
+         },
+         {},
+         {},
+         {},
+         "Fwd/Rev Timeout must be between 0 and 655 seconds"},
+        {"a negative timeout does not fit",
+         Nothing,
+         Typing(&ConfigTabControls::LEfwdrevtout, "-1"),
+         {},
+         {},
+         {},
+         "Fwd/Rev Timeout must be between 0 and 655 seconds"},
+        {"an empty timeout stops before anything is sent, the masks rebuilt",
+         Nothing,
+         [](ApplyRig& r) {
+             r.rig.controls.CBinvdigin(2)->setChecked(true);
+             r.Type(r.rig.controls.LEfwdrevtout, "");
+         },
+         {},
+         {},
+         {},
+         "'' is not a valid integer value",
+         [](ApplyRig& r) { EXPECT_EQ(r.rig.decoder.DigInInvertMask, 2); }},
+        {"the debounce read at the first show is written back",
+         [](ApplyRig& r) { r.rig.decoder.HasDebounce = true; },
+         Nothing,
+         {},
+         Guarded(reg::kDebounce, {300}),
+         {},
+         "",
+         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.LEdebounce, 0); }},
+        {"debounce 0 writes 300",
+         [](ApplyRig& r) { r.rig.decoder.HasDebounce = true; },
+         Typing(&ConfigTabControls::LEdebounce, "0"),
+         {},
+         Guarded(reg::kDebounce, {300})},
+        {"debounce 65535 writes 300",
+         [](ApplyRig& r) { r.rig.decoder.HasDebounce = true; },
+         Typing(&ConfigTabControls::LEdebounce, "65535"),
+         {},
+         Guarded(reg::kDebounce, {300})},
+        {"debounce 65534 is kept",
+         [](ApplyRig& r) { r.rig.decoder.HasDebounce = true; },
+         Typing(&ConfigTabControls::LEdebounce, "65534"),
+         {},
+         Guarded(reg::kDebounce, {65534})},
+        {"debounce 1 is kept",
+         [](ApplyRig& r) { r.rig.decoder.HasDebounce = true; },
+         Typing(&ConfigTabControls::LEdebounce, "1"),
+         {},
+         Guarded(reg::kDebounce, {1})},
+        {"a typed debounce on a unit without it is not written",
+         Nothing,
+         Typing(&ConfigTabControls::LEdebounce, "20"),
+         {},
+         {},
+         {},
+         "",
+         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.LEdebounce, 1); }},
+        {"the unit's own slave address is not written",
+         Nothing,
+         Typing(&ConfigTabControls::LEslave_addr, "1"),
+         {},
+         {}},
+        {"slave address 0 is not written",
+         Nothing,
+         Typing(&ConfigTabControls::LEslave_addr, "0"),
+         {},
+         {}},
+        {"slave address 255 is not written",
+         Nothing,
+         Typing(&ConfigTabControls::LEslave_addr, "255"),
+         {},
+         {}},
+        {"a new slave address is written",
+         Nothing,
+         Typing(&ConfigTabControls::LEslave_addr, "17"),
+         {},
+         Guarded(reg::kSlaveAddress, {17})},
+        {"a picked source channel is written",
+         Nothing,
+         [](ApplyRig& r) { r.Pick(r.rig.controls.CBpcorchan, 3); },
+         {},
+         Guarded(reg::kPcorSource, {3}),
+         {},
+         "",
+         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.CBpcorchan, 0); }},
+        {"pressure slave and register up to 65535",
+         Nothing,
+         [](ApplyRig& r) {
+             r.Type(r.rig.controls.Epcorslave, "65535");
+             r.Type(r.rig.controls.Epcorreg, "0");
+         },
+         {},
+         Then({Guarded(reg::kPcorSlave, {65535}), Guarded(reg::kPcorRegister, {0})})},
+        {"a pressure slave of 65536 stops after its unlock",
+         Nothing,
+         Typing(&ConfigTabControls::Epcorslave, "65536"),
+         {},
+         Unlock(),
+         {},
+         "Pressure Compensation Slave Addr must be between 0 and 65535",
+         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.Epcorslave, 1); }},
+        {"a negative pressure register stops after its unlock",
+         Nothing,
+         Typing(&ConfigTabControls::Epcorreg, "-5"),
+         {},
+         Unlock(),
+         {},
+         "Pressure Compensation Register must be between 0 and 65535"},
+        {"1.5 at 4 mA is the single 3FC0 0000",
+         Nothing,
+         Typing(&ConfigTabControls::Epcorma4, "1.5"),
+         {},
+         Guarded(reg::kPressureAt4mA, {0x3FC0, 0x0000}),
+         {},
+         "",
+         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.Epcorma4, 0); }},
+        {"abc at 4 mA stops after the unlock for 1230",
+         Nothing,
+         Typing(&ConfigTabControls::Epcorma4, "abc"),
+         {},
+         Unlock(),
+         {},
+         "'abc' is not a valid floating point value",
+         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.Epcorma4, 1); }},
+        {"Nan as the decode shows it stops at its own step",
+         Nothing,
+         [](ApplyRig& r) {
+             r.Type(r.rig.controls.Epcorma4, "-2");
+             r.Type(r.rig.controls.Epcorma20, "Nan");
+         },
+         {},
+         Then({Guarded(reg::kPressureAt4mA, {0xC000, 0x0000}), Unlock()}),
+         {},
+         "'Nan' is not a valid floating point value"},
+        {"a new RS422/485 rate is the last write, then the rate is found again",
+         Nothing,
+         [](ApplyRig& r) {
+             r.Pick(r.rig.controls.CBbaud422, 2);  // 9600
+             r.rig.controls.CBinvdigin(7)->setChecked(true);
+         },
+         {},
+         Then({Guarded(reg::kDigInInvert, {0x40}), Guarded(reg::kBaud422, {3})}),
+         {},
+         "",
+         [](ApplyRig& r) {
+             ASSERT_EQ(r.rig.autoBaudRuns.size(), 1u);
+             EXPECT_EQ(r.rig.autoBaudRuns[0], 4u) << "after the 1017 write";
+             EXPECT_EQ(r.rig.tab.Tags.CBbaud422, 0);
+         }},
+        {"everything changed goes out in its fixed order",
+         [](ApplyRig& r) { r.rig.decoder.HasDebounce = true; },
+         [](ApplyRig& r) {
+             auto& c = r.rig.controls;
+             r.Pick(c.CBbaud422, 6);
+             r.Type(c.Epcorma20, " 2.5e1 ");
+             r.Type(c.Epcorma4, "-1");
+             r.Type(c.Epcorreg, "300");
+             r.Type(c.Epcorslave, "9");
+             r.Pick(c.CBpcorchan, 8);
+             r.Type(c.LEslave_addr, "2");
+             r.Type(c.LEdebounce, "40");
+             r.Type(c.LEfwdrevtout, "3");
+             c.CBinvdigout(2)->setChecked(true);
+             c.CBinvdigin(1)->setChecked(true);
+         },
+         {true},
+         Then({Guarded(reg::kDigInInvert, {1}), Guarded(reg::kDigOutInvert, {2}),
+               Guarded(reg::kFwdRevTimeout, {300}), Guarded(reg::kDebounce, {40}),
+               Guarded(reg::kSlaveAddress, {2}), Guarded(reg::kPcorSource, {8}),
+               Guarded(reg::kPcorSlave, {9}), Guarded(reg::kPcorRegister, {300}),
+               Guarded(reg::kPressureAt4mA, {0xBF80, 0}),
+               Guarded(reg::kPressureAt20mA, {0x41C8, 0}), Guarded(reg::kBaud422, {7})}),
+         {"The Digital Output Inversion selections made will cause\r"
+          "the following DigOut \"contacts\" to close:\r\rDigOut2\r\rOk to apply Output changes?"},
+         "",
+         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags, EditTags{}); }},
+        {"with the link down nothing goes out and Apply still ends",
+         Nothing,
+         [](ApplyRig& r) {
+             r.rig.link.CommsOk = false;
+             r.rig.controls.CBinvdigin(2)->setChecked(true);
+             r.Type(r.rig.controls.Epcorslave, "4");
+         },
+         {},
+         {},
+         {},
+         "",
+         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.Epcorslave, 0); }},
+    };
+}
+
+class ApplyTest : public ::testing::TestWithParam<ApplyCase> {};
+
+TEST_P(ApplyTest, SendsWhatChangedInOrderAndEndsAsItShould) {
+    const ApplyCase& c = GetParam();
+    ApplyRig r;
+    c.beforeShow(r);
+    r.rig.SelectConfigTab();
+    ASSERT_FALSE(r.rig.tmodbus.isActive());
+    c.edit(r);
+    r.port.ClearRequests();
+    r.rig.phase = 2;
+    r.rig.dialogs.answers = c.answers;
+
+    RunHandler(r.rig.dialogs, [&] { r.rig.tab.BapplyClick(); });
+
+    EXPECT_EQ(r.Sent(), c.writes);
+    EXPECT_EQ(r.rig.dialogs.questions, c.questions);
+    if (c.error.empty()) {
+        EXPECT_TRUE(r.rig.dialogs.errors.empty());
+        EXPECT_EQ(r.rig.infoTabShown, std::vector<size_t>{c.writes.size()}) << "after every write";
+        EXPECT_TRUE(r.rig.tmodbus.isActive());
+        EXPECT_EQ(r.rig.phase, 0);
+    } else {
+        EXPECT_EQ(r.rig.dialogs.errors, std::vector<std::string>{c.error});
+        EXPECT_TRUE(r.rig.infoTabShown.empty());
+        EXPECT_FALSE(r.rig.tmodbus.isActive()) << "polling stays off";
+        EXPECT_TRUE(r.rig.ApplyShown()) << "so the operator can correct and apply again";
+    }
+    // The simulated unit takes a configuration write only right after the
+    // unlock: what it holds shows that each write had its own.
+    for (const Write& w : c.writes) {
+        if (w.reg == reg::kWriteUnlock) continue;
+        for (size_t i = 0; i < w.words.size(); ++i)
+            EXPECT_EQ(r.unit.Register(static_cast<uint16_t>(w.reg + i)), w.words[i]) << w;
+    }
+    if (c.check) c.check(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ApplyTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<ApplyCase>& info) {
+                             std::string name;
+                             for (char ch : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,177 @@
+// Loading the configuration tab from the simulated unit, and what its change
+// handlers track.
+
+#include <gtest/gtest.h>
+
+#include "modbus/serial_port.h"
+#include "monitor/register_map.h"
+#include "simulated_port.h"
+#include "support/config_rig.h"
+#include "support/fake_clock.h"
+#include "support/sim_requests.h"
+
+namespace {
+
+class ConfigTabTest : public ::testing::Test {
+protected:
+    ConfigTabTest() : rig_(port_, clock_, reg::kDefaultWriteUnlockCode) {
+        port_.SetBaudRate(BaudRate::br57600);
+        port_.Open();
+        rig_.link.CommsOk = true;
+    }
+
+    void UnitHolds(uint16_t reg, uint16_t value) {
+        unit_.Write(reg::kWriteUnlock, {reg::kDefaultWriteUnlockCode});
+        unit_.Write(reg, {value});
+    }
+
+    std::string Text(const QLineEdit* edit) const { return edit->text().toStdString(); }
+
+    FakeClock clock_{1000};
+    UnitModel unit_;
+    RtuSlave slave_{unit_};
+    SimulatedPort port_{slave_, clock_};
+    ConfigRig rig_;
+    ConfigTabControls& c_ = rig_.controls;
+};
+
+TEST_F(ConfigTabTest, TimeoutIsShownInWholeSeconds) {
+    const struct {
+        uint16_t held;
+        const char* shown;
+    } cases[] = {{1050, "10"}, {1099, "10"}, {99, "0"}, {65535, "655"}};
+    for (const auto& c : cases) {
+        UnitHolds(reg::kFwdRevTimeout, c.held);
+        rig_.tab.TSconfigShow();
+        EXPECT_EQ(Text(c_.LEfwdrevtout), c.shown) << c.held;
+        EXPECT_EQ(rig_.tab.FwdRevTimeout, c.held);
+    }
+}
+
+TEST_F(ConfigTabTest, ShowStopsPollingAndTicksTheBoxesFromTheMasks) {
+    rig_.tmodbus.start(1000);
+    rig_.decoder.DigInInvertMask = 0x45;   // DigIn 1, 3 and 7
+    rig_.decoder.DigOutInvertMask = 0x12;  // DigOut 2 and 5
+    rig_.tab.TSconfigShow();
+
+    EXPECT_FALSE(rig_.tmodbus.isActive());
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_EQ(c_.CBinvdigin(i)->isChecked(), i == 1 || i == 3 || i == 7) << "DigIn " << i;
+    for (int j = 1; j <= 5; ++j)
+        EXPECT_EQ(c_.CBinvdigout(j)->isChecked(), j == 2 || j == 5) << "DigOut " << j;
+    EXPECT_TRUE(rig_.ApplyShown()) << "the loading changed boxes";
+
+    rig_.SelectConfigTab();
+    EXPECT_FALSE(rig_.ApplyShown()) << "the tab change hides it again";
+}
+
+TEST_F(ConfigTabTest, WithoutDebounceExactlyOneReadFollowsTheDrain) {
+    c_.LEdebounce->setText("77");
+    const uint32_t start = clock_.Now();
+    rig_.tab.TSconfigShow();
+
+    ASSERT_EQ(port_.Requests().size(), 1u);
+    EXPECT_EQ(port_.Requests()[0].bytes, sim_frames::ReadRequest(0, reg::kFwdRevTimeout, 2));
+    // 50 ms of pause, then at least 50 ms of quiet line before the read.
+    EXPECT_GE(port_.Requests()[0].tickMs - start, 100u);
+    EXPECT_EQ(Text(c_.LEdebounce), "77");
+}
+
+TEST_F(ConfigTabTest, TheFirstShowOnADebounceUnitMarksTheDebounceChanged) {
+    UnitHolds(reg::kDebounce, 25);
+    rig_.decoder.HasDebounce = true;
+    rig_.tab.TSconfigShow();
+
+    ASSERT_EQ(port_.Requests().size(), 2u);
+    EXPECT_EQ(port_.Requests()[1].bytes, sim_frames::ReadRequest(0, reg::kDebounce, 2));
+    EXPECT_EQ(Text(c_.LEdebounce), "25");
+    EXPECT_EQ(rig_.tab.DebounceMs, 25);
+    EXPECT_EQ(rig_.tab.Tags.LEdebounce, 1);
+}
+
+TEST_F(ConfigTabTest, NoUnitShowsZero) {
+    c_.LEfwdrevtout->setText("7");
+    c_.LEdebounce->setText("55");
+    rig_.decoder.HasDebounce = true;
+    slave_.Faults().silence = 1;
+    rig_.tab.TSconfigShow();
+
+    EXPECT_EQ(Text(c_.LEfwdrevtout), "0");
+    EXPECT_EQ(Text(c_.LEdebounce), "0");
+    EXPECT_TRUE(rig_.dialogs.errors.empty());
+}
+
+TEST_F(ConfigTabTest, APortFailureEndsTheLoadingForTheErrorBox) {
+    port_.PullCable();
+    EXPECT_THROW(rig_.tab.TSconfigShow(), PortError);
+}
+
+// Should the tab be shown while another transaction waits for its reply, the
+// link refuses the read: the other reply is not taken for the timeout.
+TEST_F(ConfigTabTest, ALoadingInsideAnotherTransactionKeepsTheTimeout) {
+    UnitHolds(reg::kFwdRevTimeout, 1200);
+    rig_.tab.TSconfigShow();
+    port_.ClearRequests();
+    rig_.pump.onProcess = [this] {
+        rig_.pump.onProcess = nullptr;
+        rig_.tab.TSconfigShow();
+    };
+    rig_.link.ModbusTransact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount, 0);
+
+    EXPECT_EQ(port_.Requests().size(), 1u) << "only the info block read";
+    EXPECT_EQ(rig_.tab.FwdRevTimeout, 1200);
+    EXPECT_EQ(Text(c_.LEfwdrevtout), "12");
+}
+
+TEST_F(ConfigTabTest, SlaveAddressShowsApplyOnlyFrom1To254) {
+    const struct {
+        const char* typed;
+        uint16_t address;
+        bool applyShown;
+    } cases[] = {{"0", 0, false},     {"1", 1, true},   {"254", 254, true},
+                 {"255", 255, false}, {"17", 17, true}, {"999", 999, false}};
+    for (const auto& c : cases) {
+        c_.LEslave_addr->setText(c.typed);
+        EXPECT_EQ(rig_.tab.NewSlaveAddress, c.address) << c.typed;
+        EXPECT_EQ(rig_.ApplyShown(), c.applyShown) << c.typed;
+    }
+    EXPECT_TRUE(rig_.dialogs.errors.empty());
+}
+
+TEST_F(ConfigTabTest, AnEmptySlaveAddressShowsTheErrorAndChangesNothing) {
+    c_.LEslave_addr->setText("254");
+    c_.LEslave_addr->setText("");
+    EXPECT_EQ(rig_.dialogs.errors, std::vector<std::string>{"'' is not a valid integer value"});
+    EXPECT_EQ(rig_.tab.NewSlaveAddress, 254);
+    EXPECT_TRUE(rig_.ApplyShown());
+}
+
+TEST_F(ConfigTabTest, ListsAreTrackedOnlyWhenTheOperatorPicks) {
+    c_.CBbaud422->setCurrentIndex(2);
+    c_.CBpcorchan->setCurrentIndex(4);
+    EXPECT_EQ(rig_.tab.Tags, EditTags{});
+    EXPECT_FALSE(rig_.ApplyShown());
+
+    emit c_.CBbaud422->activated(2);
+    emit c_.CBpcorchan->activated(4);
+    EXPECT_EQ(rig_.tab.Tags.CBbaud422, 1);
+    EXPECT_EQ(rig_.tab.Tags.CBpcorchan, 1);
+    EXPECT_TRUE(rig_.ApplyShown());
+}
+
+TEST_F(ConfigTabTest, EachPressureEditTracksItsOwnChanges) {
+    QLineEdit* edits[] = {c_.Epcorslave, c_.Epcorreg, c_.Epcorma4, c_.Epcorma20};
+    int EditTags::*tags[] = {&EditTags::Epcorslave, &EditTags::Epcorreg, &EditTags::Epcorma4,
+                             &EditTags::Epcorma20};
+    for (int i = 0; i < 4; ++i) {
+        c_.Bapply->hide();
+        edits[i]->setText("12");
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(rig_.tab.Tags.*tags[k], k <= i ? 1 : 0) << i;
+        EXPECT_TRUE(rig_.ApplyShown());
+        c_.Bapply->hide();
+        edits[i]->setText("12");  // the same text again runs nothing
+        EXPECT_FALSE(rig_.ApplyShown());
+    }
+}
+
+}  // namespace
