@@ -12,8 +12,8 @@
 #include <QTest>
 #include <memory>
 
-#include "support/fake_dialogs.h"
 #include "support/widget_helpers.h"
+#include "support/window_fixture.h"
 
 namespace {
 
@@ -43,13 +43,12 @@ protected:
     void Create(const StartupSettings& settings = {}) {
         auto port = std::make_unique<FakeSerialPort>();
         port_ = port.get();
-        window_ = std::make_unique<TFmain>(ExePaths{"/opt/tool/", "tool", "/opt/tool/tool.ini"},
-                                           settings, std::move(port), dialogs_);
+        window_ = &fixture_.Create(std::move(port), settings);
     }
     void CreateShown() {
         Create();
         window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
     }
     QTabBar* Tabs() const { return window_->PageControl1()->tabBar(); }
     void ClickTab(int index) {
@@ -58,9 +57,10 @@ protected:
     const ConfigTabControls& Config() const { return window_->Config(); }
     const InfoTabControls& Info() const { return window_->Info(); }
 
-    FakeDialogs dialogs_;
+    WindowFixture fixture_;
+    FakeDialogs& dialogs_ = fixture_.dialogs;
     FakeSerialPort* port_ = nullptr;
-    std::unique_ptr<TFmain> window_;
+    TFmain* window_ = nullptr;
 };
 
 // --- creation ---------------------------------------------------------------
@@ -137,7 +137,7 @@ TEST_F(MainWindowTest, StartsOnTheInfoTabWithThePollTimerRunning) {
     EXPECT_EQ(window_->Tmodbus().interval(), 500);
     EXPECT_EQ(window_->findChild<QTimer*>("Tmodbus"), &window_->Tmodbus());
     EXPECT_EQ(window_->TmodbusTag(), 0);
-    EXPECT_EQ(window_->ReplyAddress(), 0);
+    EXPECT_EQ(window_->Link().ReplyAddress, 0);
     EXPECT_EQ(window_->PageControl1()->tabText(0), "Vantrel Info");
     EXPECT_EQ(window_->PageControl1()->tabText(1), "Vantrel Config");
 }
@@ -209,7 +209,7 @@ TEST_F(MainWindowTest, WindowHasItsSizeFontAndMenus) {
     EXPECT_EQ(window_->font().family(), "Tahoma");
     EXPECT_EQ(window_->font().pixelSize(), 13);
     window_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
     EXPECT_EQ(window_->centralWidget()->size(), QSize(685, 573));
     EXPECT_EQ(window_->PageControl1()->tabBar()->height(), 32);
     EXPECT_EQ(window_->frameGeometry().center(), window_->screen()->availableGeometry().center());
@@ -298,7 +298,7 @@ TEST_F(MainWindowTest, ConfigTabHasItsTabOrder) {
 
 TEST_F(MainWindowTest, OperatorSelectingConfigRunsShowWorkThenTheChange) {
     CreateShown();
-    window_->SetReplyAddress(17);
+    window_->Link().ReplyAddress = 17;
     // Stands in for the configuration tab's loading: it sees the state before
     // the change work and makes Apply visible, which the change then hides.
     QStringList seen;
@@ -341,7 +341,7 @@ TEST_F(MainWindowTest, SelectingTheActiveTabRunsNothing) {
 
 TEST_F(MainWindowTest, ProgramSelectingAPageRunsOnlyItsShowWork) {
     CreateShown();
-    window_->SetReplyAddress(5);
+    window_->Link().ReplyAddress = 5;
     Config().Bapply->show();
     QSignalSpy shown(window_->PageControl1(), &PageControl::PageShown);
     QSignalSpy changed(window_->PageControl1(), &PageControl::OperatorChangedPage);
@@ -371,7 +371,7 @@ TEST_F(MainWindowTest, ProgramSelectionDuringTheShowWorkIsNotTheOperators) {
 
 TEST_F(MainWindowTest, KeyboardSelectionCountsAsTheOperators) {
     CreateShown();
-    window_->SetReplyAddress(42);
+    window_->Link().ReplyAddress = 42;
     QTest::keyClick(Tabs(), Qt::Key_Right);
     EXPECT_EQ(window_->PageControl1()->currentWidget(), window_->TSconfig());
     EXPECT_EQ(Config().LEslave_addr->text(), "42");
