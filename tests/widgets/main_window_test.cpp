@@ -173,24 +173,31 @@ TEST_F(MainWindowTest, NameLabelsAndAllPanelsStartEmpty) {
 TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {
     Create();
     const std::pair<const char*, QRect> places[] = {
-        {"Pfreq1", {110, 23, 121, 24}},        {"Pcnt3", {263, 85, 121, 24}},
-        {"Psno", {526, 23, 120, 24}},          {"Ptemp", {526, 177, 120, 24}},
-        {"Pdigin1", {110, 232, 121, 24}},      {"Pdigin7", {110, 412, 121, 24}},
-        {"Pdigout1", {265, 232, 120, 24}},     {"Pdigout5", {265, 352, 121, 24}},
-        {"Panal8", {526, 442, 120, 24}},       {"Pcor", {526, 494, 120, 24}},
-        {"Lpcor", {521, 476, 130, 16}},        {"CBcycle", {282, 387, 97, 17}},
-        {"Bclroutputs", {282, 410, 97, 25}},   {"GBinvdigin", {18, 11, 139, 206}},
-        {"CBinvdigin7", {18, 176, 97, 17}},    {"GBinvdigout", {172, 11, 149, 206}},
-        {"CBinvdigout5", {18, 130, 97, 17}},   {"GBcom1", {330, 11, 233, 206}},
-        {"CBbaud422", {80, 34, 70, 24}},       {"LEfwdrevtout", {18, 266, 139, 24}},
-        {"LEslave_addr", {172, 266, 139, 24}}, {"LEdebounce", {18, 316, 139, 24}},
-        {"GBprescomp", {330, 256, 233, 187}},  {"CBpcorchan", {112, 27, 83, 24}},
-        {"Epcorma20", {112, 147, 83, 24}},     {"Bapply", {18, 486, 75, 25}}};
+        {"Pfreq1", {110, 23, 121, 24}},       {"Pcnt3", {263, 85, 121, 24}},
+        {"Psno", {526, 23, 120, 24}},         {"Ptemp", {526, 177, 120, 24}},
+        {"Pdigin1", {110, 232, 121, 24}},     {"Pdigin7", {110, 412, 121, 24}},
+        {"Pdigout1", {265, 232, 120, 24}},    {"Pdigout5", {265, 352, 121, 24}},
+        {"Panal8", {526, 442, 120, 24}},      {"Pcor", {526, 494, 120, 24}},
+        {"Lpcor", {521, 476, 130, 16}},       {"Bclroutputs", {282, 410, 97, 25}},
+        {"GBinvdigin", {18, 11, 139, 206}},   {"CBinvdigin7", {18, 176, 97, 17}},
+        {"GBinvdigout", {172, 11, 149, 206}}, {"CBinvdigout5", {18, 130, 97, 17}},
+        {"GBcom1", {330, 11, 233, 206}},      {"CBbaud422", {80, 34, 70, 24}},
+        {"LEfwdrevtout", {18, 266, 139, 24}}, {"LEslave_addr", {172, 266, 139, 24}},
+        {"LEdebounce", {18, 316, 139, 24}},   {"GBprescomp", {330, 256, 233, 187}},
+        {"CBpcorchan", {112, 27, 83, 24}},    {"Epcorma20", {112, 147, 83, 24}},
+        {"Bapply", {18, 486, 75, 25}}};
     for (const auto& [name, rect] : places) {
         auto* control = window_->findChild<QWidget*>(name);
         ASSERT_NE(control, nullptr) << name;
         EXPECT_EQ(control->geometry(), rect) << name;
     }
+    // The check box keeps its place and height and is at least as wide as
+    // the layout says; a wider face widens it rather than cutting its caption.
+    const QRect cycle = Info().CBcycle->geometry();
+    EXPECT_EQ(cycle.topLeft(), QPoint(282, 387));
+    EXPECT_EQ(cycle.height(), 17);
+    EXPECT_GE(cycle.width(), 97);
+    EXPECT_GE(cycle.width(), Info().CBcycle->sizeHint().width());
     // Right-aligned labels keep their right edge, whatever text they get.
     Info().Ldin(2)->setText("Reverse End Stop");
     EXPECT_EQ(Info().Ldin(2)->geometry().right() + 1, 108);
