@@ -1,5 +1,7 @@
 #include "app/info_tab_layout.h"
 
+#include <algorithm>
+
 namespace {
 
 // Rows of the input, output and analog columns.
@@ -107,7 +109,9 @@ void BuildOutputColumns(QWidget* page, InfoTabControls& info) {
     }
     info.CBcycle = new QCheckBox(QStringLiteral("Cycle Outputs"), page);
     info.CBcycle->setObjectName(QStringLiteral("CBcycle"));
-    info.CBcycle->setGeometry(282, 387, 97, 17);
+    // A face wider than the layout's font widens the box rather than cutting
+    // its caption.
+    info.CBcycle->setGeometry(282, 387, std::max(97, info.CBcycle->sizeHint().width()), 17);
     info.Bclroutputs = new QPushButton(QStringLiteral("Open Outputs"), page);
     info.Bclroutputs->setObjectName(QStringLiteral("Bclroutputs"));
     info.Bclroutputs->setGeometry(282, 410, 97, 25);

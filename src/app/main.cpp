@@ -13,6 +13,8 @@
 #include "app/startup_settings.h"
 #include "config/ip_config.h"
 #include "modbus/com_port.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
 
 int main(int argc, char** argv) {
     // The layout is in pixels at 96 dots per inch and is not scaled.
@@ -27,9 +29,12 @@ int main(int argc, char** argv) {
     app.SetDialogs(&dialogs);
 
     const ExePaths paths = DeriveExePaths(exePath);
+    SystemClock clock;
+    QtEventPump pump;
     TFmain mainWindow(paths, ReadStartupSettings(paths.IniPath), std::make_unique<ComPort>(),
-                      dialogs);
-    mainWindow.setWindowTitle(QString::fromLocal8Bit(paths.ExeBaseName + " - v" + FileVersionText()));
+                      dialogs, LinkEnvironment{clock, pump});
+    mainWindow.setWindowTitle(
+        QString::fromLocal8Bit(paths.ExeBaseName + " - v" + FileVersionText()));
     TFconfig networkDialog(dialogs);  // created hidden; nothing opens it
 
     mainWindow.show();

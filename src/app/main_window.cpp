@@ -8,12 +8,16 @@
 #include "modbus/baud_rate.h"
 
 TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
-               std::unique_ptr<SerialPort> rtuPort, Dialogs& dialogs, QWidget* parent)
+               std::unique_ptr<SerialPort> rtuPort, Dialogs& dialogs, LinkEnvironment environment,
+               QWidget* parent)
     : QMainWindow(parent),
       paths_(paths),
       rtuPort_(std::move(rtuPort)),
       dialogs_(dialogs),
-      tmodbus_(this) {
+      environment_(std::move(environment)),
+      tmodbus_(this),
+      decoder_(statusView_, outputTest_, settings.tempUnit),
+      link_(*rtuPort_, environment_.clock, environment_.pump, *this, tmodbusTag_) {
     BuildWindow();
     // The I/O name labels are created without text; the decoding writes them.
     pageControl1_->setCurrentWidget(tsInfo_);
@@ -35,6 +39,9 @@ void TFmain::BuildWindow() {
     BuildMenus();
     BuildCopyPopup();
     tmodbus_.setObjectName(QStringLiteral("Tmodbus"));
+    connect(&tmodbus_, &QTimer::timeout, this, &TFmain::TmodbusTimer);
+    connect(info_.CBcycle, &QCheckBox::toggled, this, &TFmain::CBcycleClick);
+    connect(info_.Bclroutputs, &QPushButton::clicked, this, &TFmain::BclroutputsClick);
     resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
 }
 
@@ -126,7 +133,7 @@ void TFmain::PageControl1Change() {
     RunHandler(dialogs_, [this] {
         // Enabling a running timer leaves it as it is.
         if (pageControl1_->currentWidget() == tsInfo_ && !tmodbus_.isActive()) tmodbus_.start();
-        config_.LEslave_addr->setText(QString::number(replyAddress_));
+        config_.LEslave_addr->setText(QString::number(link_.ReplyAddress));
         config_.Bapply->hide();
     });
 }
@@ -140,4 +147,86 @@ void TFmain::Copy1Click() {
 
 void TFmain::Exit1Click() {
     close();
+}
+
+void TFmain::CBcycleClick() {
+    outputTest_.CBcycleClick();
+}
+
+void TFmain::BclroutputsClick() {
+    outputTest_.BclroutputsClick(decoder_.DigOutInvertMask);
+}
+
+// --- the poll tick -------------------------------------------------------------
+
+void TFmain::TmodbusTimer() {
+    RunHandler(dialogs_, [this] {
+        tmodbus_.stop();
+        tmodbus_.setInterval(pollInterval_);
+        // A port that is gone, or that cannot be opened, ends the tick with
+        // the timer stopped.
+        if (!PortReady()) return;
+        try {
+            RunPollPhase();
+        } catch (...) {
+            // Polling goes on; the error box comes after the restart.
+            RestartPollingOnInfoTab();
+            throw;
+        }
+        RestartPollingOnInfoTab();
+    });
+}
+
+// Follows the port: asks whether it exists only while the link is not marked
+// good, closes it when it has gone and opens it when it is there. Throws the
+// port's error when it cannot be opened, leaving phase and CommsOk as they are.
+bool TFmain::PortReady() {
+    if (!link_.CommsOk) portPresent_ = environment_.portExists(rtuPort_->Port());
+    if (!portPresent_) {
+        rtuPort_->Close();
+        link_.CommsOk = false;
+        return false;
+    }
+    if (!rtuPort_->Connected()) {
+        rtuPort_->Open();
+        link_.RxTimedOut = false;
+    }
+    link_.CommsOk = true;
+    return true;
+}
+
+// The request of the current phase, then the wrap of the phase. A tick that
+// fires while another handler's transaction waits for bytes starts none of
+// its own: sending nothing leaves the output test as it stands, so a pattern
+// or a restore due is not used up by a write that never went out.
+void TFmain::RunPollPhase() {
+    if (link_.InTransaction()) {
+        tmodbusTag_ = outputTest_.WrapPhase(tmodbusTag_, CycleTicked());
+        return;
+    }
+    // The live block reaches the pressure correction only while its group is
+    // shown; the configuration tab itself need not be the active page.
+    const bool extendedLive = !config_.GBprescomp->isHidden();
+    outputTest_.RunPhase(
+        tmodbusTag_, extendedLive,
+        [this](const PollAction& request, uint32_t value) {
+            link_.ModbusTransact(request.functionCode, request.start, request.count, value);
+        },
+        [this] { return CycleTicked(); });
+}
+
+void TFmain::RestartPollingOnInfoTab() {
+    if (pageControl1_->currentWidget() == tsInfo_) tmodbus_.start();
+}
+
+bool TFmain::CycleTicked() const {
+    return info_.CBcycle->isChecked();
+}
+
+void TFmain::DecodeBlock(uint16_t blockStart, uint8_t functionCode, uint16_t count) {
+    decoder_.DecodeBlock(link_.RxBuf, blockStart, functionCode, count);
+}
+
+bool TFmain::SerialConfirmed() const {
+    return decoder_.SerialConfirmed();
 }

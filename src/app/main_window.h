@@ -5,19 +5,39 @@
 #include <QMenu>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "app/dialogs.h"
 #include "app/exe_paths.h"
 #include "app/info_tab_layout.h"
 #include "app/page_control.h"
 #include "app/startup_settings.h"
+#include "app/window_status_view.h"
 #include "config/config_tab_layout.h"
+#include "modbus/link.h"
 #include "modbus/serial_port.h"
+#include "monitor/output_test.h"
+#include "monitor/status_decoder.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "platform/port_exists.h"
+
+// What the link runs on besides its port: the time base of its waits, what
+// lets window events through while it waits, and how the poll tick learns
+// whether the port still exists. Tests hand in fakes.
+struct LinkEnvironment {
+    Clock& clock;
+    EventPump& pump;
+    std::function<bool(const std::string&)> portExists = PortExists;
+};
 
 // The main window: the information and configuration tabs, the menus, the
-// copy pop-up and the poll timer.
-class TFmain : public QMainWindow {
+// copy pop-up and the poll timer, and the link to the unit that the timer
+// drives: the Modbus link, the status decoding into the window and the
+// output test.
+class TFmain : public QMainWindow, private LinkListener {
     Q_OBJECT
 public:
     // Client area in pixels, not scaled to the screen's resolution.
@@ -28,9 +48,11 @@ public:
 
     // The window's creation: builds the controls, makes TSinfo active, takes
     // the serial port and sets its name and rate, applies the settings to the
-    // output test controls and the option locks, starts Tmodbus.
+    // output test controls and the option locks, starts Tmodbus. The
+    // environment's clock and pump must outlive the window.
     TFmain(const ExePaths& paths, const StartupSettings& settings,
-           std::unique_ptr<SerialPort> rtuPort, Dialogs& dialogs, QWidget* parent = nullptr);
+           std::unique_ptr<SerialPort> rtuPort, Dialogs& dialogs, LinkEnvironment environment,
+           QWidget* parent = nullptr);
     ~TFmain() override;
 
     const ExePaths& Paths() const { return paths_; }
@@ -39,15 +61,21 @@ public:
     char16_t TempUnit() const { return tempUnit_; }
 
     // The poll timer and its phase (what the timer's Tag holds; 0 at start).
-    // Nothing is connected to the timer's tick here: the poll cycle connects
-    // its handler.
+    // Its timeout runs TmodbusTimer.
     QTimer& Tmodbus() { return tmodbus_; }
     int& TmodbusTag() { return tmodbusTag_; }
+    // The answer of the last port-presence check, kept between ticks.
+    bool PortPresent() const { return portPresent_; }
 
-    // The unit's address as the last reply gave it, written into
-    // LEslave_addr when the operator changes tab. The link feeds it.
-    uint16_t ReplyAddress() const { return replyAddress_; }
-    void SetReplyAddress(uint16_t address) { replyAddress_ = address; }
+    // The link to the unit and what hangs on it. Every transaction, whoever
+    // starts it, goes through Link(); its good replies are decoded into this
+    // window. The unit's own address (ReplyAddress) is the link's.
+    ModbusLink& Link() { return link_; }
+    StatusDecoder& Decoder() { return decoder_; }
+    OutputTest& Outputs() { return outputTest_; }
+    WindowStatusView& View() { return statusView_; }
+    Clock& LinkClock() { return environment_.clock; }
+    Dialogs& Dlg() { return dialogs_; }
 
     PageControl* PageControl1() const { return pageControl1_; }
     QWidget* TSinfo() const { return tsInfo_; }
@@ -61,6 +89,11 @@ public:
     QMenu* PMcopy() const { return pmCopy_; }
     QAction* Copy1() const { return copy1_; }
 
+    // One poll tick; Tmodbus's timeout runs it. Runs at most one transaction,
+    // chosen by the poll phase, and never lets an error escape: it is shown
+    // in the standard error box.
+    void TmodbusTimer();
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -72,26 +105,45 @@ private:
     void ApplyStartupSettings(const StartupSettings& settings);
     void OpenCopyPopup(QLabel* panel, const QPoint& position);
 
+    // Steps of the poll tick.
+    bool PortReady();
+    void RunPollPhase();
+    void RestartPollingOnInfoTab();
+    bool CycleTicked() const;
+
+    // LinkListener: good replies go to the decoding.
+    void DecodeBlock(uint16_t blockStart, uint8_t functionCode, uint16_t count) override;
+    bool SerialConfirmed() const override;
+
     // Handlers, named after control and event.
     void PageControl1Change();
     void Copy1Click();
     void Exit1Click();
+    void CBcycleClick();
+    void BclroutputsClick();
 
     ExePaths paths_;
     std::unique_ptr<SerialPort> rtuPort_;
     Dialogs& dialogs_;
+    LinkEnvironment environment_;
     uint16_t pollInterval_ = 75;
     char16_t tempUnit_ = u'F';
     QTimer tmodbus_;
     int tmodbusTag_ = 0;
-    uint16_t replyAddress_ = 0;
+    bool portPresent_ = false;
     bool centred_ = false;
 
     PageControl* pageControl1_ = nullptr;
     QWidget* tsInfo_ = nullptr;
     QWidget* tsConfig_ = nullptr;
+    // Filled when the window builds its pages; the view refers to them.
     InfoTabControls info_;
     ConfigTabControls config_;
+
+    WindowStatusView statusView_{info_, config_};
+    OutputTest outputTest_;
+    StatusDecoder decoder_;
+    ModbusLink link_;
     QAction* exit1_ = nullptr;
     QAction* setup1_ = nullptr;
     QAction* autoBaud1_ = nullptr;

@@ -57,9 +57,19 @@ unsigned Bit(uint16_t word, int index) {
     return (word >> index) & 1u;
 }
 
+// The UTF-8 of one character of the settings file's temperature unit; half
+// of a surrogate pair stands for no character and shows as U+FFFD.
+std::string Utf8Of(char16_t c) {
+    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+    if (c < 0x80) return std::string(1, static_cast<char>(c));
+    if (c < 0x800) return {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+    return {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+            static_cast<char>(0x80 | (c & 0x3F))};
+}
+
 }  // namespace
 
-StatusDecoder::StatusDecoder(StatusView& view, OutputTest& outputTest, char tempUnit)
+StatusDecoder::StatusDecoder(StatusView& view, OutputTest& outputTest, char16_t tempUnit)
     : TempUnit(tempUnit), view_(view), outputTest_(outputTest) {}
 
 void StatusDecoder::DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,
@@ -144,8 +154,8 @@ void StatusDecoder::ShowVersion(uint32_t version) {
 
 void StatusDecoder::ShowTemperature(uint32_t hundredthsCelsius) {
     double t = hundredthsCelsius / 100.0;
-    if (TempUnit == 'F') t = t * 1.8 + 32;
-    view_.SetPanelText({PanelStem::Ptemp}, FormatReal(4, 1, t) + " \u00B0" + TempUnit);
+    if (TempUnit == u'F') t = t * 1.8 + 32;
+    view_.SetPanelText({PanelStem::Ptemp}, FormatReal(4, 1, t) + " \u00B0" + Utf8Of(TempUnit));
 }
 
 void StatusDecoder::ApplyLabelProfile(uint16_t profile) {

@@ -22,9 +22,10 @@ inline constexpr Rgb kClosedRed{255, 48, 48};  // output CLOSED
 // the output test does not hold it, the output drive to restore.
 class StatusDecoder {
 public:
-    // tempUnit: the one upper-case letter of the settings file; 'F' converts
-    // the unit's Celsius, any other letter shows Celsius with that letter.
-    StatusDecoder(StatusView& view, OutputTest& outputTest, char tempUnit = 'F');
+    // tempUnit: the one character of the settings file (a to z made upper
+    // case); 'F' converts the unit's Celsius, any other character shows
+    // Celsius with that character, accented ones included.
+    StatusDecoder(StatusView& view, OutputTest& outputTest, char16_t tempUnit = u'F');
 
     // Decodes the reply in rx to a read that started at blockStart: the info
     // block (1000), the live block (1100) or the pressure-range block (1200).
@@ -45,7 +46,7 @@ public:
     uint16_t IoProfile = 255;       // label profile last applied
     uint16_t DigInInvertMask = 0;   // also set by Apply
     uint16_t DigOutInvertMask = 0;  // also set by Apply
-    char TempUnit;
+    char16_t TempUnit;
 
 private:
     void DecodeInfoBlock(const FrameBuffer& rx);

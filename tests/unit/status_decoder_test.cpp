@@ -135,7 +135,7 @@ TEST_F(StatusDecoderTest, VersionTextInsertsLettersAndAppendsTheChecksum) {
 
 TEST_F(StatusDecoderTest, TemperatureInTheUnitOfTheSettings) {
     struct Case {
-        char unit;
+        char16_t unit;
         uint32_t hundredths;
         const char* text;
     };
@@ -146,13 +146,16 @@ TEST_F(StatusDecoderTest, TemperatureInTheUnitOfTheSettings) {
         {'C', 2325, "23.3 \u00B0C"},  // a half rounds away from zero
         {'C', 2345, "23.4 \u00B0C"},  // 23.45 lies just below the half as a double
         {'F', 0, "32.0 \u00B0F"},
-        {'K', 0, " 0.0 \u00B0K"},                 // any other letter: Celsius with that letter
+        {'K', 0, " 0.0 \u00B0K"},             // any other letter: Celsius with that letter
+        {u'\u00C9', 0, " 0.0 \u00B0\u00C9"},  // an accented letter stays itself in UTF-8
+        {u'\u20AC', 0, " 0.0 \u00B0\u20AC"},
+        {u'\xD83D', 0, " 0.0 \u00B0\uFFFD"},      // half a surrogate pair is no character
         {'C', 0xFFFFFF9C, "42949672.0 \u00B0C"},  // -1.00 in two's complement is not negative
     };
     for (const auto& c : cases) {
         decoder.TempUnit = c.unit;
         Decode(LiveReply().SetPair(reg::kTemperature, c.hundredths));
-        EXPECT_EQ(view.Panel("Ptemp"), c.text) << c.unit << ' ' << c.hundredths;
+        EXPECT_EQ(view.Panel("Ptemp"), c.text) << int{c.unit} << ' ' << c.hundredths;
     }
 }
 

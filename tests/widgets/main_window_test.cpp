@@ -12,8 +12,8 @@
 #include <QTest>
 #include <memory>
 
-#include "support/fake_dialogs.h"
 #include "support/widget_helpers.h"
+#include "support/window_fixture.h"
 
 namespace {
 
@@ -43,13 +43,12 @@ protected:
     void Create(const StartupSettings& settings = {}) {
         auto port = std::make_unique<FakeSerialPort>();
         port_ = port.get();
-        window_ = std::make_unique<TFmain>(ExePaths{"/opt/tool/", "tool", "/opt/tool/tool.ini"},
-                                           settings, std::move(port), dialogs_);
+        window_ = &fixture_.Create(std::move(port), settings);
     }
     void CreateShown() {
         Create();
         window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
     }
     QTabBar* Tabs() const { return window_->PageControl1()->tabBar(); }
     void ClickTab(int index) {
@@ -58,9 +57,10 @@ protected:
     const ConfigTabControls& Config() const { return window_->Config(); }
     const InfoTabControls& Info() const { return window_->Info(); }
 
-    FakeDialogs dialogs_;
+    WindowFixture fixture_;
+    FakeDialogs& dialogs_ = fixture_.dialogs;
     FakeSerialPort* port_ = nullptr;
-    std::unique_ptr<TFmain> window_;
+    TFmain* window_ = nullptr;
 };
 
 // --- creation ---------------------------------------------------------------
@@ -137,7 +137,7 @@ TEST_F(MainWindowTest, StartsOnTheInfoTabWithThePollTimerRunning) {
     EXPECT_EQ(window_->Tmodbus().interval(), 500);
     EXPECT_EQ(window_->findChild<QTimer*>("Tmodbus"), &window_->Tmodbus());
     EXPECT_EQ(window_->TmodbusTag(), 0);
-    EXPECT_EQ(window_->ReplyAddress(), 0);
+    EXPECT_EQ(window_->Link().ReplyAddress, 0);
     EXPECT_EQ(window_->PageControl1()->tabText(0), "Vantrel Info");
     EXPECT_EQ(window_->PageControl1()->tabText(1), "Vantrel Config");
 }
@@ -173,24 +173,31 @@ TEST_F(MainWindowTest, NameLabelsAndAllPanelsStartEmpty) {
 TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {
     Create();
     const std::pair<const char*, QRect> places[] = {
-        {"Pfreq1", {110, 23, 121, 24}},        {"Pcnt3", {263, 85, 121, 24}},
-        {"Psno", {526, 23, 120, 24}},          {"Ptemp", {526, 177, 120, 24}},
-        {"Pdigin1", {110, 232, 121, 24}},      {"Pdigin7", {110, 412, 121, 24}},
-        {"Pdigout1", {265, 232, 120, 24}},     {"Pdigout5", {265, 352, 121, 24}},
-        {"Panal8", {526, 442, 120, 24}},       {"Pcor", {526, 494, 120, 24}},
-        {"Lpcor", {521, 476, 130, 16}},        {"CBcycle", {282, 387, 97, 17}},
-        {"Bclroutputs", {282, 410, 97, 25}},   {"GBinvdigin", {18, 11, 139, 206}},
-        {"CBinvdigin7", {18, 176, 97, 17}},    {"GBinvdigout", {172, 11, 149, 206}},
-        {"CBinvdigout5", {18, 130, 97, 17}},   {"GBcom1", {330, 11, 233, 206}},
-        {"CBbaud422", {80, 34, 70, 24}},       {"LEfwdrevtout", {18, 266, 139, 24}},
-        {"LEslave_addr", {172, 266, 139, 24}}, {"LEdebounce", {18, 316, 139, 24}},
-        {"GBprescomp", {330, 256, 233, 187}},  {"CBpcorchan", {112, 27, 83, 24}},
-        {"Epcorma20", {112, 147, 83, 24}},     {"Bapply", {18, 486, 75, 25}}};
+        {"Pfreq1", {110, 23, 121, 24}},       {"Pcnt3", {263, 85, 121, 24}},
+        {"Psno", {526, 23, 120, 24}},         {"Ptemp", {526, 177, 120, 24}},
+        {"Pdigin1", {110, 232, 121, 24}},     {"Pdigin7", {110, 412, 121, 24}},
+        {"Pdigout1", {265, 232, 120, 24}},    {"Pdigout5", {265, 352, 121, 24}},
+        {"Panal8", {526, 442, 120, 24}},      {"Pcor", {526, 494, 120, 24}},
+        {"Lpcor", {521, 476, 130, 16}},       {"Bclroutputs", {282, 410, 97, 25}},
+        {"GBinvdigin", {18, 11, 139, 206}},   {"CBinvdigin7", {18, 176, 97, 17}},
+        {"GBinvdigout", {172, 11, 149, 206}}, {"CBinvdigout5", {18, 130, 97, 17}},
+        {"GBcom1", {330, 11, 233, 206}},      {"CBbaud422", {80, 34, 70, 24}},
+        {"LEfwdrevtout", {18, 266, 139, 24}}, {"LEslave_addr", {172, 266, 139, 24}},
+        {"LEdebounce", {18, 316, 139, 24}},   {"GBprescomp", {330, 256, 233, 187}},
+        {"CBpcorchan", {112, 27, 83, 24}},    {"Epcorma20", {112, 147, 83, 24}},
+        {"Bapply", {18, 486, 75, 25}}};
     for (const auto& [name, rect] : places) {
         auto* control = window_->findChild<QWidget*>(name);
         ASSERT_NE(control, nullptr) << name;
         EXPECT_EQ(control->geometry(), rect) << name;
     }
+    // The check box keeps its place and height and is at least as wide as
+    // the layout says; a wider face widens it rather than cutting its caption.
+    const QRect cycle = Info().CBcycle->geometry();
+    EXPECT_EQ(cycle.topLeft(), QPoint(282, 387));
+    EXPECT_EQ(cycle.height(), 17);
+    EXPECT_GE(cycle.width(), 97);
+    EXPECT_GE(cycle.width(), Info().CBcycle->sizeHint().width());
     // Right-aligned labels keep their right edge, whatever text they get.
     Info().Ldin(2)->setText("Reverse End Stop");
     EXPECT_EQ(Info().Ldin(2)->geometry().right() + 1, 108);
@@ -209,7 +216,7 @@ TEST_F(MainWindowTest, WindowHasItsSizeFontAndMenus) {
     EXPECT_EQ(window_->font().family(), "Tahoma");
     EXPECT_EQ(window_->font().pixelSize(), 13);
     window_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
     EXPECT_EQ(window_->centralWidget()->size(), QSize(685, 573));
     EXPECT_EQ(window_->PageControl1()->tabBar()->height(), 32);
     EXPECT_EQ(window_->frameGeometry().center(), window_->screen()->availableGeometry().center());
@@ -298,7 +305,7 @@ TEST_F(MainWindowTest, ConfigTabHasItsTabOrder) {
 
 TEST_F(MainWindowTest, OperatorSelectingConfigRunsShowWorkThenTheChange) {
     CreateShown();
-    window_->SetReplyAddress(17);
+    window_->Link().ReplyAddress = 17;
     // Stands in for the configuration tab's loading: it sees the state before
     // the change work and makes Apply visible, which the change then hides.
     QStringList seen;
@@ -341,7 +348,7 @@ TEST_F(MainWindowTest, SelectingTheActiveTabRunsNothing) {
 
 TEST_F(MainWindowTest, ProgramSelectingAPageRunsOnlyItsShowWork) {
     CreateShown();
-    window_->SetReplyAddress(5);
+    window_->Link().ReplyAddress = 5;
     Config().Bapply->show();
     QSignalSpy shown(window_->PageControl1(), &PageControl::PageShown);
     QSignalSpy changed(window_->PageControl1(), &PageControl::OperatorChangedPage);
@@ -371,7 +378,7 @@ TEST_F(MainWindowTest, ProgramSelectionDuringTheShowWorkIsNotTheOperators) {
 
 TEST_F(MainWindowTest, KeyboardSelectionCountsAsTheOperators) {
     CreateShown();
-    window_->SetReplyAddress(42);
+    window_->Link().ReplyAddress = 42;
     QTest::keyClick(Tabs(), Qt::Key_Right);
     EXPECT_EQ(window_->PageControl1()->currentWidget(), window_->TSconfig());
     EXPECT_EQ(Config().LEslave_addr->text(), "42");

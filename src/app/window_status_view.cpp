@@ -1,0 +1,114 @@
+#include "app/window_status_view.h"
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+namespace {
+
+void SetTextIfChanged(QLabel* label, const std::string& text) {
+    const QString shown = QString::fromStdString(text);
+    if (label->text() != shown) label->setText(shown);
+}
+
+}  // namespace
+
+WindowStatusView::WindowStatusView(const InfoTabControls& info, const ConfigTabControls& config)
+    : info_(info), config_(config) {}
+
+QLabel* WindowStatusView::Panel(PanelId panel) const {
+    switch (panel.stem) {
+        case PanelStem::Psno:
+            return info_.Psno;
+        case PanelStem::Pversion:
+            return info_.Pversion;
+        case PanelStem::Ptick:
+            return info_.Ptick;
+        case PanelStem::Ppollcnt:
+            return info_.Ppollcnt;
+        case PanelStem::Panalcnt:
+            return info_.Panalcnt;
+        case PanelStem::Ptemp:
+            return info_.Ptemp;
+        case PanelStem::Pcor:
+            return info_.Pcor;
+        case PanelStem::Pfreq:
+            return info_.Pfreq(panel.number);
+        case PanelStem::Pcnt:
+            return info_.Pcnt(panel.number);
+        case PanelStem::Pdigin:
+            return info_.Pdigin(panel.number);
+        case PanelStem::Pdigout:
+            return info_.Pdigout(panel.number);
+        case PanelStem::Panal:
+            return info_.Panal(panel.number);
+    }
+    return nullptr;
+}
+
+QLabel* WindowStatusView::IoLabel(IoLabelId label) const {
+    return label.stem == IoLabelStem::Ldin ? info_.Ldin(label.number) : info_.Ldout(label.number);
+}
+
+QLineEdit* WindowStatusView::Edit(ConfigEdit edit) const {
+    switch (edit) {
+        case ConfigEdit::Epcorslave:
+            return config_.Epcorslave;
+        case ConfigEdit::Epcorreg:
+            return config_.Epcorreg;
+        case ConfigEdit::Epcorma4:
+            return config_.Epcorma4;
+        case ConfigEdit::Epcorma20:
+            return config_.Epcorma20;
+    }
+    return nullptr;
+}
+
+void WindowStatusView::SetPanelText(PanelId panel, const std::string& text) {
+    SetTextIfChanged(Panel(panel), text);
+}
+
+// The panel paints its own background (autoFillBackground) from its palette.
+void WindowStatusView::SetPanelColor(PanelId panel, Rgb color) {
+    QLabel* target = Panel(panel);
+    const QColor wanted(color.r, color.g, color.b);
+    QPalette palette = target->palette();
+    if (palette.color(QPalette::Window) == wanted) return;
+    palette.setColor(QPalette::Window, wanted);
+    target->setPalette(palette);
+}
+
+void WindowStatusView::SetIoLabelText(IoLabelId label, const std::string& text) {
+    SetTextIfChanged(IoLabel(label), text);
+}
+
+void WindowStatusView::SetExtendedGroupsVisible(bool visible) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(config_.GBcom1), static_cast<QWidget*>(config_.GBprescomp),
+          static_cast<QWidget*>(info_.Pcor), static_cast<QWidget*>(info_.Lpcor)})
+        control->setVisible(visible);
+}
+
+void WindowStatusView::SetDebounceVisible(bool visible) {
+    config_.LEdebounce->setVisible(visible);
+}
+
+void WindowStatusView::SetPcorChannelIndex(int index) {
+    config_.CBpcorchan->setCurrentIndex(index);
+}
+
+int WindowStatusView::PcorChannelIndex() const {
+    return config_.CBpcorchan->currentIndex();
+}
+
+void WindowStatusView::SetBaud422Index(int index) {
+    config_.CBbaud422->setCurrentIndex(index);
+}
+
+std::string WindowStatusView::ConfigEditText(ConfigEdit edit) const {
+    return Edit(edit)->text().toStdString();
+}
+
+void WindowStatusView::SetConfigEditText(ConfigEdit edit, const std::string& text) {
+    Edit(edit)->setText(QString::fromStdString(text));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/info_tab_layout.h"
+#include "config/config_tab_layout.h"
+#include "monitor/status_view.h"
+
+// The status decoding's view of the main window: the panels and name labels of
+// the information tab and the controls of the configuration tab that the
+// unit's registers fill. It holds the two control sets by reference, so it may
+// be created before the window has built them.
+class WindowStatusView final : public StatusView {
+public:
+    WindowStatusView(const InfoTabControls& info, const ConfigTabControls& config);
+
+    // A text or colour is set only when it differs from the one shown, so a
+    // steady value costs no repaint.
+    void SetPanelText(PanelId panel, const std::string& text) override;
+    void SetPanelColor(PanelId panel, Rgb color) override;
+    void SetIoLabelText(IoLabelId label, const std::string& text) override;
+
+    void SetExtendedGroupsVisible(bool visible) override;
+    void SetDebounceVisible(bool visible) override;
+
+    // Set from code, so the lists' operator handlers (QComboBox::activated)
+    // do not run.
+    void SetPcorChannelIndex(int index) override;
+    int PcorChannelIndex() const override;
+    void SetBaud422Index(int index) override;
+
+    // setText, so the edit's change handler (textChanged) runs when the text
+    // differs, as after typing.
+    std::string ConfigEditText(ConfigEdit edit) const override;
+    void SetConfigEditText(ConfigEdit edit, const std::string& text) override;
+
+    QLabel* Panel(PanelId panel) const;
+    QLabel* IoLabel(IoLabelId label) const;
+    QLineEdit* Edit(ConfigEdit edit) const;
+
+private:
+    const InfoTabControls& info_;
+    const ConfigTabControls& config_;
+};

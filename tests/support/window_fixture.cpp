@@ -1,0 +1,67 @@
+#include "support/window_fixture.h"
+
+#include <stdexcept>
+
+namespace {
+
+uint16_t WordAt(const std::vector<uint8_t>& bytes, size_t at) {
+    return static_cast<uint16_t>(bytes.at(at) << 8 | bytes.at(at + 1));
+}
+
+std::string DescribeRequest(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < 8) return "short frame";
+    const uint16_t start = WordAt(bytes, 2);
+    if (bytes[1] == 16)
+        return "write " + std::to_string(WordAt(bytes, 7)) + " to " + std::to_string(start);
+    return "read " + std::to_string(start) + "x" + std::to_string(WordAt(bytes, 4));
+}
+
+}  // namespace
+
+LinkEnvironment WindowFixture::Environment() {
+    return {clock, pump, [this](const std::string& name) {
+                presenceAsked.push_back(name);
+                return portPresent;
+            }};
+}
+
+TFmain& WindowFixture::Create(std::unique_ptr<SerialPort> port, const StartupSettings& settings) {
+    simPort_ = nullptr;
+    return CreateWindow(std::move(port), settings);
+}
+
+TFmain& WindowFixture::CreateWindow(std::unique_ptr<SerialPort> port,
+                                    const StartupSettings& settings) {
+    window_.reset();
+    window_ = std::make_unique<TFmain>(ExePaths{"/opt/tool/", "tool", "/opt/tool/tool.ini"},
+                                       settings, std::move(port), dialogs, Environment());
+    return *window_;
+}
+
+TFmain& WindowFixture::CreateOnSimulatedUnit(StartupSettings settings, const UnitConfig& unit) {
+    window_.reset();
+    unit_ = std::make_unique<UnitModel>(unit);
+    slave_ = std::make_unique<RtuSlave>(*unit_);
+    auto port = std::make_unique<SimulatedPort>(*slave_, clock, kSimDevice);
+    simPort_ = port.get();
+    settings.rtuPort = kSimDevice;
+    return CreateWindow(std::move(port), settings);
+}
+
+void WindowFixture::Tick() {
+    clock.Advance(window_->PollInterval());
+    window_->TmodbusTimer();
+}
+
+void WindowFixture::Ticks(int count) {
+    for (int i = 0; i < count; ++i) Tick();
+}
+
+std::vector<std::string> WindowFixture::TakeRequests() {
+    if (simPort_ == nullptr) throw std::logic_error("no simulated unit");
+    std::vector<std::string> described;
+    for (const auto& request : simPort_->Requests())
+        described.push_back(DescribeRequest(request.bytes));
+    simPort_->ClearRequests();
+    return described;
+}

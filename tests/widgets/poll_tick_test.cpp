@@ -1,0 +1,492 @@
+// The poll tick of the main window against the simulated unit: which request
+// each tick sends, how the phase and the timer move, the output test driven
+// by the window's controls, and what the information tab then shows.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <string>
+#include <vector>
+
+#include "monitor/display_text.h"
+#include "monitor/register_map.h"
+#include "support/window_fixture.h"
+
+namespace {
+
+using Requests = std::vector<std::string>;
+
+const std::string kReadInfo = "read 1000x18";
+const std::string kReadRange = "read 1200x36";
+const std::string kReadLive = "read 1100x86";  // the simulated unit has the extended features
+const QColor kSilver(192, 192, 192);
+const QColor kLime(0, 255, 0);
+const QColor kClosedRed(255, 48, 48);
+
+std::string Write1003(uint16_t value) {
+    return "write " + std::to_string(value) + " to 1003";
+}
+
+QColor PanelColour(const QLabel* panel) {
+    return panel->palette().color(QPalette::Window);
+}
+
+class PollTickTest : public ::testing::Test {
+protected:
+    TFmain& Start(StartupSettings settings = {}, const UnitConfig& unit = {}) {
+        settings.outputCycleShown = true;
+        return f_.CreateOnSimulatedUnit(settings, unit);
+    }
+    // Start-up done: the serial number confirmed, the pressure range read and
+    // one live block decoded; the next tick reads the live block again.
+    TFmain& StartSteady(StartupSettings settings = {}) {
+        Start(settings);
+        f_.Ticks(4);
+        f_.TakeRequests();
+        return f_.Window();
+    }
+    // The unit's output drive, set as another master would set it.
+    void SetUnitDrive(uint16_t drive) {
+        ASSERT_EQ(f_.Unit().Write(reg::kOutputCommand, {drive}), ExceptionCode::None);
+    }
+    void SetUnitOutputInversion(uint16_t mask) {
+        ASSERT_EQ(f_.Unit().Write(reg::kWriteUnlock, {kDefaultUnlockCode}), ExceptionCode::None);
+        ASSERT_EQ(f_.Unit().Write(reg::kDigOutInvert, {mask}), ExceptionCode::None);
+    }
+    // The request of each of the next `count` ticks, "none" for a tick that
+    // sent nothing.
+    Requests TickRequests(int count) {
+        Requests sent;
+        for (int i = 0; i < count; ++i) {
+            f_.Tick();
+            const Requests got = f_.TakeRequests();
+            EXPECT_LE(got.size(), 1u) << "one transaction per tick";
+            sent.push_back(got.empty() ? "none" : got.front());
+        }
+        return sent;
+    }
+    // Outputs shown CLOSED, as a drive word (bit n-1 for Pdigout n), checking
+    // that each panel's colour goes with its text.
+    uint16_t ClosedOutputsShown() const {
+        uint16_t closed = 0;
+        for (int n = 1; n <= reg::kDigitalOutputs; ++n) {
+            const QLabel* panel = Info().Pdigout(n);
+            if (panel->text() == "CLOSED") {
+                closed |= 1u << (n - 1);
+                EXPECT_EQ(PanelColour(panel), kClosedRed) << n;
+            } else {
+                EXPECT_EQ(panel->text(), "OPEN") << n;
+                EXPECT_EQ(PanelColour(panel), kSilver) << n;
+            }
+        }
+        return closed;
+    }
+    const InfoTabControls& Info() const { return f_.Window().Info(); }
+    const ConfigTabControls& Config() const { return f_.Window().Config(); }
+    int& Phase() { return f_.Window().TmodbusTag(); }
+    bool Polling() { return f_.Window().Tmodbus().isActive(); }
+
+    WindowFixture f_;
+};
+
+// --- phase sequences ------------------------------------------------------------
+
+TEST_F(PollTickTest, StartUpConfirmsTheSerialThenReadsTheRangeThenTheLiveBlock) {
+    struct Row {
+        int tick;
+        std::string request;
+        int phaseAfter;
+        std::string serialShown;
+    };
+    const Row rows[] = {
+        {1, kReadInfo, 0, ""},  // read once: not yet confirmed
+        {2, kReadInfo, 1, "001234-56789A"},
+        {3, kReadRange, 2, "001234-56789A"},
+        {4, kReadLive, 2, "001234-56789A"},
+        {5, kReadLive, 2, "001234-56789A"},
+    };
+    Start();
+    for (const Row& row : rows) {
+        EXPECT_EQ(TickRequests(1), Requests{row.request}) << "tick " << row.tick;
+        EXPECT_EQ(Phase(), row.phaseAfter) << "tick " << row.tick;
+        EXPECT_EQ(Info().Psno->text().toStdString(), row.serialShown) << "tick " << row.tick;
+        EXPECT_TRUE(Polling()) << "tick " << row.tick;
+        EXPECT_EQ(f_.Window().Tmodbus().interval(), 75) << "PollInterval from the first tick on";
+    }
+    EXPECT_EQ(f_.presenceAsked, std::vector<std::string>{WindowFixture::kSimDevice})
+        << "asked only while the link was not yet good";
+    EXPECT_TRUE(f_.SimPort().Connected());
+    EXPECT_TRUE(f_.dialogs.errors.empty());
+}
+
+TEST_F(PollTickTest, UnitTypeDecidesTheLiveBlockLengthAndTheExtendedControls) {
+    struct Case {
+        uint16_t unitType;
+        std::string liveRead;
+        bool extended;
+        bool debounce;
+    };
+    const Case cases[] = {{10006, "read 1100x50", false, false},
+                          {10007, "read 1100x86", true, false},
+                          {10008, "read 1100x86", true, true}};
+    for (const Case& c : cases) {
+        UnitConfig unit;
+        unit.unitType = c.unitType;
+        Start({}, unit);
+        EXPECT_EQ(TickRequests(4), (Requests{kReadInfo, kReadInfo, kReadRange, c.liveRead}))
+            << c.unitType;
+        // As the window holds them, not whether the page is on screen.
+        for (QWidget* extended :
+             {static_cast<QWidget*>(Config().GBcom1), static_cast<QWidget*>(Config().GBprescomp),
+              static_cast<QWidget*>(Info().Pcor), static_cast<QWidget*>(Info().Lpcor)}) {
+            EXPECT_EQ(extended->isHidden(), !c.extended)
+                << c.unitType << ' ' << extended->objectName().toStdString();
+        }
+        EXPECT_EQ(Config().LEdebounce->isHidden(), !c.debounce) << c.unitType;
+    }
+}
+
+TEST_F(PollTickTest, CycleOutputsWalksOneBitOnEverySecondTick) {
+    StartSteady();
+    Info().CBcycle->click();
+    ASSERT_TRUE(Info().CBcycle->isChecked());
+    EXPECT_TRUE(f_.Window().Outputs().HoldOutputs);
+    EXPECT_TRUE(f_.TakeRequests().empty()) << "a click sends nothing";
+
+    const Requests expected = {kReadLive, Write1003(1),  kReadLive, Write1003(2),
+                               kReadLive, Write1003(4),  kReadLive, Write1003(8),
+                               kReadLive, Write1003(16), kReadLive, Write1003(1)};
+    Requests sent;
+    uint16_t lastWritten = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        sent.push_back(TickRequests(1).front());
+        EXPECT_EQ(Phase(), i % 2 == 0 ? 3 : 2) << "tick " << i + 5;
+        // The read after a write shows the contact that write closed.
+        if (i % 2 == 0) {
+            EXPECT_EQ(ClosedOutputsShown(), lastWritten) << "tick " << i + 5;
+        }
+        lastWritten = static_cast<uint16_t>(f_.Unit().Register(reg::kOutputCommand));
+    }
+    EXPECT_EQ(sent, expected);
+}
+
+TEST_F(PollTickTest, UntickingBringsOneReadTickAndOneRestoreOfTheDriveBeforeTheTest) {
+    struct Case {
+        const char* name;
+        int ticksWhileCycling;  // after ticking, before unticking
+        Requests afterUntick;
+    };
+    const Case cases[] = {
+        {"before a read tick", 4, {kReadLive, Write1003(5), kReadLive, kReadLive}},
+        {"before a write tick", 3, {Write1003(2), kReadLive, Write1003(5), kReadLive, kReadLive}},
+    };
+    for (const Case& c : cases) {
+        Start();
+        SetUnitDrive(5);  // outputs 1 and 3 closed before the test
+        f_.Ticks(4);
+        f_.TakeRequests();
+        ASSERT_EQ(f_.Window().Outputs().SavedOutputs, 5) << c.name;
+
+        Info().CBcycle->click();
+        f_.Ticks(c.ticksWhileCycling);
+        f_.TakeRequests();
+        Info().CBcycle->click();
+        EXPECT_EQ(TickRequests(static_cast<int>(c.afterUntick.size())), c.afterUntick) << c.name;
+
+        const OutputTest& test = f_.Window().Outputs();
+        EXPECT_FALSE(test.CycleRestorePending) << c.name;
+        EXPECT_FALSE(test.HoldOutputs) << c.name;
+        EXPECT_EQ(Phase(), 2) << c.name;
+        EXPECT_EQ(ClosedOutputsShown(), 5) << c.name;
+        SetUnitDrive(2);
+        f_.Tick();
+        EXPECT_EQ(test.SavedOutputs, 2) << c.name << ": follows the drive again";
+    }
+}
+
+TEST_F(PollTickTest, OpenOutputsWritesTheInversionMaskAndEveryOutputShowsOpen) {
+    Start();
+    SetUnitOutputInversion(0x0A);
+    SetUnitDrive(5);
+    f_.Ticks(4);
+    f_.TakeRequests();
+    EXPECT_EQ(ClosedOutputsShown(), 0x0F) << "drive 5 against inversion 0A";
+
+    Info().Bclroutputs->click();
+    EXPECT_TRUE(f_.TakeRequests().empty()) << "nothing is sent at once";
+    EXPECT_EQ(TickRequests(3), (Requests{kReadLive, Write1003(0x0A), kReadLive}));
+    EXPECT_EQ(ClosedOutputsShown(), 0);
+    EXPECT_FALSE(f_.Window().Outputs().CycleRestorePending);
+    EXPECT_FALSE(f_.Window().Outputs().HoldOutputs);
+    EXPECT_EQ(Phase(), 2);
+}
+
+TEST_F(PollTickTest, TickingAndUntickingBeforeATickSawItWritesNothingAndKeepsTheHold) {
+    Start();
+    SetUnitDrive(5);
+    f_.Ticks(4);
+    f_.TakeRequests();
+    Info().CBcycle->click();
+    Info().CBcycle->click();
+    SetUnitDrive(3);
+    EXPECT_EQ(TickRequests(3), (Requests{kReadLive, kReadLive, kReadLive}));
+    EXPECT_TRUE(f_.Window().Outputs().HoldOutputs);
+    EXPECT_EQ(f_.Window().Outputs().SavedOutputs, 5) << "frozen at the drive before the click";
+    EXPECT_EQ(ClosedOutputsShown(), 3) << "the display still follows the unit";
+}
+
+TEST_F(PollTickTest, APhaseOfFourOrMoreSendsNothingAndWrapsToTwo) {
+    for (int phase : {4, 7, 1000}) {
+        StartSteady();
+        Phase() = phase;
+        EXPECT_EQ(TickRequests(1), Requests{"none"}) << phase;
+        EXPECT_EQ(Phase(), 2) << phase;
+        EXPECT_TRUE(Polling()) << phase;
+        EXPECT_EQ(TickRequests(1), Requests{kReadLive}) << phase;
+    }
+}
+
+// --- the timer ---------------------------------------------------------------------
+
+TEST_F(PollTickTest, TheTickRestartsTheTimerOnlyWhileTheInfoTabIsActive) {
+    TFmain& window = StartSteady();
+    const std::pair<QWidget*, bool> pages[] = {{window.TSconfig(), false}, {window.TSinfo(), true}};
+    for (const auto& [page, restarted] : pages) {
+        window.PageControl1()->setCurrentWidget(page);
+        window.Tmodbus().start();
+        EXPECT_EQ(TickRequests(1), Requests{kReadLive});
+        EXPECT_EQ(Polling(), restarted) << page->objectName().toStdString();
+        EXPECT_EQ(Phase(), 2);
+    }
+}
+
+TEST_F(PollTickTest, TimeoutOfTmodbusRunsTheTick) {
+    TFmain& window = Start();
+    const QDeadlineTimer deadline(3000);
+    while (f_.SimPort().Requests().size() < 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_GE(f_.SimPort().Requests().size(), 2u) << "the first tick comes 500 ms after start";
+    EXPECT_EQ(window.Tmodbus().interval(), 75);
+    EXPECT_TRUE(f_.dialogs.errors.empty());
+}
+
+// Another handler's transaction waits for bytes and lets window events
+// through; the tick that fires then sends nothing but still ends as a tick does.
+TEST_F(PollTickTest, ATickDuringAnotherTransactionSendsNothingButWrapsAndRestarts) {
+    struct Case {
+        const char* name;
+        int phaseBefore;
+        bool openOutputs;  // a restore is due
+        int phaseSeenAfterTheTick;
+        int phaseAfterTheTransaction;  // the good reply adds 1
+    };
+    const Case cases[] = {{"no test", 5, false, 2, 3}, {"restore due", 3, true, 3, 4}};
+    for (const Case& c : cases) {
+        TFmain& window = StartSteady();
+        if (c.openOutputs) Info().Bclroutputs->click();
+        const OutputTest before = window.Outputs();
+        window.Tmodbus().stop();
+        Phase() = c.phaseBefore;
+
+        int nestedTicks = 0;
+        int phaseSeen = -1;
+        f_.pump.onProcess = [&] {
+            if (nestedTicks++ > 0) return;
+            window.TmodbusTimer();
+            phaseSeen = Phase();
+        };
+        EXPECT_TRUE(window.Link().ModbusTransact(3, reg::kInfoBlock, reg::kInfoCount, 0));
+        f_.pump.onProcess = nullptr;
+
+        EXPECT_EQ(f_.TakeRequests(), Requests{kReadInfo}) << c.name;
+        EXPECT_EQ(phaseSeen, c.phaseSeenAfterTheTick) << c.name;
+        EXPECT_EQ(Phase(), c.phaseAfterTheTransaction) << c.name;
+        EXPECT_TRUE(Polling()) << c.name;
+        EXPECT_EQ(window.Outputs().CycleRestorePending, before.CycleRestorePending) << c.name;
+        EXPECT_EQ(window.Outputs().HoldOutputs, before.HoldOutputs) << c.name;
+        EXPECT_TRUE(f_.dialogs.errors.empty()) << c.name;
+        if (c.openOutputs) {
+            // The restore was not used up: it goes out once the phase comes round.
+            EXPECT_EQ(TickRequests(3), (Requests{"none", kReadLive, Write1003(0)})) << c.name;
+        }
+    }
+}
+
+// --- the port ----------------------------------------------------------------------
+
+TEST_F(PollTickTest, APortAbsentAtStartIsClosedAndPollingStops) {
+    Start();
+    f_.portPresent = false;
+    EXPECT_EQ(TickRequests(1), Requests{"none"});
+    EXPECT_EQ(f_.presenceAsked, std::vector<std::string>{WindowFixture::kSimDevice});
+    EXPECT_FALSE(f_.SimPort().Connected());
+    EXPECT_FALSE(f_.Window().Link().CommsOk);
+    EXPECT_FALSE(f_.Window().PortPresent());
+    EXPECT_FALSE(Polling());
+    EXPECT_EQ(Phase(), 0);
+    EXPECT_TRUE(f_.dialogs.errors.empty());
+}
+
+TEST_F(PollTickTest, APortThatCannotBeOpenedShowsItsErrorAndStopsPolling) {
+    struct Case {
+        const char* name;
+        int ticksBefore;
+        int phase;
+        bool commsOk;
+    };
+    const Case cases[] = {{"at start", 0, 0, false}, {"closed while polling", 4, 2, true}};
+    for (const Case& c : cases) {
+        Start();
+        f_.Ticks(c.ticksBefore);
+        f_.TakeRequests();
+        f_.dialogs.errors.clear();
+        f_.Window().RtuPort().Close();
+        f_.SimPort().PullCable();
+
+        EXPECT_EQ(TickRequests(1), Requests{"none"}) << c.name;
+        EXPECT_EQ(
+            f_.dialogs.errors,
+            std::vector<std::string>{"Unable to open port /dev/ttySIM0: No such file or directory"})
+            << c.name;
+        EXPECT_FALSE(Polling()) << c.name;
+        EXPECT_EQ(Phase(), c.phase) << c.name;
+        EXPECT_EQ(f_.Window().Link().CommsOk, c.commsOk) << c.name;
+    }
+}
+
+TEST_F(PollTickTest, APortFailingInATransactionIsShownAfterTheRestartAndTheNextTickFindsItGone) {
+    StartSteady();
+    f_.SimPort().PullCable();
+    bool pollingWhileShown = false;
+    f_.dialogs.onError = [&](const std::string&) { pollingWhileShown = Polling(); };
+
+    EXPECT_EQ(TickRequests(1), Requests{"none"});
+    ASSERT_EQ(f_.dialogs.errors.size(), 1u);
+    EXPECT_NE(f_.dialogs.errors[0].find("/dev/ttySIM0"), std::string::npos) << f_.dialogs.errors[0];
+    EXPECT_TRUE(pollingWhileShown) << "the timer runs again before the error box";
+    EXPECT_EQ(Phase(), 2);
+    EXPECT_FALSE(f_.Window().Link().CommsOk);
+
+    f_.portPresent = false;
+    f_.presenceAsked.clear();
+    EXPECT_EQ(TickRequests(1), Requests{"none"});
+    EXPECT_EQ(f_.presenceAsked.size(), 1u);
+    EXPECT_FALSE(f_.SimPort().Connected());
+    EXPECT_FALSE(Polling());
+    EXPECT_EQ(f_.dialogs.errors.size(), 1u);
+}
+
+TEST_F(PollTickTest, AUnitThatFallsSilentRestartsTheCycleAtTheInfoBlock) {
+    StartSteady();
+    f_.Slave().Faults().silence = 1;
+    f_.Tick();
+    EXPECT_EQ(f_.TakeRequests(), (Requests{kReadLive, kReadLive, kReadLive})) << "three attempts";
+    EXPECT_EQ(Phase(), 0);
+    EXPECT_FALSE(f_.Window().Link().CommsOk);
+    EXPECT_TRUE(Polling());
+    EXPECT_EQ(Info().Psno->text(), "001234-56789A") << "panels keep their last texts";
+
+    f_.Slave().Faults().silence = 0;
+    f_.presenceAsked.clear();
+    EXPECT_EQ(TickRequests(1), Requests{kReadInfo});
+    EXPECT_EQ(f_.presenceAsked.size(), 1u) << "the port is checked again while the link is down";
+    EXPECT_TRUE(f_.Window().Link().CommsOk);
+}
+
+// --- what the information tab shows -----------------------------------------------
+
+double Number(const QLabel* panel) {
+    bool ok = false;
+    const double value = panel->text().section(' ', 0, 0, QString::SectionSkipEmpty).toDouble(&ok);
+    EXPECT_TRUE(ok) << panel->objectName().toStdString() << ": " << panel->text().toStdString();
+    return value;
+}
+
+std::string Text(const QLabel* panel) {
+    return panel->text().toStdString();
+}
+
+// The unit's live values move; with an unpaced line the reply is complete the
+// moment the request goes out, so the registers after a tick are the ones its
+// reply carried.
+TEST_F(PollTickTest, TheInfoTabShowsTheLiveUnit) {
+    for (char16_t tempUnit : {u'F', u'C'}) {
+        StartupSettings settings;
+        settings.tempUnit = tempUnit;
+        Start(settings);
+        f_.SimPort().SetPaced(false);
+        f_.clock.Advance(6000);  // an input has changed level by now
+        f_.Ticks(6);
+        const UnitModel& unit = f_.Unit();
+
+        EXPECT_EQ(Text(Info().Psno), "001234-56789A");
+        EXPECT_EQ(Text(Info().Pversion),
+                  "1v01r05 [" + WordToHex(unit.Register(reg::kConfigCrc)) + "]");
+        EXPECT_EQ(Text(Info().Ptick), std::to_string(unit.Pair(reg::kTick)));
+        EXPECT_EQ(Text(Info().Ppollcnt), std::to_string(unit.Pair(reg::kPacketCount)));
+        EXPECT_EQ(Text(Info().Panalcnt), std::to_string(unit.Pair(reg::kUpdateCount)));
+
+        const double celsius = unit.Pair(reg::kTemperature) / 100.0;
+        const double shown = tempUnit == u'F' ? celsius * 1.8 + 32 : celsius;
+        EXPECT_NEAR(Number(Info().Ptemp), shown, 0.05);
+        EXPECT_TRUE(Info().Ptemp->text().endsWith(QString(" \u00B0") + QChar(tempUnit)))
+            << Text(Info().Ptemp);
+
+        for (int i = 1; i <= reg::kChannels; ++i) {
+            EXPECT_NEAR(Number(Info().Pfreq(i)), unit.Pair(reg::kFrequency1 + 2 * (i - 1)) / 1e5,
+                        0.005)
+                << i;
+            EXPECT_EQ(Info().Pfreq(i)->text().size(), 7) << Text(Info().Pfreq(i));
+            EXPECT_EQ(Text(Info().Pcnt(i)),
+                      std::to_string(unit.Pair(reg::kPulseCount1 + 2 * (i - 1))));
+        }
+        for (int i = 1; i <= reg::kAnalogInputs; ++i) {
+            EXPECT_NEAR(Number(Info().Panal(i)), unit.Pair(reg::kAnalog1 + 2 * (i - 1)) / 1e6,
+                        0.00005)
+                << i;
+        }
+        const uint32_t inputs = unit.Pair(reg::kDigInState);
+        int inputsOn = 0;
+        for (int i = 1; i <= reg::kDigitalInputs; ++i) {
+            const bool high = (inputs >> (i - 1)) & 1;
+            inputsOn += high;
+            EXPECT_EQ(Text(Info().Pdigin(i)), high ? "ON-HI" : "OFF-LO") << i;
+            EXPECT_EQ(PanelColour(Info().Pdigin(i)), high ? kLime : kSilver) << i;
+        }
+        EXPECT_GT(inputsOn, 0);
+        EXPECT_EQ(ClosedOutputsShown(), 0);
+
+        EXPECT_EQ(Text(Info().Ldin(1)), "Fwd Reset");
+        EXPECT_EQ(Text(Info().Ldout(5)), "Return Piston");
+        EXPECT_EQ(Text(Info().Pcor), "Disabled") << "no pressure source chosen on the unit";
+        // Only the input and output panels change colour.
+        EXPECT_EQ(PanelColour(Info().Ptemp), PanelColour(Info().Psno));
+        EXPECT_NE(PanelColour(Info().Ptemp), kSilver);
+    }
+}
+
+TEST_F(PollTickTest, TheUnitsSettingsReachTheConfigurationTab) {
+    Start();
+    QSignalSpy ma20Changed(Config().Epcorma20, &QLineEdit::textChanged);
+    QSignalSpy baudPicked(Config().CBbaud422, &QComboBox::activated);
+    QSignalSpy channelPicked(Config().CBpcorchan, &QComboBox::activated);
+    f_.Ticks(3);
+    EXPECT_EQ(Config().Epcorslave->text(), "1");
+    EXPECT_EQ(Config().Epcorreg->text(), "1");
+    EXPECT_EQ(Config().Epcorma4->text(), "0.000");
+    EXPECT_EQ(Config().Epcorma20->text(), "25.000");
+    EXPECT_EQ(ma20Changed.count(), 1) << "the edit's change handling runs as after typing";
+    EXPECT_EQ(Config().CBbaud422->currentText(), "57600");
+    EXPECT_EQ(Config().CBpcorchan->currentText(), "Disabled");
+    EXPECT_EQ(baudPicked.count() + channelPicked.count(), 0) << "no operator handler runs";
+    EXPECT_EQ(f_.Window().Decoder().DigOutInvertMask, 0);
+
+    // The next info cycle decodes the same texts: no change handling runs.
+    f_.Window().TmodbusTag() = 0;
+    f_.Ticks(3);
+    EXPECT_EQ(ma20Changed.count(), 1);
+}
+
+}  // namespace
