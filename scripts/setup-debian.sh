@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libsimpleini-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the independent Modbus peers of the end-to-end tests and benchmarks
-  socat python3-pymodbus python3-serial libmodbus-dev
+  socat python3-pymodbus python3-serial python3-serial-asyncio libmodbus-dev
   # running the window without a desktop, and looking at it
   xvfb xauth xdotool imagemagick fonts-dejavu-core
 )
