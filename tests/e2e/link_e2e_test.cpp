@@ -100,10 +100,11 @@ constexpr uint32_t kSimFirmwareVersion = 10105;
 
 class LinkOverSimTest : public ::testing::Test {
 protected:
-    // The unit runs at 57600 baud; the tool's port at `toolRate`.
-    void Start(BaudRate toolRate = BaudRate::br57600) {
+    // The unit runs at 57600 baud, with `simOptions` on top; the tool's port at `toolRate`.
+    void Start(BaudRate toolRate = BaudRate::br57600, const QStringList& simOptions = {}) {
         sim_.emplace(VANTREL_SIM_PATH, QStringList{"--address", QString::number(kSimAddress),
-                                                   "--serial", kSimSerialText, "--baud", "57600"});
+                                                   "--serial", kSimSerialText, "--baud", "57600"} +
+                                           simOptions);
         tool_.emplace(sim_->DevicePath(), toolRate);
     }
 
@@ -223,6 +224,49 @@ TEST_F(LinkOverSimTest, AtAnotherBaudRateTheRequestGoesOutThreeTimesAndTheLinkGo
     EXPECT_GE(took.count(), 400);
     EXPECT_LE(took.count(), 900);
 }
+
+// What one read of the info block comes to when every reply of the unit has the same fault.
+struct FaultCase {
+    const char* option;
+    size_t attempts;
+    bool commsOk;
+    bool sparesWrites;  // only read replies get the fault
+};
+
+class LinkOverFaultySimTest : public LinkOverSimTest,
+                              public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(LinkOverFaultySimTest, OnlySilenceIsTriedAgainAndNoFaultyReplyIsDecoded) {
+    const FaultCase& fault = GetParam();
+    // With seed 1 the damage to the first reply leaves its length as sent.
+    Start(BaudRate::br57600, {QString(fault.option), "1", "--seed", "1"});
+    Tool().phase = 2;
+    ASSERT_TRUE(Tool().Transact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount));
+    EXPECT_EQ(Link().CommsOk, fault.commsOk);
+    EXPECT_EQ(Tool().port.sent.size(), fault.attempts);
+    EXPECT_EQ(Tool().phase, 0);
+    EXPECT_TRUE(Tool().listener.calls.empty());
+    if (!fault.commsOk) return;
+
+    // What is left on the line of a reply that outgrew its frame is drained before the next
+    // request goes out, so the reply to that request is read cleanly.
+    ASSERT_TRUE(Tool().Transact(kFnWriteMultiple, reg::kOutputCommand, 1, 0x15));
+    EXPECT_TRUE(Link().CommsOk);
+    EXPECT_EQ(Tool().port.sent.size(), fault.attempts + 1);
+    EXPECT_EQ(Tool().listener.calls.size(), fault.sparesWrites ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReplyFaulty, LinkOverFaultySimTest,
+                         ::testing::Values(FaultCase{"--silence", 3, false, false},
+                                           FaultCase{"--short", 3, false, false},
+                                           FaultCase{"--exception", 3, false, false},
+                                           FaultCase{"--bad-crc", 1, true, false},
+                                           FaultCase{"--oversize", 1, true, true}),
+                         [](const auto& info) {
+                             std::string name = info.param.option;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // Against Debian's pymodbus RTU server, which answers with the address of the request.
