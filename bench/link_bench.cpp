@@ -10,8 +10,8 @@
 #include <array>
 #include <cerrno>
 #include <memory>
-#include <optional>
 #include <string>
+#include <utility>
 
 #include "modbus/com_port.h"
 #include "modbus/link.h"
@@ -41,32 +41,23 @@ constexpr std::array<LineCase, 3> kCases = {{
     {"paced_9600", BaudRate::br9600, true, 40},
 }};
 
-// The simulator of the case being measured, started when a case first needs it and ended, by its
-// handle, when the next case starts or the run is over. Both masters of a case use the same one.
-class CaseSimulator {
-public:
-    const SimProcess& For(const LineCase& line) {
-        if (current_ != &line) {
-            sim_.reset();
-            QStringList arguments = {"--address", QString::number(kSimAddress), "--baud",
-                                     QString::number(BaudRateValue(line.rate))};
-            if (line.paced) arguments << "--pace";
-            sim_.emplace(VANTREL_SIM_PATH, arguments);
-            current_ = &line;
-        }
-        return *sim_;
-    }
-    void Stop() {
-        sim_.reset();
-        current_ = nullptr;
-    }
+// QProcess and QSerialPort want an application object: one, made on first need.
+void NeedApplication() {
+    static int argc = 1;
+    static char name[] = "link_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
 
-private:
-    std::optional<SimProcess> sim_;
-    const LineCase* current_ = nullptr;
-};
-
-CaseSimulator simulator;
+// A simulator for the case, started before the measurement and ended by its handle after it.
+// Each master gets its own, started alike.
+SimProcess StartSimulator(const LineCase& line) {
+    NeedApplication();
+    QStringList arguments = {"--address", QString::number(kSimAddress), "--baud",
+                             QString::number(BaudRateValue(line.rate))};
+    if (line.paced) arguments << "--pace";
+    return SimProcess(VANTREL_SIM_PATH, arguments);
+}
 
 // Beside the measured rate, the fastest a master could go at the case's rate: request and reply
 // back to back on the wire (wire_ms). Over a pseudo-terminal the request arrives at once and only
@@ -89,8 +80,9 @@ public:
 };
 
 void ToolLink(benchmark::State& state, const LineCase* line) {
+    const SimProcess sim = StartSimulator(*line);
     ComPort port;
-    port.SetPort(simulator.For(*line).DevicePath());
+    port.SetPort(sim.DevicePath());
     port.SetBaudRate(line->rate);
     port.Open();
     SystemClock clock;
@@ -127,10 +119,10 @@ void CloseAndFree(modbus_t* ctx) {
 // libmodbus waits for a reply to a request sent to 0 but drops one that carries another address,
 // as the unit's does, so it reads from the unit's own address.
 void Libmodbus(benchmark::State& state, const LineCase* line) {
-    const std::string device = simulator.For(*line).DevicePath();
-    ModbusContext ctx(
-        modbus_new_rtu(device.c_str(), static_cast<int>(BaudRateValue(line->rate)), 'N', 8, 1),
-        CloseAndFree);
+    const SimProcess sim = StartSimulator(*line);
+    ModbusContext ctx(modbus_new_rtu(sim.DevicePath().c_str(),
+                                     static_cast<int>(BaudRateValue(line->rate)), 'N', 8, 1),
+                      CloseAndFree);
     if (!ctx || modbus_set_slave(ctx.get(), kSimAddress) != 0 || modbus_connect(ctx.get()) != 0) {
         state.SkipWithError(modbus_strerror(errno));
         return;
@@ -153,7 +145,7 @@ void Libmodbus(benchmark::State& state, const LineCase* line) {
     SetCounters(state, *line);
 }
 
-void RegisterBenchmarks() {
+[[maybe_unused]] const bool kRegistered = [] {
     for (const LineCase& line : kCases) {
         for (const auto& [master, function] :
              {std::pair{"ToolLink", &ToolLink}, std::pair{"Libmodbus", &Libmodbus}}) {
@@ -164,17 +156,9 @@ void RegisterBenchmarks() {
                 ->Unit(benchmark::kMillisecond);
         }
     }
-}
+    return true;
+}();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);  // QProcess and QSerialPort want one
-    RegisterBenchmarks();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    simulator.Stop();
-    return 0;
-}
+BENCHMARK_MAIN();
