@@ -7,6 +7,7 @@
 #include <chrono>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "modbus/com_port.h"
@@ -231,6 +232,8 @@ struct FaultCase {
     size_t attempts;
     bool commsOk;
     bool sparesWrites;  // only read replies get the fault
+
+    friend void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.option << " 1"; }
 };
 
 class LinkOverFaultySimTest : public LinkOverSimTest,
