@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "modbus/com_port.h"
-#include "support/crc_for_tests.h"
 #include "support/pymodbus_peer.h"
+#include "support/sim_requests.h"
 
 // The real port, with no event loop running, against an independent Modbus RTU slave.
 
@@ -20,17 +20,6 @@ std::vector<uint16_t> InfoBlockValues() {
     std::vector<uint16_t> values;
     for (uint16_t i = 0; i < kInfoBlockCount; ++i) values.push_back(0x1230 + i * 0x0101);
     return values;
-}
-
-Bytes ReadHoldingRequest(uint8_t address, uint16_t start, uint16_t count) {
-    Bytes frame = {address,
-                   3,
-                   static_cast<uint8_t>(start >> 8),
-                   static_cast<uint8_t>(start),
-                   static_cast<uint8_t>(count >> 8),
-                   static_cast<uint8_t>(count)};
-    AppendCrcForTests(frame);
-    return frame;
 }
 
 // The reply as it came in, byte by byte, until `length` bytes or two seconds.
@@ -49,11 +38,6 @@ Bytes CollectReply(ComPort& port, size_t length) {
 
 }  // namespace
 
-TEST(CrcForTests, MatchesTheKnownInfoBlockRequest) {
-    EXPECT_EQ(ReadHoldingRequest(0, 1000, 18),
-              (Bytes{0x00, 0x03, 0x03, 0xE8, 0x00, 0x12, 0x44, 0x66}));
-}
-
 TEST(PymodbusPeer, AnswersAReadOfTheInfoBlockAtEachAddress) {
     if (const std::string missing = PymodbusPeer::Unavailable(); !missing.empty()) {
         GTEST_SKIP() << missing;
@@ -66,7 +50,7 @@ TEST(PymodbusPeer, AnswersAReadOfTheInfoBlockAtEachAddress) {
 
     // 0 is what the tool sends; pymodbus echoes the request's address.
     for (const uint8_t address : {uint8_t{1}, uint8_t{0}}) {
-        const Bytes request = ReadHoldingRequest(address, kInfoBlockStart, kInfoBlockCount);
+        const Bytes request = sim_frames::ReadRequest(address, kInfoBlockStart, kInfoBlockCount);
         port.Write(request.data(), static_cast<int>(request.size()));
 
         const size_t length = 3 + 2 * kInfoBlockCount + 2;
@@ -79,8 +63,8 @@ TEST(PymodbusPeer, AnswersAReadOfTheInfoBlockAtEachAddress) {
             const uint16_t value = static_cast<uint16_t>(reply[3 + 2 * i] << 8 | reply[4 + 2 * i]);
             EXPECT_EQ(value, InfoBlockValues()[i]) << "register " << kInfoBlockStart + i;
         }
-        // A CRC over a whole frame, its own CRC included, comes out 0.
-        EXPECT_EQ(Crc16ForTests(reply.data(), reply.size()), 0) << "address " << int(address);
+        // The peer's CRC, checked by ours.
+        EXPECT_TRUE(sim_frames::CrcHolds(reply)) << "address " << int(address);
         EXPECT_EQ(port.InputCount(), 0);
     }
 }

@@ -1,19 +1,21 @@
 // vantrel-sim as a separate process on a real pseudo-terminal, driven through
 // termios the way a serial tool would.
 
+#include "sim_process.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <QFileInfo>
-#include <QProcess>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QThread>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "modbus/frames.h"
@@ -29,21 +31,15 @@ protected:
     void StartSim(const QStringList& extraArgs = {}) {
         ASSERT_TRUE(dir_.isValid());
         linkPath_ = dir_.filePath("unit");
-        sim_.start(VANTREL_SIM_PATH, QStringList{"--link", linkPath_, "--address", "7", "--serial",
-                                                 "ABCDEF012345", "--pace"} +
-                                         extraArgs);
-        ASSERT_TRUE(sim_.waitForStarted(5000));
-        ASSERT_TRUE(sim_.waitForReadyRead(5000)) << "no device path printed";
-        devicePath_ = QString::fromUtf8(sim_.readLine()).trimmed();
+        sim_.emplace(VANTREL_SIM_PATH, QStringList{"--link", linkPath_, "--address", "7",
+                                                   "--serial", "ABCDEF012345", "--pace"} +
+                                           extraArgs);
+        devicePath_ = QString::fromStdString(sim_->DevicePath());
         ASSERT_TRUE(devicePath_.startsWith("/dev/pts/")) << devicePath_.toStdString();
     }
 
     void TearDown() override {
         if (fd_ >= 0) close(fd_);
-        if (sim_.state() != QProcess::NotRunning) {
-            sim_.kill();
-            sim_.waitForFinished(5000);
-        }
     }
 
     void OpenDevice(speed_t speed) {
@@ -81,7 +77,7 @@ protected:
 
     QTemporaryDir dir_;
     QString linkPath_;
-    QProcess sim_;
+    std::optional<SimProcess> sim_;
     QString devicePath_;
     int fd_ = -1;
 };
@@ -115,10 +111,11 @@ TEST_F(SimProcessTest, StaysSilentUntilTheToolRunsAtItsRate) {
 TEST_F(SimProcessTest, SigtermEndsItWithExitCodeZeroAndRemovesTheLink) {
     StartSim();
     ASSERT_EQ(QFileInfo(linkPath_).symLinkTarget(), devicePath_);
-    sim_.terminate();  // SIGTERM
-    ASSERT_TRUE(sim_.waitForFinished(5000));
-    EXPECT_EQ(sim_.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(sim_.exitCode(), 0);
+    QProcess& sim = sim_->Process();
+    sim.terminate();  // SIGTERM
+    ASSERT_TRUE(sim.waitForFinished(5000));
+    EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sim.exitCode(), 0);
     EXPECT_FALSE(QFileInfo(linkPath_).isSymLink());
 }
 
@@ -128,7 +125,7 @@ TEST_F(SimProcessTest, KeepsAnsweringAfterTheToolClosesAndReopensTheDevice) {
     close(fd_);
     fd_ = -1;
     QThread::msleep(200);  // the simulator must neither exit nor spin meanwhile
-    EXPECT_EQ(sim_.state(), QProcess::Running);
+    EXPECT_EQ(sim_->Process().state(), QProcess::Running);
     OpenDevice(B57600);
     Send(kReadInfoBlock);
     EXPECT_EQ(Receive(41, 2000).size(), 41u);

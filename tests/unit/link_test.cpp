@@ -10,6 +10,7 @@
 #include "support/callback_pump.h"
 #include "support/fake_clock.h"
 #include "support/frame_bytes.h"
+#include "support/recording_listener.h"
 #include "support/scripted_port.h"
 
 namespace {
@@ -18,23 +19,6 @@ const Bytes kInfoRequest{0x00, 0x03, 0x03, 0xE8, 0x00, 0x12, 0x44, 0x66};
 const Bytes kGoodReply = ReadReply(0, {0x1234, 0x5678});  // 9 bytes
 const Bytes kWriteReply = WithCrc({0x00, 0x10, 0x03, 0xEB, 0x00, 0x01});
 const Bytes kExceptionReply = WithCrc({0x00, 0x83, 0x02});
-
-class RecordingListener final : public LinkListener {
-public:
-    struct Call {
-        uint16_t blockStart;
-        uint8_t functionCode;
-        uint16_t count;
-        bool operator==(const Call&) const = default;
-    };
-    void DecodeBlock(uint16_t blockStart, uint8_t functionCode, uint16_t count) override {
-        calls.push_back({blockStart, functionCode, count});
-    }
-    bool SerialConfirmed() const override { return confirmed; }
-
-    std::vector<Call> calls;
-    bool confirmed = false;
-};
 
 // Everything a transaction can change, to show that a refused one changed nothing.
 struct LinkSnapshot {
