@@ -191,7 +191,7 @@ TEST_F(LinkOverSimTest, RefusedConfigurationWriteIsTriedThreeTimesAndLeavesTheLi
 
 TEST_F(LinkOverSimTest, ConfigurationWriteRightAfterTheUnlockTakesEffect) {
     Start();
-    ASSERT_TRUE(Tool().Transact(kFnWriteMultiple, reg::kWriteUnlock, 1, kDefaultUnlockCode));
+    ASSERT_TRUE(Tool().Transact(kFnWriteMultiple, reg::kWriteUnlock, 1, reg::kDefaultWriteUnlockCode));
     EXPECT_TRUE(Link().CommsOk);
     ASSERT_TRUE(Tool().Transact(kFnWriteMultiple, reg::kFwdRevTimeout, 1, 2500));
     EXPECT_TRUE(Link().CommsOk);
