@@ -1,11 +1,16 @@
 #include "app/main_window.h"
 
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSignalBlocker>
 
+#include "app/port_setup_dialog.h"
+#include "modbus/baud_detection.h"
 #include "modbus/baud_rate.h"
+#include "modbus/port_setup.h"
 
 TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
                std::unique_ptr<SerialPort> rtuPort, Dialogs& dialogs, LinkEnvironment environment,
@@ -17,8 +22,10 @@ TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
       environment_(std::move(environment)),
       tmodbus_(this),
       decoder_(statusView_, outputTest_, settings.tempUnit),
-      link_(*rtuPort_, environment_.clock, environment_.pump, *this, tmodbusTag_) {
+      link_(*rtuPort_, environment_.clock, environment_.pump, *this, tmodbusTag_),
+      settingsFile_(paths.IniPath) {
     BuildWindow();
+    ConnectConfigTab(settings.writeUnlockCode);
     // The I/O name labels are created without text; the decoding writes them.
     pageControl1_->setCurrentWidget(tsInfo_);
     ApplyStartupSettings(settings);
@@ -74,13 +81,29 @@ void TFmain::BuildMenus() {
     exit1_->setObjectName(QStringLiteral("Exit1"));
     connect(exit1_, &QAction::triggered, this, &TFmain::Exit1Click);
 
-    // The port setup and baud-rate detection connect their own handlers.
     QMenu* comms = mainMenu->addMenu(QStringLiteral("Comms"));
     comms->setObjectName(QStringLiteral("Comms1"));
     setup1_ = comms->addAction(QStringLiteral("Setup"));
     setup1_->setObjectName(QStringLiteral("Setup1"));
     autoBaud1_ = comms->addAction(QStringLiteral("AutoBaud"));
     autoBaud1_->setObjectName(QStringLiteral("AutoBaud1"));
+    connect(setup1_, &QAction::triggered, this, &TFmain::Setup1Click);
+    connect(autoBaud1_, &QAction::triggered, this, &TFmain::AutoBaud1Click);
+}
+
+// The configuration tab's loading runs as the tab's own show work, before
+// PageControl1Change; a port error ends the loading but not the tab change.
+void TFmain::ConnectConfigTab(uint16_t writeUnlockCode) {
+    configTab_ = std::make_unique<ConfigTab>(
+        ConfigTabDeps{config_, link_, decoder_, outputTest_, environment_.clock, dialogs_, tmodbus_,
+                      tmodbusTag_, [this] { pageControl1_->setCurrentWidget(tsInfo_); },
+                      [this] { DetectBaudRate(); }, writeUnlockCode},
+        this);
+    connect(pageControl1_, &PageControl::PageShown, this, [this](QWidget* page) {
+        if (page == tsConfig_) RunHandler(dialogs_, [this] { configTab_->TSconfigShow(); });
+    });
+    connect(config_.Bapply, &QPushButton::clicked, this,
+            [this] { RunHandler(dialogs_, [this] { configTab_->BapplyClick(); }); });
 }
 
 void TFmain::BuildCopyPopup() {
@@ -155,6 +178,31 @@ void TFmain::CBcycleClick() {
 
 void TFmain::BclroutputsClick() {
     outputTest_.BclroutputsClick(decoder_.DigOutInvertMask);
+}
+
+void TFmain::Setup1Click() {
+    RunHandler(dialogs_, [this] {
+        const bool startPolling = RunPortSetup(*rtuPort_, settingsFile_, [this](SerialPort& port) {
+            ShowPortSetupDialog(port, this);
+        });
+        if (startPolling) tmodbus_.start();
+    });
+}
+
+void TFmain::AutoBaud1Click() {
+    RunHandler(dialogs_, [this] { DetectBaudRate(); });
+}
+
+void TFmain::DetectBaudRate() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Restored before any error box appears.
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    AutoBaud(*rtuPort_, link_, settingsFile_, tmodbusTag_, [this](const std::string& rateText) {
+        // Shown without the list's change handling.
+        const QSignalBlocker quiet(config_.CBbaud422);
+        config_.CBbaud422->setCurrentIndex(
+            config_.CBbaud422->findText(QString::fromStdString(rateText)));
+    });
 }
 
 // --- the poll tick -------------------------------------------------------------

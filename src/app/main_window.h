@@ -13,8 +13,10 @@
 #include "app/exe_paths.h"
 #include "app/info_tab_layout.h"
 #include "app/page_control.h"
+#include "app/settings_file.h"
 #include "app/startup_settings.h"
 #include "app/window_status_view.h"
+#include "config/config_tab.h"
 #include "config/config_tab_layout.h"
 #include "modbus/link.h"
 #include "modbus/serial_port.h"
@@ -76,6 +78,7 @@ public:
     WindowStatusView& View() { return statusView_; }
     Clock& LinkClock() { return environment_.clock; }
     Dialogs& Dlg() { return dialogs_; }
+    ConfigTab& ConfigPage() { return *configTab_; }
 
     PageControl* PageControl1() const { return pageControl1_; }
     QWidget* TSinfo() const { return tsInfo_; }
@@ -121,6 +124,13 @@ private:
     void Exit1Click();
     void CBcycleClick();
     void BclroutputsClick();
+    void Setup1Click();
+    void AutoBaud1Click();
+
+    // Baud-rate detection with a busy cursor; errors pass on to the caller
+    // (the AutoBaud menu command, or Apply after a change of the unit's rate).
+    void DetectBaudRate();
+    void ConnectConfigTab(uint16_t writeUnlockCode);
 
     ExePaths paths_;
     std::unique_ptr<SerialPort> rtuPort_;
@@ -144,6 +154,8 @@ private:
     OutputTest outputTest_;
     StatusDecoder decoder_;
     ModbusLink link_;
+    SettingsFile settingsFile_;
+    std::unique_ptr<ConfigTab> configTab_;
     QAction* exit1_ = nullptr;
     QAction* setup1_ = nullptr;
     QAction* autoBaud1_ = nullptr;

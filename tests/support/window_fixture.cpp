@@ -33,8 +33,7 @@ TFmain& WindowFixture::Create(std::unique_ptr<SerialPort> port, const StartupSet
 TFmain& WindowFixture::CreateWindow(std::unique_ptr<SerialPort> port,
                                     const StartupSettings& settings) {
     window_.reset();
-    window_ = std::make_unique<TFmain>(ExePaths{"/opt/tool/", "tool", "/opt/tool/tool.ini"},
-                                       settings, std::move(port), dialogs, Environment());
+    window_ = std::make_unique<TFmain>(paths, settings, std::move(port), dialogs, Environment());
     return *window_;
 }
 

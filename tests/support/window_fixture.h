@@ -24,6 +24,10 @@ public:
     bool portPresent = true;
     std::vector<std::string> presenceAsked;
 
+    // Where the window takes its settings file from; tests that let the
+    // window write settings point it at a folder of their own.
+    ExePaths paths{"/opt/tool/", "tool", "/opt/tool/tool.ini"};
+
     FakeClock clock{1000};
     CallbackPump pump;
     FakeDialogs dialogs;

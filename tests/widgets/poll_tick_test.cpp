@@ -255,6 +255,9 @@ TEST_F(PollTickTest, TheTickRestartsTheTimerOnlyWhileTheInfoTabIsActive) {
     const std::pair<QWidget*, bool> pages[] = {{window.TSconfig(), false}, {window.TSinfo(), true}};
     for (const auto& [page, restarted] : pages) {
         window.PageControl1()->setCurrentWidget(page);
+        // Loading the configuration tab reads the unit and moves the phase.
+        f_.TakeRequests();
+        window.TmodbusTag() = 2;
         window.Tmodbus().start();
         EXPECT_EQ(TickRequests(1), Requests{kReadLive});
         EXPECT_EQ(Polling(), restarted) << page->objectName().toStdString();

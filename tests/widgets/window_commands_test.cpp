@@ -1,0 +1,144 @@
+// The window's own commands wired to the unit: the configuration tab's
+// loading when the operator selects it, Apply, and AutoBaud from the menu,
+// against the simulated unit on a fake clock.
+
+#include <gtest/gtest.h>
+
+#include <QTabBar>
+#include <QTest>
+#include <algorithm>
+
+#include "app/settings_file.h"
+#include "monitor/register_map.h"
+#include "support/temp_folder.h"
+#include "support/window_fixture.h"
+
+namespace {
+
+using Requests = std::vector<std::string>;
+
+class WindowCommandsTest : public ::testing::Test {
+protected:
+    // A polling window on a unit at 57600 that reports its type and has
+    // been polled into its steady phase.
+    TFmain& StartSteady(const UnitConfig& unit = {}) {
+        f_.paths = DeriveExePaths(folder_.PathOf("tool"));
+        StartupSettings settings;
+        settings.rtuBaud = 57600;
+        TFmain& window = f_.CreateOnSimulatedUnit(settings, unit);
+        f_.Ticks(4);
+        f_.TakeRequests();
+        return window;
+    }
+
+    void OperatorSelects(QWidget* page) {
+        QTabBar* tabs = f_.Window().PageControl1()->tabBar();
+        const int index = f_.Window().PageControl1()->indexOf(page);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+    }
+
+    std::string Setting(const std::string& key) const {
+        return SettingsFile(f_.paths.IniPath).IniReadString("COMMS", key, "<missing>");
+    }
+
+    TempFolder folder_;
+    WindowFixture f_;
+};
+
+TEST_F(WindowCommandsTest, SelectingTheConfigTabStopsPollingAndLoadsTheUnitsSettings) {
+    UnitConfig unit;
+    unit.slaveAddress = 7;
+    TFmain& window = StartSteady(unit);
+    f_.Unit().Write(reg::kWriteUnlock, {reg::kDefaultWriteUnlockCode});
+    f_.Unit().Write(reg::kFwdRevTimeout, {4299});
+
+    OperatorSelects(window.TSconfig());
+
+    EXPECT_FALSE(window.Tmodbus().isActive());
+    EXPECT_EQ(f_.TakeRequests(), (Requests{"read 1006x2", "read 1018x2"}));
+    EXPECT_EQ(window.Config().LEfwdrevtout->text(), "42");
+    EXPECT_EQ(window.Config().LEslave_addr->text(), "7");
+    EXPECT_TRUE(window.Config().Bapply->isHidden()) << "the tab change hides it last";
+    EXPECT_TRUE(f_.dialogs.errors.empty());
+}
+
+TEST_F(WindowCommandsTest, ApplyWritesTheChangeAndReturnsToPollingTheInfoTab) {
+    TFmain& window = StartSteady();
+    OperatorSelects(window.TSconfig());
+    f_.TakeRequests();
+
+    window.Config().CBinvdigin(2)->click();
+    ASSERT_FALSE(window.Config().Bapply->isHidden());
+    QTest::mouseClick(window.Config().Bapply, Qt::LeftButton);
+
+    // The inversion goes first. The fields that the poll and the loading
+    // filled in count as changed too, so their values go back to the unit
+    // unchanged after it.
+    const std::string unlock = "write " + std::to_string(reg::kDefaultWriteUnlockCode) + " to 1000";
+    const Requests sent = f_.TakeRequests();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], unlock);
+    EXPECT_EQ(sent[1], "write 2 to 1004");
+    EXPECT_EQ(f_.Unit().Register(reg::kDigInInvert), 2);
+    EXPECT_EQ(f_.Unit().Register(reg::kFwdRevTimeout), UnitModel().Register(reg::kFwdRevTimeout));
+    EXPECT_EQ(f_.Unit().Register(reg::kDebounce), UnitModel().Register(reg::kDebounce));
+    EXPECT_EQ(window.PageControl1()->currentWidget(), window.TSinfo());
+    EXPECT_TRUE(window.Tmodbus().isActive());
+    EXPECT_EQ(window.TmodbusTag(), 0);
+    EXPECT_TRUE(f_.dialogs.errors.empty());
+}
+
+TEST_F(WindowCommandsTest, AutoBaudFindsTheUnitStoresAndShowsItsRate) {
+    UnitConfig unit;
+    unit.baudRate = 9600;
+    TFmain& window = StartSteady(unit);
+    window.Config().CBbaud422->setCurrentIndex(-1);
+
+    window.AutoBaud1()->trigger();
+
+    EXPECT_EQ(Setting("RTUBAUD"), "9600");
+    EXPECT_EQ(window.RtuPort().GetBaudRate(), BaudRate::br9600);
+    EXPECT_EQ(window.Config().CBbaud422->currentText(), "9600");
+    EXPECT_EQ(window.TmodbusTag(), 0);
+    EXPECT_TRUE(window.Link().CommsOk);
+    EXPECT_TRUE(f_.dialogs.errors.empty());
+}
+
+TEST_F(WindowCommandsTest, AutoBaudOnACustomRateShowsTheConversionErrorAndLeavesThePort) {
+    TFmain& window = StartSteady();
+    SettingsFile(f_.paths.IniPath).IniWriteString("COMMS", "RTUBAUD", "Custom");
+
+    window.AutoBaud1()->trigger();
+
+    EXPECT_EQ(f_.dialogs.errors,
+              (std::vector<std::string>{"'Custom' is not a valid integer value"}));
+    EXPECT_TRUE(f_.TakeRequests().empty());
+    EXPECT_EQ(window.RtuPort().GetBaudRate(), BaudRate::br57600);
+}
+
+TEST_F(WindowCommandsTest, ANewUnitRateIsWrittenLastAndFoundAgainByDetection) {
+    TFmain& window = StartSteady();
+    OperatorSelects(window.TSconfig());
+    f_.TakeRequests();
+
+    // The operator picks 19200 in the RS422/485 list.
+    QComboBox* list = window.Config().CBbaud422;
+    const int index = list->findText("19200");
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+    QTest::mouseClick(window.Config().Bapply, Qt::LeftButton);
+
+    const Requests sent = f_.TakeRequests();
+    const auto lastWrite = std::find_if(
+        sent.rbegin(), sent.rend(), [](const std::string& r) { return r.rfind("write", 0) == 0; });
+    ASSERT_NE(lastWrite, sent.rend());
+    EXPECT_EQ(*lastWrite, "write 4 to 1017");
+    EXPECT_EQ(sent.back(), "read 1098x1") << "detection probes until the unit answers";
+    EXPECT_EQ(window.RtuPort().GetBaudRate(), BaudRate::br19200);
+    EXPECT_EQ(Setting("RTUBAUD"), "19200");
+    EXPECT_EQ(window.Config().CBbaud422->currentText(), "19200");
+    EXPECT_EQ(window.PageControl1()->currentWidget(), window.TSinfo());
+    EXPECT_TRUE(window.Tmodbus().isActive());
+}
+
+}  // namespace
