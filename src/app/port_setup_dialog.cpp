@@ -74,6 +74,8 @@ PortSetupDialog::PortSetupDialog(const PortSetupChoice& current, QWidget* parent
     CBport_ = AddChoiceRow(form, QStringLiteral("CBport"), QStringLiteral("Port"));
     CBport_->setEditable(true);
     CBport_->setInsertPolicy(QComboBox::NoInsert);
+    // Room for a whole /dev/serial/by-id/... path.
+    CBport_->setMinimumContentsLength(40);
     CBport_->addItems(OfferedPortNames());
     CBport_->setCurrentText(QString::fromLocal8Bit(current.port));
 
