@@ -55,6 +55,18 @@ std::string ExecutableName(const std::string& processFolder) {
     return {};
 }
 
+// A process that has ended but whose parent has not collected it yet (state
+// Z) no longer runs; it keeps only its kernel name.
+bool HasEnded(const std::string& processFolder) {
+    std::ifstream stat(processFolder + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The state follows the command, which is in parentheses and may hold any
+    // character, so it is found after the last ')'.
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
 }  // namespace
 
 int CountProcessesNamed(const std::string& name) {
@@ -63,9 +75,9 @@ int CountProcessesNamed(const std::string& name) {
     int count = 0;
     while (const dirent* entry = readdir(proc.get())) {
         if (!IsProcessId(entry->d_name)) continue;
-        if (ProcessNameMatches(ExecutableName(std::string("/proc/") + entry->d_name), name)) {
-            ++count;
-        }
+        const std::string folder = std::string("/proc/") + entry->d_name;
+        if (HasEnded(folder)) continue;
+        if (ProcessNameMatches(ExecutableName(folder), name)) ++count;
     }
     return count;
 }

@@ -1,6 +1,9 @@
 #include "platform/process_list.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -70,4 +73,27 @@ TEST(CountProcessesNamed, CountsAnotherProgramEvenAfterItsFileIsDeleted) {
     EXPECT_EQ(CountProcessesNamed(folder.PathOf(name)), 1);  // the whole name
     copy.DeleteFile();  // the kernel then shows "<path> (deleted)"
     EXPECT_EQ(CountProcessesNamed(name), 1);
+}
+
+// A program that has ended but that its parent has not collected yet still
+// has an entry in the process list; it no longer runs and does not count.
+TEST(CountProcessesNamed, AnEndedProgramNotYetCollectedDoesNotCount) {
+    TempFolder folder;
+    // Short enough that the kernel's 15-character name holds all of it.
+    const std::string name = "vz-" + std::to_string(getpid());
+    const std::string path = folder.PathOf(name);
+    ASSERT_TRUE(QFile::copy("/bin/true", QString::fromStdString(path)));
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, path.c_str(), nullptr, nullptr, argv, environ), 0);
+
+    const std::string stat = "/proc/" + std::to_string(child) + "/stat";
+    bool ended = false;
+    for (int i = 0; i < 500 && !ended; ++i) {
+        ended = TempFolder::ReadFile(stat).find(") Z ") != std::string::npos;
+        if (!ended) usleep(10000);
+    }
+    ASSERT_TRUE(ended) << "the child did not end";
+    EXPECT_EQ(CountProcessesNamed(name), 0);
+    waitpid(child, nullptr, 0);
 }
