@@ -1,15 +1,8 @@
 #include "app/file_version.h"
 
-// The four numbers come from the project's version in CMake, compiled in.
-// A build without them reports 0.0.0.0, as an executable without a version
-// resource does.
-std::string FileVersionText() {
-#if defined(VANTREL_VERSION_MAJOR) && defined(VANTREL_VERSION_MINOR) && \
-    defined(VANTREL_VERSION_PATCH) && defined(VANTREL_VERSION_TWEAK)
-    return std::to_string(VANTREL_VERSION_MAJOR) + "." + std::to_string(VANTREL_VERSION_MINOR) +
-           "." + std::to_string(VANTREL_VERSION_PATCH) + "." +
-           std::to_string(VANTREL_VERSION_TWEAK);
-#else
-    return "0.0.0.0";
-#endif
+std::string FileVersionFromHalves(uint32_t mostSignificant, uint32_t leastSignificant) {
+    const auto high = [](uint32_t half) { return std::to_string(half >> 16); };
+    const auto low = [](uint32_t half) { return std::to_string(half & 0xFFFFu); };
+    return high(mostSignificant) + "." + low(mostSignificant) + "." + high(leastSignificant) + "." +
+           low(leastSignificant);
 }

@@ -43,3 +43,21 @@ TEST(FileVersionText, IsTheProjectVersionInFourParts) {
         std::to_string(VANTREL_VERSION_PATCH) + "." + std::to_string(VANTREL_VERSION_TWEAK);
     EXPECT_EQ(FileVersionText(), expected);
 }
+
+// A version resource holds major.minor in one 32-bit half and release.build in
+// the other; each number is the full 16 bits, written without leading zeros.
+TEST(FileVersionFromHalves, SplitsEachHalfIntoTwoSixteenBitNumbers) {
+    const struct {
+        uint32_t mostSignificant;
+        uint32_t leastSignificant;
+        const char* text;
+    } cases[] = {
+        {0x00010002, 0x00030004, "1.2.3.4"},
+        {0x00020000, 0x000A0075, "2.0.10.117"},
+        {0x00000000, 0x00000000, "0.0.0.0"},
+        {0xFFFFFFFF, 0xFFFF0001, "65535.65535.65535.1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileVersionFromHalves(c.mostSignificant, c.leastSignificant), c.text);
+    }
+}

@@ -148,6 +148,20 @@ TEST_F(SettingsFileTest, WriteKeepsTheFilesPermissions) {
     EXPECT_EQ(status.st_mode & 0777, 0640u);
 }
 
+// The installed tool's settings file is a link into /etc/vantrel-tool: a
+// write replaces the file the link points to, in that folder, and keeps the link.
+TEST_F(SettingsFileTest, WriteThroughASymbolicLinkChangesItsTargetAndKeepsTheLink) {
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder_.PathOf("etc"))));
+    const std::string target = folder_.PathOf("etc/tool.ini");
+    TempFolder::WriteFile(target, "[COMMS]\nRTUPORT=COM1\n");
+    ASSERT_EQ(symlink("etc/tool.ini", iniPath_.c_str()), 0);
+
+    ini_.IniWriteString("COMMS", "RTUPORT", "ttyUSB1");
+    EXPECT_EQ(TempFolder::ReadFile(target), "[COMMS]\nRTUPORT=ttyUSB1\n");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(iniPath_)).isSymLink());
+    EXPECT_EQ(ini_.IniReadString("COMMS", "RTUPORT", ""), "ttyUSB1");
+}
+
 TEST_F(SettingsFileTest, ReadYieldsTheDefaultForMissingFileSectionOrKey) {
     EXPECT_EQ(ini_.IniReadString("COMMS", "RTUPORT", "COM1"), "COM1");  // no file
     TempFolder::WriteFile(iniPath_, "[comms]\nrtuport = COM4 \n[OPTIONS]\n");

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds a Release into build-release/ and makes the Debian package there,
+# build-release/vantrel-tool_<version>_<arch>.deb (install it with
+# `sudo apt install ./build-release/vantrel-tool_*.deb`).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup-debian.sh
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF >/dev/null
+cmake --build build-release -j"$(nproc)"
+cd build-release
+cpack -G DEB
+desktop-file-validate ../packaging/vantrel-tool.desktop

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine in a private wine prefix, without a display.
+#   wine-run.sh PREFIX                      creates the prefix if it is missing
+#   wine-run.sh PREFIX PROGRAM [ARGS...]    runs the program; its exit status is ours
+set -euo pipefail
+export WINEPREFIX="$1"
+shift
+export WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs them, and their installers would ask.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot --init
+    wineserver --wait
+fi
+if [ $# -gt 0 ]; then
+    exec wine "$@"
+fi
