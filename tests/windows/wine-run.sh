@@ -10,6 +10,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    # The build of the programs may not have made the build folder yet.
+    mkdir -p "$WINEPREFIX"
     wineboot --init
     wineserver --wait
 fi
