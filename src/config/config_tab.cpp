@@ -137,9 +137,12 @@ void ConfigTab::BapplyClick() {
     const uint16_t previousOutMask = decoder.DigOutInvertMask;
     const uint16_t previousTimeout = FwdRevTimeout;
 
+    // Converted before the masks are rebuilt: a timeout that does not convert
+    // leaves them as the unit has them, so the corrected Apply still finds
+    // the inversions changed and writes them.
+    FwdRevTimeout = FwdRevTimeoutHundredths(TextOf(c_.LEfwdrevtout));
     decoder.DigInInvertMask = MaskFromTicks(c_.CBinvdigin);
     decoder.DigOutInvertMask = MaskFromTicks(c_.CBinvdigout);
-    FwdRevTimeout = FwdRevTimeoutHundredths(TextOf(c_.LEfwdrevtout));
 
     if (decoder.DigInInvertMask != previousInMask)
         GuardedWrite(reg::kDigInInvert, 1, [&] { return decoder.DigInInvertMask; });

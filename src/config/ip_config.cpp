@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProxyStyle>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 
 #include "app/form_controls.h"
@@ -62,6 +63,10 @@ MaskedEdit* TFconfig::MakeAddressEdit(QGroupBox* group, const QString& name, con
                                       const QRect& box, int labelTop) {
     MakeLabel(group, caption, 14, labelTop);
     auto* edit = new MaskedEdit(group, name, QString::fromLatin1(AddressMask), dialogs_);
+    // The mask's digit positions take any character of the number category,
+    // full-width and other scripts' digits too; an address has only 0 to 9.
+    static const QRegularExpression asciiAddress(QStringLiteral("[0-9 .]*"));
+    edit->setValidator(new QRegularExpressionValidator(asciiAddress, edit));
     edit->setFont(AddressFont());
     edit->setGeometry(box);
     return edit;

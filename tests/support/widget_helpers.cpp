@@ -1,5 +1,9 @@
 #include "support/widget_helpers.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
 QStringList TabFocusOrder(QWidget* root) {
     QStringList order;
     for (QWidget* w = root->nextInFocusChain(); w != root; w = w->nextInFocusChain()) {
@@ -8,4 +12,17 @@ QStringList TabFocusOrder(QWidget* root) {
             order.append(w->objectName());
     }
     return order;
+}
+
+void TypeText(QWidget* widget, const QString& text) {
+    for (const QChar ch : text) {
+        if (ch.unicode() >= 0x20 && ch.unicode() < 0x7f) {
+            QTest::keyClick(widget, static_cast<char>(ch.unicode()));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &release);
+    }
 }

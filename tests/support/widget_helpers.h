@@ -7,3 +7,8 @@
 // Object names of the descendants of root that take the focus by Tab, in
 // the order Tab visits them, starting after root.
 QStringList TabFocusOrder(QWidget* root);
+
+// Types the text into the widget key by key, as the keyboard would: ASCII
+// through QTest's key clicks, other characters as key presses that carry
+// only their text (as an input method delivers them).
+void TypeText(QWidget* widget, const QString& text);

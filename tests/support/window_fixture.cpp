@@ -44,6 +44,7 @@ TFmain& WindowFixture::CreateOnSimulatedUnit(StartupSettings settings, const Uni
     auto port = std::make_unique<SimulatedPort>(*slave_, clock, kSimDevice);
     simPort_ = port.get();
     settings.rtuPort = kSimDevice;
+    if (wrapPort) return CreateWindow(wrapPort(std::move(port)), settings);
     return CreateWindow(std::move(port), settings);
 }
 

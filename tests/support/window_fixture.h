@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ public:
     // The simulated unit at the other end of the window's port, at the
     // settings' baud rate; settings.rtuPort is set to the unit's device.
     TFmain& CreateOnSimulatedUnit(StartupSettings settings = {}, const UnitConfig& unit = {});
+    // When set, CreateOnSimulatedUnit hands the window what this makes of the
+    // simulated port (a wrapper that can fail it), not the port itself.
+    std::function<std::unique_ptr<SerialPort>(std::unique_ptr<SimulatedPort>)> wrapPort;
 
     // One poll tick, PollInterval after the last, as the timer would run it.
     void Tick();

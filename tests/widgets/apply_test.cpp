@@ -201,7 +201,7 @@ std::vector<ApplyCase> Cases() {
          {},
          {},
          "Fwd/Rev Timeout must be between 0 and 655 seconds"},
-        {"an empty timeout stops before anything is sent, the masks rebuilt",
+        {"an empty timeout stops before anything is sent, the masks as they were",
          Nothing,
          [](ApplyRig& r) {
              r.rig.controls.CBinvdigin(2)->setChecked(true);
@@ -211,7 +211,17 @@ std::vector<ApplyCase> Cases() {
          {},
          {},
          "'' is not a valid integer value",
-         [](ApplyRig& r) { EXPECT_EQ(r.rig.decoder.DigInInvertMask, 2); }},
+         [](ApplyRig& r) {
+             EXPECT_EQ(r.rig.decoder.DigInInvertMask, 0);
+             // Corrected, the next Apply still writes the inversion.
+             r.port.ClearRequests();
+             r.rig.dialogs.errors.clear();
+             r.rig.controls.LEfwdrevtout->setText(QString::number(r.rig.tab.FwdRevTimeout / 100));
+             RunHandler(r.rig.dialogs, [&] { r.rig.tab.BapplyClick(); });
+             EXPECT_TRUE(r.rig.dialogs.errors.empty());
+             EXPECT_EQ(r.Sent(), Guarded(reg::kDigInInvert, {2}));
+             EXPECT_EQ(r.unit.Register(reg::kDigInInvert), 2);
+         }},
         {"the debounce read at the first show is written back",
          [](ApplyRig& r) { r.rig.decoder.HasDebounce = true; },
          Nothing,
