@@ -8,8 +8,12 @@ the monotonic clock (--log-requests). Reported, for a window of polling after a 
 
   polls/s      requests the simulator read per second
   limit/s      what the poll period allows: PollInterval + the live block's wire time
-               (8 + 105 bytes x 10 bits / baud); the tool restarts its timer once the reply is in
+               (request and reply bytes x 10 bits / baud); the tool restarts its timer once the
+               reply is in. The simulated unit (type 10008) has the extended configuration, so
+               the tool reads the live block's 86 registers: an 8-byte request, a 177-byte reply
   period_ms    mean time between requests, and its 95th percentile
+  pty_ms       the period's own limit over a pseudo-terminal, which carries the request at once
+               and only the reply at the line rate: PollInterval + the reply's line time
   cpu_s/min    the tool's CPU time (user + system, /proc/<pid>/stat) scaled to a minute of polling
   VmHWM        the tool's peak resident memory (/proc/<pid>/status)
   first_ms     launch to the first request on the wire; the first poll tick comes 500 ms after the
@@ -31,7 +35,7 @@ import time
 POLL_INTERVAL_MS = 75
 FIRST_TICK_MS = 500
 REQUEST_BYTES = 8
-LIVE_REPLY_BYTES = 105
+LIVE_REPLY_BYTES = 3 + 2 * 86 + 2
 BITS_PER_BYTE = 10
 SETTLE_S = 2.0
 
@@ -135,6 +139,7 @@ def run_case(tool, sim, baud, seconds):
         "period_ms": statistics.mean(periods) if periods else float("nan"),
         "p95_ms": statistics.quantiles(periods, n=20)[-1] if len(periods) > 1 else float("nan"),
         "limit_ms": POLL_INTERVAL_MS + wire_ms,
+        "pty_ms": POLL_INTERVAL_MS + LIVE_REPLY_BYTES * BITS_PER_BYTE * 1000 / baud,
         "cpu_s/min": (cpu_end - cpu_start) * 60 / window,
         "VmHWM_MiB": peak_kib / 1024,
         "first_ms": (first - launched) * 1000,
@@ -151,7 +156,7 @@ def main():
     args = parser.parse_args()
     if other_tools_running():
         sys.exit("tool_bench: another vantrel-tool is running; it would keep ours from polling")
-    columns = ["baud", "polls/s", "limit/s", "period_ms", "p95_ms", "limit_ms", "cpu_s/min",
+    columns = ["baud", "polls/s", "limit/s", "period_ms", "p95_ms", "limit_ms", "pty_ms", "cpu_s/min",
                "VmHWM_MiB", "first_ms", "startup_ms"]
     print(" ".join(f"{c:>10}" for c in columns))
     for baud in args.baud or [115200, 9600]:
