@@ -185,11 +185,16 @@ void ComPort::Write(const uint8_t* data, int count) {
     serial_.clearError();
 }
 
-void ComPort::PullWaitingInput() {
+void ComPort::WaitForInput(Clock&, int ms) {
+    if (failure_ || !serial_.isOpen() || serial_.bytesAvailable() > 0) return;
+    PullWaitingInput(ms);
+}
+
+void ComPort::PullWaitingInput(int waitMs) {
     // Qt's buffer fills only from the event loop or a wait; a wait of 0 ms moves whatever the
     // driver holds into it without blocking. Bytes thus always pass through that one buffer, in
     // order, whether an event loop ran in between or not.
-    serial_.waitForReadyRead(0);
+    serial_.waitForReadyRead(waitMs);
     RequireUsable();
     serial_.clearError();  // a wait that found nothing leaves a time-out behind
 }
