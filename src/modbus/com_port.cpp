@@ -185,16 +185,11 @@ void ComPort::Write(const uint8_t* data, int count) {
     serial_.clearError();
 }
 
-void ComPort::WaitForInput(Clock&, int ms) {
-    if (failure_ || !serial_.isOpen() || serial_.bytesAvailable() > 0) return;
-    PullWaitingInput(ms);
-}
-
-void ComPort::PullWaitingInput(int waitMs) {
+void ComPort::PullWaitingInput() {
     // Qt's buffer fills only from the event loop or a wait; a wait of 0 ms moves whatever the
     // driver holds into it without blocking. Bytes thus always pass through that one buffer, in
     // order, whether an event loop ran in between or not.
-    serial_.waitForReadyRead(waitMs);
+    serial_.waitForReadyRead(0);
     RequireUsable();
     serial_.clearError();  // a wait that found nothing leaves a time-out behind
 }

@@ -40,16 +40,13 @@ public:
     bool Connected() const override;
 
     int InputCount() override;
-    // Blocks in the driver until a byte comes or ms pass; the clock is not needed. A port that
-    // has been closed, or has failed, returns at once: its error waits for the next call.
-    void WaitForInput(Clock& clock, int ms) override;
     uint8_t ReadByte() override;
     void Write(const uint8_t* data, int count) override;
 
 private:
     void ApplyLineSettings();
     void HoldControlLinesInactive();
-    void PullWaitingInput(int waitMs = 0);
+    void PullWaitingInput();
     void OnSerialError(QSerialPort::SerialPortError error);
     void RequireUsable();
     [[noreturn]] void ThrowSettingError(const std::string& what);

@@ -45,7 +45,7 @@ uint8_t ModbusLink::ReadByteTimed(int timeoutMs) {
     const uint32_t start = clock_.TickCount();
     while (port_.InputCount() <= 0) {
         pump_.ProcessMessages();
-        port_.WaitForInput(clock_, 1);
+        clock_.Sleep(1);
         // A handler run by the pump may have closed the port: the wait is over.
         if (!LinkUsable() || ElapsedMs(start, clock_.TickCount()) >= timeoutMs) {
             RxTimedOut = true;

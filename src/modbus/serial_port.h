@@ -5,7 +5,6 @@
 #include <string>
 
 #include "modbus/baud_rate.h"
-#include "platform/clock.h"
 
 // A failure of the serial port itself (it cannot be opened, the adapter was
 // pulled). Carries the port's own message; reaches the standard error box.
@@ -50,9 +49,4 @@ public:
     virtual int InputCount() = 0;        // bytes waiting, without an event loop
     virtual uint8_t ReadByte() = 0;      // called only when InputCount() > 0
     virtual void Write(const uint8_t* data, int count) = 0;
-
-    // Returns once input is waiting or `ms` milliseconds have passed. This one sleeps the whole
-    // time on `clock`, so a port in the process (a test's) keeps the clock's time exact; a port
-    // over a device wakes as soon as a byte comes.
-    virtual void WaitForInput(Clock& clock, int ms) { clock.Sleep(static_cast<uint32_t>(ms)); }
 };

@@ -49,7 +49,6 @@ public:
     void Close() override { port_.Close(); }
     bool Connected() const override { return port_.Connected(); }
     int InputCount() override { return port_.InputCount(); }
-    void WaitForInput(Clock& clock, int ms) override { port_.WaitForInput(clock, ms); }
     uint8_t ReadByte() override { return port_.ReadByte(); }
     void Write(const uint8_t* data, int count) override {
         sent.push_back({std::chrono::steady_clock::now(), Bytes(data, data + count)});

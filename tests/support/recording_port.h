@@ -45,7 +45,6 @@ public:
     bool Connected() const override { return inner_.Connected(); }
 
     int InputCount() override { return inner_.InputCount(); }
-    void WaitForInput(Clock& clock, int ms) override { inner_.WaitForInput(clock, ms); }
     uint8_t ReadByte() override { return inner_.ReadByte(); }
     void Write(const uint8_t* data, int count) override { inner_.Write(data, count); }
 

@@ -7,7 +7,6 @@
 #include <functional>
 #include <thread>
 
-#include "support/fake_clock.h"
 #include "support/pty_pair.h"
 
 // The real port on a pseudo-terminal. No test runs an event loop unless it says so: the link
@@ -139,42 +138,6 @@ TEST_F(ComPortOnPty, BytesTakenInByAnEventLoopComeBeforeLaterOnes) {
     ASSERT_EQ(WaitForInput(port, 4), 4);
     EXPECT_EQ(ReadBytes(port, 4), (Bytes{2, 3, 4, 5}));
     EXPECT_EQ(port.InputCount(), 0);
-}
-
-// The link's wait between looks at the port: it blocks in the driver, not on the clock it is
-// handed, and ends when a byte comes rather than when the time is up.
-TEST_F(ComPortOnPty, WaitForInputEndsWhenAByteComesAndTakesItIn) {
-    FakeClock clock;
-    std::thread farEnd([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        pty.Write({0x5A});
-    });
-    QDeadlineTimer patience(5000);
-    port.WaitForInput(clock, 5000);
-    const bool endedByTheByte = !patience.hasExpired();
-    farEnd.join();
-
-    EXPECT_TRUE(endedByTheByte);
-    EXPECT_EQ(clock.SleptMs(), 0u);
-    ASSERT_EQ(port.InputCount(), 1);
-    EXPECT_EQ(port.ReadByte(), 0x5A);
-}
-
-TEST_F(ComPortOnPty, WaitForInputWithNothingComingWaitsItsTimeAndLeavesNoError) {
-    FakeClock clock;
-    const QDeadlineTimer atLeast(40);
-    port.WaitForInput(clock, 50);
-    EXPECT_TRUE(atLeast.hasExpired());
-    EXPECT_EQ(port.InputCount(), 0);  // the time-out of the wait is not a port failure
-}
-
-TEST_F(ComPortOnPty, WaitForInputOnAClosedOrFailedPortReturnsAndKeepsTheErrorForTheNextCall) {
-    FakeClock clock;
-    pty.CloseMaster();
-    ProcessEventsFor(50);  // the event loop sees the hang-up and closes the port
-    EXPECT_NO_THROW(port.WaitForInput(clock, 1000));
-    EXPECT_THROW(port.InputCount(), PortError);
-    EXPECT_NO_THROW(port.WaitForInput(clock, 1000));  // closed, nothing pending
 }
 
 TEST_F(ComPortOnPty, WrittenBytesReachTheFarEndWithoutAnEventLoop) {
