@@ -21,38 +21,19 @@ TEST(SimOptions, DefaultsAreAQuietType10008UnitAt57600) {
               0);
 }
 
+TEST(SimOptions, RequestLogGoesToTheFileNamed) {
+    EXPECT_EQ(ParseSimOptions({"--log-requests", "/tmp/requests.log"}).requestLogPath,
+              "/tmp/requests.log");
+    EXPECT_THROW(ParseSimOptions({"--log-requests"}), std::invalid_argument);
+}
+
 TEST(SimOptions, EveryOptionReachesItsSetting) {
-    const SimOptions o = ParseSimOptions({"--type",
-                                          "10006",
-                                          "--serial",
-                                          "abcdef012345",
-                                          "--address",
-                                          "254",
-                                          "--baud",
-                                          "9600",
-                                          "--unlock-code",
-                                          "0x1234",
-                                          "--pace",
-                                          "--seed",
-                                          "99",
-                                          "--link",
-                                          "/tmp/unit",
-                                          "--silence",
-                                          "0.1",
-                                          "--bad-crc",
-                                          "0.2",
-                                          "--short",
-                                          "0.3",
-                                          "--gap",
-                                          "0.4",
-                                          "--exception",
-                                          "0.5",
-                                          "--stray",
-                                          "0.6",
-                                          "--oversize",
-                                          "1",
-                                          "--log-requests",
-                                          "/tmp/requests.log"});
+    const SimOptions o = ParseSimOptions(
+        {"--type", "10006",   "--serial",      "abcdef012345", "--address", "254",
+         "--baud", "9600",    "--unlock-code", "0x1234",       "--pace",    "--seed",
+         "99",     "--link",  "/tmp/unit",     "--silence",    "0.1",       "--bad-crc",
+         "0.2",    "--short", "0.3",           "--gap",        "0.4",       "--exception",
+         "0.5",    "--stray", "0.6",           "--oversize",   "1"});
     EXPECT_EQ(o.unit.unitType, 10006);
     EXPECT_EQ(o.unit.serial, (std::array<uint16_t, 3>{0xABCD, 0xEF01, 0x2345}));
     EXPECT_EQ(o.unit.slaveAddress, 254);
@@ -61,7 +42,6 @@ TEST(SimOptions, EveryOptionReachesItsSetting) {
     EXPECT_TRUE(o.pace);
     EXPECT_EQ(o.seed, 99u);
     EXPECT_EQ(o.linkPath, "/tmp/unit");
-    EXPECT_EQ(o.requestLogPath, "/tmp/requests.log");
     EXPECT_DOUBLE_EQ(o.faults.silence, 0.1);
     EXPECT_DOUBLE_EQ(o.faults.badCrc, 0.2);
     EXPECT_DOUBLE_EQ(o.faults.shortReply, 0.3);
