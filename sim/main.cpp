@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <system_error>
@@ -59,13 +60,38 @@ private:
     std::string path_;
 };
 
+// Where --log-requests writes: a line per read of request bytes, with the
+// time in seconds on the monotonic clock (the one std::chrono::steady_clock
+// and CLOCK_MONOTONIC read in every process), so another process can tell
+// how long after its own events each request came.
+class RequestLog {
+public:
+    explicit RequestLog(const std::string& path) {
+        if (path.empty()) return;
+        file_.open(path, std::ios::out | std::ios::trunc);
+        if (!file_) throw std::runtime_error("cannot write the request log " + path);
+    }
+
+    void Record(size_t byteCount) {
+        if (!file_.is_open()) return;
+        const std::chrono::duration<double> now =
+            std::chrono::steady_clock::now().time_since_epoch();
+        char line[64];
+        std::snprintf(line, sizeof line, "%.6f %zu\n", now.count(), byteCount);
+        file_ << line << std::flush;  // the reader may look while the simulator runs
+    }
+
+private:
+    std::ofstream file_;
+};
+
 // The unit's side of the line: reads requests off the master, hands them to
 // the slave while the tool's line rate matches the unit's, and writes each
 // reply byte when the line would have carried it.
 class LineServer {
 public:
-    LineServer(PtyLine& line, RtuSlave& slave, bool paced)
-        : line_(line), slave_(slave), paced_(paced), lastTick_(clock_.TickCount()) {}
+    LineServer(PtyLine& line, RtuSlave& slave, bool paced, RequestLog& log)
+        : line_(line), slave_(slave), paced_(paced), log_(log), lastTick_(clock_.TickCount()) {}
 
     void Run() {
         while (!stopRequested) {
@@ -117,6 +143,7 @@ private:
         uint8_t buffer[512];
         const ssize_t n = read(line_.MasterFd(), buffer, sizeof buffer);
         if (n <= 0) return;
+        log_.Record(static_cast<size_t>(n));
         // At another rate or framing the unit's UART sees only noise.
         if (line_.ToolLineRate() != slave_.LineRate()) return;
         for (const Reply& reply : slave_.Receive(buffer, static_cast<size_t>(n), tick))
@@ -137,6 +164,7 @@ private:
     PtyLine& line_;
     RtuSlave& slave_;
     const bool paced_;
+    RequestLog& log_;
     SystemClock clock_;
     uint32_t lastTick_;
     std::deque<OutByte> out_;
@@ -161,10 +189,11 @@ int main(int argc, char** argv) {
         RtuSlave slave(model, options.seed);
         slave.Faults() = options.faults;
         PtyLine line(options.unit.baudRate);
+        RequestLog log(options.requestLogPath);
         InstallStopHandlers();
         DeviceLink link(options.linkPath, line.DevicePath());
         std::cout << line.DevicePath() << std::endl;
-        LineServer(line, slave, options.pace).Run();
+        LineServer(line, slave, options.pace, log).Run();
     } catch (const std::exception& e) {
         std::cerr << "vantrel-sim: " << e.what() << "\n";
         return 1;

@@ -93,6 +93,8 @@ SimOptions ParseSimOptions(const std::vector<std::string>& args) {
             options.seed = Number(option, value, 0, UINT32_MAX);
         else if (option == "--link")
             options.linkPath = value;
+        else if (option == "--log-requests")
+            options.requestLogPath = value;
         else if (!SetFault(options.faults, option, value))
             throw std::invalid_argument("unknown option: " + option);
     }

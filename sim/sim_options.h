@@ -13,17 +13,21 @@ struct SimOptions {
     FaultSettings faults;
     uint32_t seed = 1;
     bool pace = false;
-    std::string linkPath;  // empty: no symlink to the device
+    std::string linkPath;        // empty: no symlink to the device
+    std::string requestLogPath;  // empty: requests are not logged
     bool help = false;
 };
 
 inline constexpr const char* kSimUsage =
     "usage: vantrel-sim [--type CODE] [--serial HEX12] [--address N] [--baud N]\n"
     "                   [--unlock-code N] [--pace] [--seed N] [--link PATH]\n"
+    "                   [--log-requests FILE]\n"
     "                   [--silence P] [--bad-crc P] [--short P] [--gap P]\n"
     "                   [--exception P] [--stray P] [--oversize P]\n"
     "Prints the path of the unit's serial device, then answers on it until\n"
-    "SIGINT or SIGTERM. Fault probabilities P run from 0 to 1.\n";
+    "SIGINT or SIGTERM. Fault probabilities P run from 0 to 1.\n"
+    "--log-requests writes a line per read of request bytes: the time in seconds\n"
+    "on the system's monotonic clock and the number of bytes.\n";
 
 // The arguments after the program name. Throws std::invalid_argument with a
 // message for the operator when one is wrong.

@@ -15,9 +15,16 @@ TEST(SimOptions, DefaultsAreAQuietType10008UnitAt57600) {
     EXPECT_EQ(o.unit.serial, (std::array<uint16_t, 3>{0x0012, 0x3456, 0x789A}));
     EXPECT_FALSE(o.pace);
     EXPECT_TRUE(o.linkPath.empty());
+    EXPECT_TRUE(o.requestLogPath.empty());
     EXPECT_EQ(o.faults.silence + o.faults.badCrc + o.faults.shortReply + o.faults.gap +
                   o.faults.exception + o.faults.stray + o.faults.oversize,
               0);
+}
+
+TEST(SimOptions, RequestLogGoesToTheFileNamed) {
+    EXPECT_EQ(ParseSimOptions({"--log-requests", "/tmp/requests.log"}).requestLogPath,
+              "/tmp/requests.log");
+    EXPECT_THROW(ParseSimOptions({"--log-requests"}), std::invalid_argument);
 }
 
 TEST(SimOptions, EveryOptionReachesItsSetting) {
