@@ -10,11 +10,11 @@
 
 // The faults that were put on one reply.
 struct ReplyFaults {
-    bool exception = false;   // "device failure" in place of the answer (a true frame)
+    bool exception = false;  // "device failure" in place of the answer (a true frame)
     bool oversize = false;
     bool badCrc = false;
     bool shortReply = false;
-    bool gap = false;         // only the timing: the bytes are the unit's
+    bool gap = false;  // only the timing: the bytes are the unit's
     bool stray = false;
 
     // The bytes on the line differ from the frame the unit built.

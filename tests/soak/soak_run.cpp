@@ -153,8 +153,8 @@ private:
     void ShuffleFaults() {
         ticksToNewFaults_ = 200 + static_cast<int>(Below(3000));
         FaultSettings& f = slave_.Faults();
-        for (double* p : {&f.silence, &f.badCrc, &f.shortReply, &f.gap, &f.exception, &f.stray,
-                          &f.oversize}) {
+        for (double* p :
+             {&f.silence, &f.badCrc, &f.shortReply, &f.gap, &f.exception, &f.stray, &f.oversize}) {
             *p = Chance(0.35) ? 0 : std::uniform_real_distribution<double>(0, 0.25)(dice_);
         }
     }

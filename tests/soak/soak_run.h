@@ -26,7 +26,7 @@ struct SoakFigures {
     uint64_t hangs = 0;             // a transaction beyond its time bound, or a wait without end
     uint64_t portErrors = 0;        // exceptions out of the link (none expected)
     uint64_t longestTransactionMs = 0;
-    uint64_t fakeMs = 0;            // time that passed on the fake clock
+    uint64_t fakeMs = 0;  // time that passed on the fake clock
     double wallSeconds = 0;
 
     bool Clean() const { return badDecoded == 0 && goodLost == 0 && hangs == 0 && portErrors == 0; }
