@@ -115,11 +115,15 @@ KeyPlace FindKey(std::string_view text, const std::vector<Line>& lines, std::str
 
 std::string WithIniValue(std::string_view text, std::string_view section, std::string_view key,
                          std::string_view value) {
-    const size_t start = text.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
-    const std::vector<Line> lines = SplitLines(text, start);
-    const KeyPlace place = FindKey(text, lines, section, key);
+    // SimpleIni reads a file only up to its first NUL byte; what follows is
+    // kept as it is but holds no settings, so a new key goes before it.
+    const std::string_view readable = text.substr(0, std::min(text.find('\0'), text.size()));
+    const size_t start = readable.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+    const std::vector<Line> lines = SplitLines(readable, start);
+    const KeyPlace place = FindKey(readable, lines, section, key);
     // New lines follow the file's own line breaks.
-    const std::string_view lineBreak = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+    const std::string_view lineBreak =
+        readable.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
     const std::string keyLine = std::string(key) + "=" + std::string(value);
 
     std::string result;
@@ -134,10 +138,11 @@ std::string WithIniValue(std::string_view text, std::string_view section, std::s
         result.append(keyLine).append(lineBreak);
         result.append(text.substr(after.breakEnd));
     } else {
-        result.append(text);
+        result.append(readable);
         if (!lines.empty() && lines.back().breakEnd == lines.back().end) result.append(lineBreak);
         result.append("[").append(section).append("]").append(lineBreak);
         result.append(keyLine).append(lineBreak);
+        result.append(text.substr(readable.size()));
     }
     return result;
 }

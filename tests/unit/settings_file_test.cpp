@@ -46,6 +46,8 @@ TEST(SettingsInteger, DecimalWithinInt32OrHexPatternElseDefault) {
     }
 }
 
+using namespace std::string_literals;
+
 // One edit of a file: the whole text before and after.
 struct EditCase {
     const char* name;
@@ -104,6 +106,13 @@ const EditCase kEditCases[] = {
      "[COMMS]\nRTUPORT=COM5\n"},
     {"creates the first section of an empty file", "", "COMMS", "RTUPORT", "COM5",
      "[COMMS]\nRTUPORT=COM5\n"},
+    // Nothing after a NUL byte is read, so nothing there counts as a setting.
+    {"adds a section before a NUL byte", "[A]\nX=1\n\0[COMMS]\nRTUPORT=COM1\n"s, "COMMS", "RTUPORT",
+     "COM5", "[A]\nX=1\n[COMMS]\nRTUPORT=COM5\n\0[COMMS]\nRTUPORT=COM1\n"s},
+    {"ends the line a NUL byte cuts short", "[COMMS]\nX=1\0\nRTUPORT=COM1\n"s, "COMMS", "RTUPORT",
+     "COM5", "[COMMS]\nX=1\nRTUPORT=COM5\n\0\nRTUPORT=COM1\n"s},
+    {"changes the key that is read, before a NUL byte", "[COMMS]\nRTUPORT=COM1\n\0RTUPORT=COM2"s,
+     "COMMS", "RTUPORT", "COM5", "[COMMS]\nRTUPORT=COM5\n\0RTUPORT=COM2"s},
 };
 
 class SettingsFileTest : public ::testing::Test {
