@@ -2,6 +2,7 @@
 // their rules, and writing one of the keys the tool writes reads back as
 // written while every other setting of the file reads as before.
 #include <stdlib.h>
+#include <unistd.h>
 
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
@@ -56,9 +57,12 @@ IniContents ReadContents(const std::string& path) {
     return contents;
 }
 
+// In memory where the machine has it: every run writes the file twice.
 const std::string& IniPath() {
     static const std::string path = [] {
-        char folder[] = "/tmp/vantrel-fuzz-XXXXXX";
+        std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        pattern += "/vantrel-fuzz-XXXXXX";
+        char* folder = pattern.data();
         Require(mkdtemp(folder) != nullptr);
         return std::string(folder) + "/vantrel-tool.ini";
     }();

@@ -106,11 +106,22 @@ const EditCase kEditCases[] = {
      "[COMMS]\nRTUPORT=COM5\n"},
     {"creates the first section of an empty file", "", "COMMS", "RTUPORT", "COM5",
      "[COMMS]\nRTUPORT=COM5\n"},
+    // A line of only "[" takes the next line that is not blank as its section name.
+    {"a lone [ names its section on the next line", "[\n\n COMMS ]\nRTUPORT=COM1\n", "COMMS",
+     "RTUPORT", "COM5", "[\n\n COMMS ]\nRTUPORT=COM5\n"},
+    {"the line after a lone [ is no key", "[COMMS]\n[\nRTUPORT=COM1\n", "COMMS", "RTUPORT", "COM5",
+     "[COMMS]\nRTUPORT=COM5\n[\nRTUPORT=COM1\n"},
+    {"a new section goes before a lone [ at the end", "X=1\n[ \n\n", "COMMS", "RTUPORT", "COM5",
+     "X=1\n[COMMS]\nRTUPORT=COM5\n[ \n\n"},
+    {"keys after a [ line without ] are in no section", "[COMMS]\nX=1\n[OPTIONS\nRTUPORT=COM1\n",
+     "COMMS", "RTUPORT", "COM5", "[COMMS]\nX=1\nRTUPORT=COM5\n[OPTIONS\nRTUPORT=COM1\n"},
     // Nothing after a NUL byte is read, so nothing there counts as a setting.
     {"adds a section before a NUL byte", "[A]\nX=1\n\0[COMMS]\nRTUPORT=COM1\n"s, "COMMS", "RTUPORT",
      "COM5", "[A]\nX=1\n[COMMS]\nRTUPORT=COM5\n\0[COMMS]\nRTUPORT=COM1\n"s},
     {"ends the line a NUL byte cuts short", "[COMMS]\nX=1\0\nRTUPORT=COM1\n"s, "COMMS", "RTUPORT",
      "COM5", "[COMMS]\nX=1\nRTUPORT=COM5\n\0\nRTUPORT=COM1\n"s},
+    {"a new section goes before a lone [ cut short by a NUL byte", "[\0\n"s, "COMMS", "RTUPORT",
+     "COM5", "[COMMS]\nRTUPORT=COM5\n[\0\n"s},
     {"changes the key that is read, before a NUL byte", "[COMMS]\nRTUPORT=COM1\n\0RTUPORT=COM2"s,
      "COMMS", "RTUPORT", "COM5", "[COMMS]\nRTUPORT=COM5\n\0RTUPORT=COM2"s},
 };
