@@ -8,7 +8,7 @@
 // on a fake clock and an unpaced line, with faults switched on and off at
 // random: it counts what the link made of every reply the unit sent.
 struct SoakOptions {
-    uint64_t transactions = 150'000;
+    uint64_t transactions = 200'000;
     std::chrono::seconds wallLimit{0};  // 0: no limit but the count
     uint32_t seed = 1;
 };
