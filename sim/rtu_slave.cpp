@@ -91,14 +91,15 @@ std::optional<Reply> RtuSlave::AnswerFrame(const std::vector<uint8_t>& frame) {
     if (dice_.Roll(faults_.silence)) return std::nullopt;
 
     std::vector<uint8_t> reply;
-    if (dice_.Roll(faults_.exception)) {
+    const bool exception = dice_.Roll(faults_.exception);
+    if (exception) {
         model_.Refuse();
         reply = ExceptionReply(own, frame[1], ExceptionCode::DeviceFailure);
     } else {
         reply = Serve(frame, own);
     }
     const bool isReadReply = reply[1] == kFnReadHolding;
-    return PutFaults(std::move(reply), isReadReply);
+    return PutFaults(std::move(reply), isReadReply, exception);
 }
 
 // The reply without its CRC.
@@ -135,28 +136,36 @@ std::vector<uint8_t> RtuSlave::Serve(const std::vector<uint8_t>& frame, uint8_t 
     return reply;
 }
 
-Reply RtuSlave::PutFaults(std::vector<uint8_t> bytes, bool isReadReply) {
-    if (isReadReply && dice_.Roll(faults_.oversize)) {
+Reply RtuSlave::PutFaults(std::vector<uint8_t> bytes, bool isReadReply, bool isException) {
+    ReplyFaults put;
+    put.exception = isException;
+    put.oversize = isReadReply && dice_.Roll(faults_.oversize);
+    if (put.oversize) {
         const auto byteCount = static_cast<uint8_t>(251 + dice_.Below(5));
         bytes[2] = byteCount;
         bytes.resize(3 + byteCount, 0);
     }
     AppendCrc(bytes);
-    if (dice_.Roll(faults_.badCrc)) {
+    put.badCrc = dice_.Roll(faults_.badCrc);
+    if (put.badCrc) {
         bytes[dice_.Below(static_cast<uint32_t>(bytes.size()))] ^= 1 + dice_.Below(255);
     }
-    if (dice_.Roll(faults_.shortReply)) {
+    put.shortReply = dice_.Roll(faults_.shortReply);
+    if (put.shortReply) {
         bytes.resize(1 + dice_.Below(static_cast<uint32_t>(bytes.size() - 1)));
     }
-    Reply reply{std::move(bytes), {}};
+    Reply reply{std::move(bytes), {}, {}};
     reply.pauseBeforeMs.assign(reply.bytes.size(), 0);
-    if (dice_.Roll(faults_.gap)) reply.pauseBeforeMs.back() = faults_.gapMs;
-    if (dice_.Roll(faults_.stray)) {
+    put.gap = dice_.Roll(faults_.gap);
+    if (put.gap) reply.pauseBeforeMs.back() = faults_.gapMs;
+    put.stray = dice_.Roll(faults_.stray);
+    if (put.stray) {
         const uint32_t n = 1 + dice_.Below(4);
         for (uint32_t i = 0; i < n; ++i) {
             reply.bytes.insert(reply.bytes.begin(), dice_.Byte());
             reply.pauseBeforeMs.insert(reply.pauseBeforeMs.begin(), 0);
         }
     }
+    reply.faults = put;
     return reply;
 }

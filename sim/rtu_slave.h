@@ -8,10 +8,24 @@
 #include "faults.h"
 #include "unit_model.h"
 
+// The faults that were put on one reply.
+struct ReplyFaults {
+    bool exception = false;  // "device failure" in place of the answer (a true frame)
+    bool oversize = false;
+    bool badCrc = false;
+    bool shortReply = false;
+    bool gap = false;  // only the timing: the bytes are the unit's
+    bool stray = false;
+
+    // The bytes on the line differ from the frame the unit built.
+    bool BytesAltered() const { return oversize || badCrc || shortReply || stray; }
+};
+
 // One reply as it goes onto the line.
 struct Reply {
     std::vector<uint8_t> bytes;
     std::vector<uint32_t> pauseBeforeMs;  // extra quiet before each byte; same length as bytes
+    ReplyFaults faults;
 };
 
 // Milliseconds a byte takes on the line: start bit, 8 data bits, stop bit.
@@ -48,7 +62,7 @@ public:
 private:
     std::optional<Reply> AnswerFrame(const std::vector<uint8_t>& frame);
     std::vector<uint8_t> Serve(const std::vector<uint8_t>& frame, uint8_t address);
-    Reply PutFaults(std::vector<uint8_t> reply, bool isReadReply);
+    Reply PutFaults(std::vector<uint8_t> reply, bool isReadReply, bool isException);
 
     UnitModel& model_;
     FaultSettings faults_;

@@ -45,13 +45,15 @@ void SimulatedPort::Write(const uint8_t* data, int count) {
     const double byteMs = paced_ ? ByteTimeMs(rate) : 0;
     double replyStart = now + count * byteMs;  // the unit answers once the request is in
     if (!input_.empty()) replyStart = std::max(replyStart, input_.back().atMs);
-    for (const Reply& reply :
-         slave_.Receive(data, static_cast<size_t>(count), clock_.TickCount())) {
+    bool lineClear = input_.empty();
+    for (Reply& reply : slave_.Receive(data, static_cast<size_t>(count), clock_.TickCount())) {
         const std::vector<double> times = ReplyByteTimesMs(reply, rate, paced_);
         for (size_t i = 0; i < times.size(); ++i)
             input_.push_back({replyStart + times[i], reply.bytes[i]});
         if (!times.empty()) replyStart += times.back();
         lastReplyEndMs_ = replyStart;
+        repliesSent_.push_back({clock_.TickCount(), std::move(reply), lineClear});
+        lineClear = false;  // a second reply follows the first
     }
 }
 

@@ -22,6 +22,14 @@ public:
         uint32_t tickMs;
         std::vector<uint8_t> bytes;
     };
+    // A reply as the unit put it on the line, with the faults it carries.
+    struct SentReply {
+        uint32_t requestTickMs;  // when the request it answers was written
+        Reply reply;
+        // Nothing else was waiting or still on its way when the request was
+        // written: the reply's first byte is the first the master reads.
+        bool lineClear;
+    };
 
     SimulatedPort(RtuSlave& slave, Clock& clock, std::string deviceName = "/dev/ttySIM0");
 
@@ -53,6 +61,8 @@ public:
 
     const std::vector<Request>& Requests() const { return requests_; }
     void ClearRequests() { requests_.clear(); }
+    const std::vector<SentReply>& RepliesSent() const { return repliesSent_; }
+    void ClearRepliesSent() { repliesSent_.clear(); }
 
 private:
     struct TimedByte {
@@ -80,4 +90,5 @@ private:
     std::deque<TimedByte> input_;  // reply bytes, in order of arrival
     double lastReplyEndMs_ = -1;   // < 0: no reply on its way
     std::vector<Request> requests_;
+    std::vector<SentReply> repliesSent_;
 };

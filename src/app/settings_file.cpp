@@ -67,11 +67,7 @@ SettingsFile::SettingsFile(std::string iniPath) : iniPath_(std::move(iniPath)) {
 
 std::string SettingsFile::IniReadString(const std::string& section, const std::string& key,
                                         const std::string& defaultValue) const {
-    const std::optional<QByteArray> contents = ReadWholeFile(NativePath(iniPath_));
-    if (!contents) return defaultValue;
-    CSimpleIniA ini;
-    if (ini.LoadData(contents->constData(), contents->size()) < 0) return defaultValue;
-    return ini.GetValue(section.c_str(), key.c_str(), defaultValue.c_str());
+    return SettingsSnapshot(iniPath_).IniReadString(section, key, defaultValue);
 }
 
 void SettingsFile::IniWriteString(const std::string& section, const std::string& key,
@@ -90,6 +86,29 @@ void SettingsFile::IniWriteString(const std::string& section, const std::string&
 
 int32_t SettingsFile::IniReadInteger(const std::string& section, const std::string& key,
                                      int32_t defaultValue) const {
+    return SettingsSnapshot(iniPath_).IniReadInteger(section, key, defaultValue);
+}
+
+struct SettingsSnapshot::Parsed {
+    CSimpleIniA ini;
+};
+
+SettingsSnapshot::SettingsSnapshot(const std::string& iniPath) : parsed_(new Parsed) {
+    const std::optional<QByteArray> contents = ReadWholeFile(NativePath(iniPath));
+    if (contents && parsed_->ini.LoadData(contents->constData(), contents->size()) < 0) {
+        parsed_->ini.Reset();  // what a failed load left is not the file
+    }
+}
+
+SettingsSnapshot::~SettingsSnapshot() = default;
+
+std::string SettingsSnapshot::IniReadString(const std::string& section, const std::string& key,
+                                            const std::string& defaultValue) const {
+    return parsed_->ini.GetValue(section.c_str(), key.c_str(), defaultValue.c_str());
+}
+
+int32_t SettingsSnapshot::IniReadInteger(const std::string& section, const std::string& key,
+                                         int32_t defaultValue) const {
     return SettingsInteger(IniReadString(section, key, ""), defaultValue);
 }
 

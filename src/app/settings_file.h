@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +32,24 @@ public:
 
 private:
     std::string iniPath_;
+};
+
+// The settings file as it was read once, for reading many keys at a time:
+// the start-up reads a dozen keys, and reading a file of many megabytes anew
+// for each would multiply the wait. A missing or unreadable file reads as empty.
+class SettingsSnapshot {
+public:
+    explicit SettingsSnapshot(const std::string& iniPath);
+    ~SettingsSnapshot();
+
+    std::string IniReadString(const std::string& section, const std::string& key,
+                              const std::string& defaultValue) const;
+    int32_t IniReadInteger(const std::string& section, const std::string& key,
+                           int32_t defaultValue) const;
+
+private:
+    struct Parsed;
+    std::unique_ptr<Parsed> parsed_;
 };
 
 // Decimal with an optional sign within the signed 32-bit range, or "0x"/"$"

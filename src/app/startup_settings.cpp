@@ -31,7 +31,7 @@ char16_t TempUnitFrom(const std::string& temp, char16_t defaultUnit) {
 }  // namespace
 
 StartupSettings ReadStartupSettings(const std::string& iniPath) {
-    const SettingsFile ini(iniPath);
+    const SettingsSnapshot ini(iniPath);  // a big file is read once, not once a key
     StartupSettings settings;
     settings.rtuPort = ini.IniReadString("COMMS", "RTUPORT", settings.rtuPort);
     settings.rtuBaud = ini.IniReadInteger("COMMS", "RTUBAUD", settings.rtuBaud);

@@ -137,7 +137,7 @@ void ModbusLink::RunAttempts(uint8_t functionCode, uint16_t count, uint8_t lengt
     }
     if (replied) {
         ReplyAddress = RxBuf[0];  // the unit's own address, also from a damaged reply
-        if (IsGoodReply()) {
+        if (IsGoodReply(functionCode)) {
             listener_.DecodeBlock(BlockStart, functionCode, count);
             if (listener_.SerialConfirmed()) ++pollPhase_;
             CommsOk = true;
@@ -148,8 +148,12 @@ void ModbusLink::RunAttempts(uint8_t functionCode, uint16_t count, uint8_t lengt
     pollPhase_ = 0;
 }
 
-// A frame that carries its correct CRC gives 0 when the CRC runs over all of it.
-bool ModbusLink::IsGoodReply() const {
-    return ModbusCrc16(RxBuf.data(), static_cast<uint8_t>(RxLen)) == 0 &&
+// A frame that carries its correct CRC gives 0 when the CRC runs over all of
+// it. It must also carry the function code of the request: noise ahead of a
+// reply makes a frame of the wrong shape whose CRC holds by chance (one in
+// 65536), and the unit itself always answers with the function it was asked.
+bool ModbusLink::IsGoodReply(uint8_t functionCode) const {
+    return RxBuf[1] == functionCode &&
+           ModbusCrc16(RxBuf.data(), static_cast<uint8_t>(RxLen)) == 0 &&
            !ReplyOutgrowsBuffer(RxBuf);
 }

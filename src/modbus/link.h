@@ -67,7 +67,7 @@ private:
     uint8_t ReadByteOrEnd(int timeoutMs);
     void Drain();
     void RunAttempts(uint8_t functionCode, uint16_t count, uint8_t length);
-    bool IsGoodReply() const;
+    bool IsGoodReply(uint8_t functionCode) const;
 
     SerialPort& port_;
     Clock& clock_;

@@ -5,5 +5,6 @@
 void FakeClock::Sleep(uint32_t ms) {
     now_ += ms;  // wraps at 2^32 like the system's tick count
     slept_ += ms;
-    if (slept_ > kRunawayMs) throw std::runtime_error("FakeClock: a wait never ended");
+    watched_ += ms;
+    if (watched_ > kRunawayMs) throw std::runtime_error("FakeClock: a wait never ended");
 }

@@ -9,8 +9,9 @@
 // close to a wrap of the tick count.
 class FakeClock final : public Clock {
 public:
-    // Total sleep after which the clock gives up: a wait that never ends
-    // fails the test instead of hanging it.
+    // Sleep after which the clock gives up: a wait that never ends fails the
+    // test instead of hanging it. Counted from construction or the last
+    // RestartRunawayWatch().
     static constexpr uint64_t kRunawayMs = 60ull * 60 * 1000;
 
     explicit FakeClock(uint32_t startTick = 0) : now_(startTick) {}
@@ -25,7 +26,11 @@ public:
     // Milliseconds slept since construction, unaffected by the tick wrap.
     uint64_t SleptMs() const { return slept_; }
 
+    // A long run of many bounded waits (a soak) watches each one on its own.
+    void RestartRunawayWatch() { watched_ = 0; }
+
 private:
     uint32_t now_;
     uint64_t slept_ = 0;
+    uint64_t watched_ = 0;
 };

@@ -6,8 +6,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 #include "app/ini_text.h"
+#include "support/child_process.h"
 #include "support/temp_folder.h"
 
 TEST(SettingsInteger, DecimalWithinInt32OrHexPatternElseDefault) {
@@ -43,6 +45,8 @@ TEST(SettingsInteger, DecimalWithinInt32OrHexPatternElseDefault) {
         EXPECT_EQ(SettingsInteger(c.text, -99), c.expected) << "text '" << c.text << "'";
     }
 }
+
+using namespace std::string_literals;
 
 // One edit of a file: the whole text before and after.
 struct EditCase {
@@ -102,6 +106,24 @@ const EditCase kEditCases[] = {
      "[COMMS]\nRTUPORT=COM5\n"},
     {"creates the first section of an empty file", "", "COMMS", "RTUPORT", "COM5",
      "[COMMS]\nRTUPORT=COM5\n"},
+    // A line of only "[" takes the next line that is not blank as its section name.
+    {"a lone [ names its section on the next line", "[\n\n COMMS ]\nRTUPORT=COM1\n", "COMMS",
+     "RTUPORT", "COM5", "[\n\n COMMS ]\nRTUPORT=COM5\n"},
+    {"the line after a lone [ is no key", "[COMMS]\n[\nRTUPORT=COM1\n", "COMMS", "RTUPORT", "COM5",
+     "[COMMS]\nRTUPORT=COM5\n[\nRTUPORT=COM1\n"},
+    {"a new section goes before a lone [ at the end", "X=1\n[ \n\n", "COMMS", "RTUPORT", "COM5",
+     "X=1\n[COMMS]\nRTUPORT=COM5\n[ \n\n"},
+    {"keys after a [ line without ] are in no section", "[COMMS]\nX=1\n[OPTIONS\nRTUPORT=COM1\n",
+     "COMMS", "RTUPORT", "COM5", "[COMMS]\nX=1\nRTUPORT=COM5\n[OPTIONS\nRTUPORT=COM1\n"},
+    // Nothing after a NUL byte is read, so nothing there counts as a setting.
+    {"adds a section before a NUL byte", "[A]\nX=1\n\0[COMMS]\nRTUPORT=COM1\n"s, "COMMS", "RTUPORT",
+     "COM5", "[A]\nX=1\n[COMMS]\nRTUPORT=COM5\n\0[COMMS]\nRTUPORT=COM1\n"s},
+    {"ends the line a NUL byte cuts short", "[COMMS]\nX=1\0\nRTUPORT=COM1\n"s, "COMMS", "RTUPORT",
+     "COM5", "[COMMS]\nX=1\nRTUPORT=COM5\n\0\nRTUPORT=COM1\n"s},
+    {"a new section goes before a lone [ cut short by a NUL byte", "[\0\n"s, "COMMS", "RTUPORT",
+     "COM5", "[COMMS]\nRTUPORT=COM5\n[\0\n"s},
+    {"changes the key that is read, before a NUL byte", "[COMMS]\nRTUPORT=COM1\n\0RTUPORT=COM2"s,
+     "COMMS", "RTUPORT", "COM5", "[COMMS]\nRTUPORT=COM5\n\0RTUPORT=COM2"s},
 };
 
 class SettingsFileTest : public ::testing::Test {
@@ -178,17 +200,30 @@ TEST_F(SettingsFileTest, EveryReadSeesTheFileAsItIsNow) {
     EXPECT_EQ(ini_.IniReadInteger("COMMS", "RTUBAUD", 0), 19200);
 }
 
-// Expects the write to fail with the path in the message, leaving the file
-// or the folder as it was and no temporary file behind.
-void ExpectUnableToWrite(const std::string& path, const std::string& folder) {
-    const QStringList filesBefore = QDir(QString::fromStdString(folder)).entryList(QDir::Files);
-    const std::string contentsBefore = TempFolder::ReadFile(path);
+// What became of a write of RTUPORT, as a child process can report it.
+enum class WriteOutcome { Written = 0, UnableToWrite = 1, WrongMessage = 2 };
+
+WriteOutcome TryWrite(const std::string& path) {
     try {
         SettingsFile(path).IniWriteString("COMMS", "RTUPORT", "COM9");
-        ADD_FAILURE() << "the write to " << path << " succeeded";
+        return WriteOutcome::Written;
     } catch (const SettingsWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+        return std::string(e.what()) == "Unable to write to " + path ? WriteOutcome::UnableToWrite
+                                                                     : WriteOutcome::WrongMessage;
     }
+}
+
+// Expects the write to fail with the path in the message, leaving the file
+// or the folder as it was and no temporary file behind. With `as`, the write
+// is made by a child process running as that user.
+void ExpectUnableToWrite(const std::string& path, const std::string& folder,
+                         std::optional<child_process::Unprivileged> as = std::nullopt) {
+    const QStringList filesBefore = QDir(QString::fromStdString(folder)).entryList(QDir::Files);
+    const std::string contentsBefore = TempFolder::ReadFile(path);
+    const int outcome =
+        as ? child_process::Run([&] { return static_cast<int>(TryWrite(path)); }, as)
+           : static_cast<int>(TryWrite(path));
+    EXPECT_EQ(outcome, static_cast<int>(WriteOutcome::UnableToWrite)) << "writing to " << path;
     EXPECT_EQ(TempFolder::ReadFile(path), contentsBefore);
     EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files), filesBefore);
 }
@@ -204,22 +239,38 @@ TEST_F(SettingsFileTest, WriteToAPathThatIsAFolderFails) {
     EXPECT_TRUE(QFileInfo(QString::fromStdString(path)).isDir());
 }
 
-// Root writes through any permission bits, so these two run as other users only.
+// Permission bits do not stop root: run as root, the writes are made by a
+// child process as user nobody, who then owns the folder and the file.
 class ReadOnlySettingsTest : public SettingsFileTest {
 protected:
     void SetUp() override {
-        if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
         TempFolder::WriteFile(iniPath_, kTechniciansFile);
+        if (geteuid() != 0) return;
+        writer_ = child_process::FindUnprivileged();
+        if (!writer_) GTEST_SKIP() << "no user nobody to write as";
+        for (const std::string& path : {folder_.Path(), iniPath_})
+            ASSERT_EQ(chown(path.c_str(), writer_->uid, writer_->gid), 0) << path;
     }
+    void TearDown() override { chmod(folder_.Path().c_str(), 0700); }
+
+    std::optional<child_process::Unprivileged> writer_;
 };
 
 TEST_F(ReadOnlySettingsTest, WriteToAReadOnlyFileFails) {
     ASSERT_EQ(chmod(iniPath_.c_str(), 0444), 0);
-    ExpectUnableToWrite(iniPath_, folder_.Path());
+    ExpectUnableToWrite(iniPath_, folder_.Path(), writer_);
 }
 
 TEST_F(ReadOnlySettingsTest, WriteInAReadOnlyFolderFails) {
     ASSERT_EQ(chmod(folder_.Path().c_str(), 0555), 0);
-    ExpectUnableToWrite(iniPath_, folder_.Path());
-    chmod(folder_.Path().c_str(), 0755);
+    ExpectUnableToWrite(iniPath_, folder_.Path(), writer_);
+}
+
+// The same writer succeeds where nothing holds it back, so the two failures
+// above are the permission bits' doing.
+TEST_F(ReadOnlySettingsTest, TheWriterCanWriteAWritableFile) {
+    const auto write = [&] { return static_cast<int>(TryWrite(iniPath_)); };
+    const int outcome = writer_ ? child_process::Run(write, writer_) : write();
+    EXPECT_EQ(outcome, static_cast<int>(WriteOutcome::Written));
+    EXPECT_EQ(SettingsFile(iniPath_).IniReadString("COMMS", "RTUPORT", ""), "COM9");
 }

@@ -239,7 +239,7 @@ TEST_F(SimRtuSlaveTest, ProbableFaultsStrikeSometimesAndRepeatWithTheSeed) {
 
 TEST(SimLineTiming, ByteTimesFollowTheRateAndThePauses) {
     EXPECT_NEAR(ByteTimeMs(9600), 1.0417, 1e-4);
-    const Reply reply{{1, 2, 3}, {0, 0, 150}};
+    const Reply reply{{1, 2, 3}, {0, 0, 150}, {}};
     const auto paced = ReplyByteTimesMs(reply, 10000, true);  // 1 ms a byte
     EXPECT_EQ(paced, (std::vector<double>{1, 2, 153}));
     EXPECT_EQ(ReplyByteTimesMs(reply, 10000, false), (std::vector<double>{0, 0, 150}));
