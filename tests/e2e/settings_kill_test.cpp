@@ -3,6 +3,7 @@
 // file beside the old one (QSaveFile), which then takes its place in one
 // rename; a kill before the rename can leave that temporary file behind, under
 // another name, so it is never read as the settings.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -71,8 +72,7 @@ TEST(SettingsKillTest, AWriteKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
         EXPECT_TRUE(name.startsWith("vantrel-tool.ini.")) << name.toStdString();
     }
     RecordProperty("temporary_files_left", static_cast<int>(names.size()) - 1);
-    const std::string port = ReadStartupSettings(path).rtuPort;
-    EXPECT_TRUE(port == "COM1" || port == "COM2") << port;
+    EXPECT_THAT(ReadStartupSettings(path).rtuPort, ::testing::AnyOf("COM1", "COM2"));
 }
 
 }  // namespace
