@@ -26,3 +26,15 @@ void TypeText(QWidget* widget, const QString& text) {
         QApplication::sendEvent(widget, &release);
     }
 }
+
+const char* EntryName(Entry entry) {
+    switch (entry) {
+        case Entry::Typed:
+            return "typed";
+        case Entry::Pasted:
+            return "pasted";
+        case Entry::SetText:
+            return "set";
+    }
+    return "?";
+}

@@ -12,3 +12,7 @@ QStringList TabFocusOrder(QWidget* root);
 // through QTest's key clicks, other characters as key presses that carry
 // only their text (as an input method delivers them).
 void TypeText(QWidget* widget, const QString& text);
+
+// The ways an operator's text gets into a field, for tables of input cases.
+enum class Entry { Typed, Pasted, SetText };
+const char* EntryName(Entry entry);

@@ -22,20 +22,6 @@
 
 namespace {
 
-enum class Entry { Typed, Pasted, SetText };
-
-const char* EntryName(Entry entry) {
-    switch (entry) {
-        case Entry::Typed:
-            return "typed";
-        case Entry::Pasted:
-            return "pasted";
-        case Entry::SetText:
-            return "set";
-    }
-    return "?";
-}
-
 struct Field {
     const char* name;  // the edit's object name
     uint16_t reg;

@@ -18,20 +18,6 @@
 
 namespace {
 
-enum class Entry { Typed, Pasted, SetText };
-
-const char* EntryName(Entry entry) {
-    switch (entry) {
-        case Entry::Typed:
-            return "typed";
-        case Entry::Pasted:
-            return "pasted";
-        case Entry::SetText:
-            return "set";
-    }
-    return "?";
-}
-
 struct NetworkCase {
     const char* field;
     Entry entry;
