@@ -53,6 +53,12 @@ QLabel* MakeBoxLabel(QWidget* parent, const QString& text, const QRect& box,
     return label;
 }
 
+void UseButtonFaceBackground(QWidget* form) {
+    QPalette background = form->palette();
+    background.setColor(QPalette::Window, background.color(QPalette::Button));
+    form->setPalette(background);
+}
+
 QLabel* MakeValuePanel(QWidget* parent, const QString& name, const QRect& box) {
     auto* panel = new QLabel(parent);
     panel->setObjectName(name);

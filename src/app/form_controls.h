@@ -27,6 +27,8 @@ QString RowName(const QString& stem, int number);
 // The font of the main window and the network dialog: Tahoma, 13 pixels high.
 // Where Tahoma is missing a sans face of about its width stands in.
 QFont FormFont();
+// A form's background: the system's button-face colour.
+void UseButtonFaceBackground(QWidget* form);
 QFont BoldFont(const QFont& base);
 
 // A label that sizes itself to its text, top-left at (left, top).

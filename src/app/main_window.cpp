@@ -39,9 +39,7 @@ void TFmain::BuildWindow() {
     setObjectName(QStringLiteral("TFmain"));
     setWindowTitle(QStringLiteral("Vantrel"));
     setFont(FormFont());
-    QPalette background = palette();
-    background.setColor(QPalette::Window, background.color(QPalette::Button));
-    setPalette(background);
+    UseButtonFaceBackground(this);
     BuildPages();
     BuildMenus();
     BuildCopyPopup();

@@ -48,9 +48,7 @@ TFconfig::TFconfig(Dialogs& dialogs, QWidget* parent)
     setObjectName(QStringLiteral("TFconfig"));
     setWindowTitle(QStringLiteral("Configure Machine"));
     setFont(FormFont());
-    QPalette background = palette();
-    background.setColor(QPalette::Window, background.color(QPalette::Button));
-    setPalette(background);
+    UseButtonFaceBackground(this);
     resize(ClientWidth, ClientHeight);
     BuildInterface1Group();
     BuildInterface2Group();
