@@ -34,6 +34,20 @@ struct LinkSnapshot {
 // Every case runs from several start ticks: an ordinary one, one 60 ms before
 // the low 30 bits of the tick count wrap, and one 60 ms before the tick count
 // itself wraps. The timings asserted are the same from all of them.
+// A link of its own, for one case of a table: its port open, the link
+// marked usable, its clock at the given start tick.
+struct CaseRig {
+    CaseRig(uint32_t start, int& phase) : clock{start}, link{port, clock, pump, listener, phase} {
+        port.Open();
+        link.CommsOk = true;
+    }
+    FakeClock clock;
+    ScriptedPort port{clock};
+    CallbackPump pump;
+    RecordingListener listener;
+    ModbusLink link;
+};
+
 class LinkTest : public ::testing::TestWithParam<uint32_t> {
 protected:
     LinkTest() {
@@ -139,12 +153,8 @@ TEST_P(LinkTest, GapsOfUnder100msAreToleratedAndLongerOnesDropTheReply) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeClock caseClock{kStart};
-        ScriptedPort casePort{caseClock};
-        casePort.Open();
-        RecordingListener caseListener;
-        ModbusLink caseLink{casePort, caseClock, pump, caseListener, phase};
-        caseLink.CommsOk = true;
+        CaseRig rig{kStart, phase};
+        auto& [caseClock, casePort, casePump, caseListener, caseLink] = rig;
         const Bytes head(kGoodReply.begin(), kGoodReply.end() - 1);
         casePort.ReplyToWrite(0, c.firstByteDelay, head);
         casePort.ReplyToWrite(0, c.firstByteDelay + c.gap, {kGoodReply.back()});
@@ -185,11 +195,8 @@ TEST_P(LinkTest, RepliesThatNeverCompleteCountAsNoReplyAndStayInRxBuf) {
     const Bytes cutShort(kGoodReply.begin(), kGoodReply.begin() + 6);
     for (const Bytes& reply : {kExceptionReply, cutShort}) {
         SCOPED_TRACE(reply.size());
-        FakeClock caseClock{kStart};
-        ScriptedPort casePort{caseClock};
-        casePort.Open();
-        ModbusLink caseLink{casePort, caseClock, pump, listener, phase};
-        caseLink.CommsOk = true;
+        CaseRig rig{kStart, phase};
+        auto& [caseClock, casePort, casePump, caseListener, caseLink] = rig;
         phase = 2;
         for (int attempt = 0; attempt < 3; ++attempt) casePort.ReplyToWrite(attempt, 10, reply);
 
@@ -201,7 +208,7 @@ TEST_P(LinkTest, RepliesThatNeverCompleteCountAsNoReplyAndStayInRxBuf) {
         EXPECT_EQ(caseLink.RxLen, 0);
         EXPECT_EQ(Bytes(caseLink.RxBuf.begin(), caseLink.RxBuf.begin() + reply.size()), reply);
         EXPECT_EQ(caseLink.RxBuf[reply.size()], 0);
-        EXPECT_TRUE(listener.calls.empty());
+        EXPECT_TRUE(caseListener.calls.empty());
     }
 }
 
@@ -294,12 +301,8 @@ TEST_P(LinkTest, StrayInputIsDrainedUntil50msOfQuietBeforeTheRequest) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeClock caseClock{kStart};
-        ScriptedPort casePort{caseClock};
-        casePort.Open();
-        RecordingListener caseListener;
-        ModbusLink caseLink{casePort, caseClock, pump, caseListener, phase};
-        caseLink.CommsOk = true;
+        CaseRig rig{kStart, phase};
+        auto& [caseClock, casePort, casePump, caseListener, caseLink] = rig;
         for (uint32_t t : c.strayTimes) casePort.Schedule(kStart + t, {0xEE});
         casePort.ReplyToWrite(0, 5, kGoodReply);
 
@@ -392,16 +395,12 @@ TEST_P(LinkTest, WaitsEndWhenThePortClosesUnderThem) {
     enum class Closer { PortItself, Handler, DuringStrayInput };
     for (Closer closer : {Closer::PortItself, Closer::Handler, Closer::DuringStrayInput}) {
         SCOPED_TRACE(static_cast<int>(closer));
-        FakeClock caseClock{kStart};
-        ScriptedPort casePort{caseClock};
-        casePort.Open();
-        CallbackPump casePump;
-        ModbusLink caseLink{casePort, caseClock, casePump, listener, phase};
-        caseLink.CommsOk = true;
+        CaseRig rig{kStart, phase};
+        auto& [caseClock, casePort, casePump, caseListener, caseLink] = rig;
         phase = 2;
         if (closer == Closer::Handler) {
-            casePump.onProcess = [&] {
-                if (caseClock.Now() - kStart == 40) casePort.Close();
+            casePump.onProcess = [&rig, this] {
+                if (rig.clock.Now() - kStart == 40) rig.port.Close();
             };
         } else {
             casePort.CloseAt(kStart + 40);
