@@ -13,6 +13,8 @@ packages=(
   socat python3-pymodbus python3-serial python3-serial-asyncio libmodbus-dev
   # running the window without a desktop, and looking at it
   xvfb xauth xdotool imagemagick fonts-dejavu-core
+  # the face the window's layout was measured with
+  fonts-liberation2
   # the Windows-only platform pieces: cross compiler, and wine to run them
   g++-mingw-w64-x86-64-posix wine wine64
   # the Debian package (scripts/package.sh)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontInfo>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSignalSpy>
@@ -172,6 +173,12 @@ TEST_F(MainWindowTest, NameLabelsAndAllPanelsStartEmpty) {
 
 TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {
     Create();
+    // The places below were measured with Liberation Sans (Debian's
+    // fonts-liberation2, which scripts/setup-debian.sh installs); another
+    // face moves them, and that is the failure to report, not a rectangle.
+    const std::string face = QFontInfo(window_->font()).family().toStdString();
+    ASSERT_EQ(face, "Liberation Sans")
+        << "the form's font resolved to another face: install fonts-liberation2 (scripts/setup-debian.sh does) to measure the layout";
     const std::pair<const char*, QRect> places[] = {
         {"Pfreq1", {110, 23, 121, 24}},       {"Pcnt3", {263, 85, 121, 24}},
         {"Psno", {526, 23, 120, 24}},         {"Ptemp", {526, 177, 120, 24}},
