@@ -89,7 +89,9 @@ uint16_t ModbusLink::SendRequest(uint8_t length, bool appendCrc) {
     }
     if (port_.InputCount() > 0) Drain();
     if (!LinkUsable()) return 0;  // the port went away while stray input was drained
-    port_.Write(Tx.TxBuf.data(), std::min<int>(Tx.TxLen, static_cast<int>(Tx.TxBuf.size())));
+    const int sentLength = std::min<int>(Tx.TxLen, static_cast<int>(Tx.TxBuf.size()));
+    port_.Write(Tx.TxBuf.data(), sentLength);
+    Tell(FrameKind::Request, Tx.TxBuf.data(), sentLength);
 
     RxTimedOut = false;
     RxLen = 0;
@@ -102,7 +104,10 @@ uint16_t ModbusLink::SendRequest(uint8_t length, bool appendCrc) {
         if (RxLen == 3) expectedLength = ExpectedReplyLength(RxBuf);
     }
     // A reply that stopped short counts as none; its bytes stay in RxBuf.
-    if (RxTimedOut) RxLen = 0;
+    if (RxTimedOut) {
+        if (RxLen > 0) Tell(FrameKind::DamagedReply, RxBuf.data(), RxLen);
+        RxLen = 0;
+    }
     return RxLen;
 }
 
@@ -117,6 +122,7 @@ bool ModbusLink::ModbusTransact(uint8_t functionCode, uint16_t startRegister, ui
     RxBuf.fill(0);
     RxLen = 0;
     replyBytesArrived_ = false;
+    lastResult_ = {};
     try {
         RunAttempts(functionCode, count, length);
     } catch (...) {
@@ -125,6 +131,7 @@ bool ModbusLink::ModbusTransact(uint8_t functionCode, uint16_t startRegister, ui
         CommsOk = replyBytesArrived_;
         throw;
     }
+    if (observer_ != nullptr) observer_->TransactionEnded(lastResult_);
     return true;
 }
 
@@ -135,9 +142,16 @@ void ModbusLink::RunAttempts(uint8_t functionCode, uint16_t count, uint8_t lengt
         replied = SendRequest(length, true) > 0;
         if (!replied) Drain();
     }
+    if (!replied) Tell(FrameKind::NoReply, nullptr, 0);
     if (replied) {
         ReplyAddress = RxBuf[0];  // the unit's own address, also from a damaged reply
-        if (IsGoodReply(functionCode)) {
+        const bool good = IsGoodReply(functionCode);
+        Tell(good ? FrameKind::Reply : FrameKind::DamagedReply, RxBuf.data(), RxLen);
+        lastResult_.outcome = good ? LinkOutcome::Good : LinkOutcome::Damaged;
+        if (good) {
+            lastResult_.replyAddress = RxBuf[0];
+            lastResult_.reply = RxBuf;
+            lastResult_.replyLength = RxLen;
             listener_.DecodeBlock(BlockStart, functionCode, count);
             if (listener_.SerialConfirmed()) ++pollPhase_;
             CommsOk = true;
@@ -156,4 +170,20 @@ bool ModbusLink::IsGoodReply(uint8_t functionCode) const {
     return RxBuf[1] == functionCode &&
            ModbusCrc16(RxBuf.data(), static_cast<uint8_t>(RxLen)) == 0 &&
            !ReplyOutgrowsBuffer(RxBuf);
+}
+
+TransactionResult ModbusLink::Transact(uint8_t functionCode, uint16_t startRegister,
+                                       uint16_t count, uint32_t value) {
+    if (!ModbusTransact(functionCode, startRegister, count, value)) return {};
+    return lastResult_;
+}
+
+void ModbusLink::Tell(FrameKind kind, const uint8_t* bytes, int length) {
+    if (observer_ == nullptr) return;
+    LinkFrame frame{kind, clock_.TickCount(), std::vector<uint8_t>(bytes, bytes + length)};
+    observer_->FrameSeen(frame);
+}
+
+void ModbusLink::Pause(uint32_t ms) {
+    clock_.Sleep(ms);
 }

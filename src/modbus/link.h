@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "modbus/frames.h"
+#include "modbus/transaction.h"
 #include "platform/port_exists.h"
 
 class Clock;
@@ -24,7 +25,7 @@ public:
 // buffers and the link flags; talks to the port, a clock and an event pump.
 // A transaction's outcome is its flags and the poll phase, never an exception;
 // only failures of the port itself are thrown (PortError).
-class ModbusLink {
+class ModbusLink final : public Transactor {
 public:
     static constexpr uint8_t UnitAddress = 0;  // every request goes to 0
     static constexpr uint16_t RetryLimit = 3;
@@ -45,13 +46,23 @@ public:
     uint8_t ReadByteTimed(int timeoutMs);
     // Discards input until the line has been quiet for 50 ms. Does nothing
     // while a transaction is running.
-    void DrainInput();
+    void DrainInput() override;
     // Sends the first `length` bytes of TxBuf (plus its CRC when asked) and
     // collects the reply; returns its length, 0 for none. A step of
     // ModbusTransact: handlers call ModbusTransact, never this.
     uint16_t SendRequest(uint8_t length, bool appendCrc);
 
     bool InTransaction() const { return busy_; }
+
+    // Transactor: one whole transaction and its outcome as one value; a
+    // transaction the link refused to start counts as no reply.
+    TransactionResult Transact(uint8_t functionCode, uint16_t startRegister, uint16_t count,
+                               uint32_t value) override;
+    void Pause(uint32_t ms) override;
+
+    // Told of every frame and every transaction's end from now on; nullptr
+    // for none. The observer must outlive the link or be taken off first.
+    void SetObserver(LinkObserver* observer) { observer_ = observer; }
 
     // Link state, shared with the handlers that drive the link.
     TxFrame Tx;
@@ -68,6 +79,8 @@ private:
     void Drain();
     void RunAttempts(uint8_t functionCode, uint16_t count, uint8_t length);
     bool IsGoodReply(uint8_t functionCode) const;
+    // Hands one frame to the observer, if there is one.
+    void Tell(FrameKind kind, const uint8_t* bytes, int length);
 
     SerialPort& port_;
     Clock& clock_;
@@ -76,4 +89,6 @@ private:
     int& pollPhase_;
     bool busy_ = false;
     bool replyBytesArrived_ = false;  // in the running transaction
+    TransactionResult lastResult_;    // of the last transaction that ran
+    LinkObserver* observer_ = nullptr;
 };

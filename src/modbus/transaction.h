@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "modbus/frames.h"
+
+// How one whole transaction with the unit ended.
+enum class LinkOutcome {
+    Good,       // a reply that passed every check
+    NoReply,    // silence on every attempt
+    Damaged,    // bytes came back but failed a check
+    Exception,  // the unit answered with a Modbus exception
+};
+
+// What a transaction hands back. The reply is kept only when it is good.
+struct TransactionResult {
+    LinkOutcome outcome = LinkOutcome::NoReply;
+    uint8_t exceptionCode = 0;  // with LinkOutcome::Exception
+    uint8_t replyAddress = 0;   // the unit's own address, from a good reply
+    FrameBuffer reply{};        // the good reply as it came, CRC included
+    uint16_t replyLength = 0;
+
+    bool Good() const { return outcome == LinkOutcome::Good; }
+};
+
+// One frame on the wire, as the traffic view and the status line see it.
+enum class FrameKind {
+    Request,         // sent
+    Reply,           // received, good
+    DamagedReply,    // received, failed a check
+    ExceptionReply,  // received, a Modbus exception
+    EchoSkipped,     // received, the request's own echo from the adapter
+    NoReply,         // nothing received after every attempt (no bytes)
+};
+
+struct LinkFrame {
+    FrameKind kind = FrameKind::Request;
+    uint32_t tickMs = 0;  // the link clock's tick count when it was sent or complete
+    std::vector<uint8_t> bytes;
+    uint8_t exceptionCode = 0;  // with FrameKind::ExceptionReply
+};
+
+// Told of every frame and of every transaction's end. Called on the thread the
+// link runs on; an implementation that feeds widgets hands the call over to
+// the window's thread itself.
+class LinkObserver {
+public:
+    virtual ~LinkObserver() = default;
+    virtual void FrameSeen(const LinkFrame& frame) = 0;
+    virtual void TransactionEnded(const TransactionResult& result) = 0;
+};
+
+// What a job that has the link to itself can do: whole transactions and the
+// pauses between them. Synchronous; a job runs where the link lives.
+class Transactor {
+public:
+    virtual ~Transactor() = default;
+    virtual TransactionResult Transact(uint8_t functionCode, uint16_t startRegister,
+                                       uint16_t count, uint32_t value) = 0;
+    virtual void Pause(uint32_t ms) = 0;
+    // Discards what waits on the line until it has been quiet a while.
+    virtual void DrainInput() = 0;
+};

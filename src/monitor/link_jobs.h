@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+
+#include "modbus/transaction.h"
+
+// The one way anything but the poll tick gets at the unit: a job has the link
+// to itself from its start to its end, jobs run one at a time in the order
+// they were asked for, and `done` runs afterwards on the window's thread. A job
+// touches no widget; it works only on what it was given and what it returns
+// through its captures to `done`.
+class LinkJobs {
+public:
+    virtual ~LinkJobs() = default;
+    virtual void Run(std::function<void(Transactor&)> job, std::function<void()> done) = 0;
+};
+
+// Runs each job and its `done` at once, on the caller's thread: for code and
+// tests in which nothing else waits for the link.
+class InlineLinkJobs final : public LinkJobs {
+public:
+    explicit InlineLinkJobs(Transactor& transactor) : transactor_(transactor) {}
+    void Run(std::function<void(Transactor&)> job, std::function<void()> done) override {
+        job(transactor_);
+        if (done) done();
+    }
+
+private:
+    Transactor& transactor_;
+};
