@@ -94,3 +94,10 @@ std::string WordToHex(uint16_t value) {
     for (int i = 3; i >= 0; --i, value >>= 4) text[i] = kDigits[value & 0xF];
     return text;
 }
+
+std::string FirmwareVersionText(uint32_t version) {
+    std::string text = std::to_string(version);
+    text.insert(std::min<size_t>(1, text.size()), 1, 'v');
+    text.insert(std::min<size_t>(4, text.size()), 1, 'r');
+    return text;
+}

@@ -21,5 +21,10 @@ std::string FormatReal(unsigned width, unsigned decimals, double x);
 // that form.
 std::string FormatSingle(unsigned width, unsigned decimals, float x);
 
+// The firmware version of register pair 1100..1101: its decimal digits with
+// "v" before the second and "r" before the fifth character, appended where the
+// text is too short: 10105 -> "1v01r05", 123 -> "1v23r", 7 -> "7vr".
+std::string FirmwareVersionText(uint32_t version);
+
 // Four upper-case hexadecimal digits, most significant first: 16170 -> "3F2A".
 std::string WordToHex(uint16_t value);

@@ -143,13 +143,9 @@ void StatusDecoder::DecodeLiveBlock(const FrameBuffer& rx) {
     ShowPressureCorrection(Pair(rx, block, reg::kPressureCorrection));
 }
 
-// Decimal digits with "v" before the second and "r" before the fifth
-// character, appended where the text is too short: 10105 -> 1v01r05.
 void StatusDecoder::ShowVersion(uint32_t version) {
-    std::string text = std::to_string(version);
-    text.insert(std::min<size_t>(1, text.size()), 1, 'v');
-    text.insert(std::min<size_t>(4, text.size()), 1, 'r');
-    view_.SetPanelText({PanelStem::Pversion}, text + " [" + WordToHex(ConfigCrc) + "]");
+    view_.SetPanelText({PanelStem::Pversion},
+                       FirmwareVersionText(version) + " [" + WordToHex(ConfigCrc) + "]");
 }
 
 void StatusDecoder::ShowTemperature(uint32_t hundredthsCelsius) {

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "monitor/register_map.h"
+#include "monitor/status_view.h"
+
+// One input or output of the information tab: the name beside its panel
+// (empty while the unit's label profile names none) and the state it shows.
+struct IoState {
+    std::string name;
+    std::string state;  // "ON-HI", "CLOSED", ...
+
+    friend bool operator==(const IoState&, const IoState&) = default;
+};
+
+// The information tab at one moment, every value as the tab shows it, without
+// the padding of the panels. Texts left empty were never shown.
+struct InfoSnapshot {
+    std::string serialNumber;  // "001234-56789A"
+    std::string version;       // "1v01r05 [3F2A]"
+    std::string tick;          // milliseconds
+    std::string packetCount;
+    std::string updateCount;
+    std::string temperature;                            // the number, "74.2"
+    std::string temperatureUnit;                        // "°F"
+    std::array<std::string, reg::kChannels> frequency;  // hertz
+    std::array<std::string, reg::kChannels> pulseCount;
+    std::array<IoState, reg::kDigitalInputs> inputs;
+    std::array<IoState, reg::kDigitalOutputs> outputs;
+    std::array<std::string, reg::kAnalogInputs> analog;  // milliamperes
+    // Only units with pressure compensation show it: "Disabled" or "1.000".
+    std::optional<std::string> pressureCorrection;
+
+    friend bool operator==(const InfoSnapshot&, const InfoSnapshot&) = default;
+};
+
+// One value of the snapshot with the name of its column, its unit included:
+// "Frequency A (Hz)", "DigIn 3", "Analog 8 (mA)".
+struct SnapshotField {
+    std::string name;
+    std::string value;
+};
+
+// Every value of the snapshot in the order of the tab: status column,
+// channels, inputs, outputs, analog inputs, pressure correction (empty when
+// the unit has none). The names do not depend on the values except for the
+// temperature's unit, taken from tempUnit ("°F").
+std::vector<SnapshotField> SnapshotFields(const InfoSnapshot& snapshot,
+                                          const std::string& tempUnit);
+
+// The snapshot of a window's information tab, taken through the texts its
+// panels and labels show. pcorShown: the pressure correction panel is visible.
+using PanelTextOf = std::function<std::string(PanelId)>;
+using LabelTextOf = std::function<std::string(IoLabelId)>;
+InfoSnapshot SnapshotFromPanels(const PanelTextOf& panelText, const LabelTextOf& labelText,
+                                bool pcorShown);
+
+// A status view without a window: it keeps what the status decoding shows,
+// so that a StatusDecoder over it yields the information tab of a unit read
+// with no window open.
+class SnapshotView final : public StatusView {
+public:
+    void SetPanelText(PanelId panel, const std::string& text) override;
+    void SetPanelColor(PanelId, Rgb) override {}
+    void SetIoLabelText(IoLabelId label, const std::string& text) override;
+    void SetExtendedGroupsVisible(bool visible) override { extendedVisible_ = visible; }
+    void SetDebounceVisible(bool) override {}
+    void SetPcorChannelIndex(int index) override { pcorChannelIndex_ = index; }
+    int PcorChannelIndex() const override { return pcorChannelIndex_; }
+    void SetBaud422Index(int) override {}
+    std::string ConfigEditText(ConfigEdit edit) const override;
+    void SetConfigEditText(ConfigEdit edit, const std::string& text) override;
+
+    InfoSnapshot Snapshot() const;
+
+private:
+    std::map<std::string, std::string> panels_;
+    std::map<std::string, std::string> labels_;
+    std::map<std::string, std::string> edits_;
+    bool extendedVisible_ = false;
+    int pcorChannelIndex_ = 0;  // "Disabled", as the window starts
+};
