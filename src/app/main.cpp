@@ -1,14 +1,21 @@
-// Process entry: one copy per executable file name, then the main window and
-// the hidden network settings dialog, then the message loop.
+// Process entry: the command line first, then one copy per executable file
+// name, the main window and the hidden network settings dialog, then the
+// message loop.
 
 #include <QCoreApplication>
+#include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/error_box.h"
 #include "app/exe_paths.h"
 #include "app/file_version.h"
 #include "app/main_window.h"
+#include "app/report_command.h"
 #include "app/single_instance.h"
 #include "app/startup_settings.h"
 #include "config/ip_config.h"
@@ -16,7 +23,45 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 
+namespace {
+
+// --help, --version and a command line not understood are answered before any
+// application object exists: they need no display and count as no running copy.
+// Returns the exit code, or nothing when the tool goes on.
+std::optional<int> AnswerWithoutApplication(const CommandLine& command, const char* argv0) {
+    const std::string exe = DeriveExePaths(argv0 != nullptr ? argv0 : "vantrel-tool").ExeBaseName;
+    switch (command.action) {
+        case CommandLine::Action::Help:
+            std::cout << UsageText(exe);
+            return exit_code::kOk;
+        case CommandLine::Action::Version:
+            std::cout << VersionLine(exe, FileVersionText());
+            return exit_code::kOk;
+        case CommandLine::Action::UsageError:
+            std::cerr << exe << ": " << command.problem << "\n\n" << UsageText(exe);
+            return exit_code::kUsage;
+        case CommandLine::Action::Report:
+        case CommandLine::Action::RunWindow:
+            break;
+    }
+    return std::nullopt;
+}
+
+// The report needs the event machinery of Qt's serial port, not a window.
+int RunReport(int argc, char** argv, const std::string& reportFile) {
+    QCoreApplication app(argc, argv);
+    const std::string exePath = QCoreApplication::applicationFilePath().toLocal8Bit().toStdString();
+    return RunReportCommand(reportFile, exePath, std::cout, std::cerr);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    const CommandLine command = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto code = AnswerWithoutApplication(command, argv[0])) return *code;
+    if (command.action == CommandLine::Action::Report)
+        return RunReport(argc, argv, command.reportFile);
+
     // The layout is in pixels at 96 dots per inch and is not scaled.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     VantrelApplication app(argc, argv);

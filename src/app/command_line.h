@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the tool was asked to do on its command line. Read before anything
+// else, so that --help and --version need no window, no display and no check
+// for another running copy.
+struct CommandLine {
+    enum class Action {
+        RunWindow,   // no options: the tool as usual
+        Help,        // --help, -h: print the usage, exit 0
+        Version,     // --version: print the version, exit 0
+        Report,      // --report FILE: read the unit once, write the report, no window
+        UsageError,  // anything else: print the problem and the usage, exit 2
+    };
+
+    Action action = Action::RunWindow;
+    std::string reportFile;  // with Action::Report
+    std::string problem;     // with Action::UsageError
+};
+
+// Exit codes of the tool.
+namespace exit_code {
+inline constexpr int kOk = 0;
+inline constexpr int kFailed = 1;      // no unit answered, the port or the file failed
+inline constexpr int kUsage = 2;       // the command line was not understood
+inline constexpr int kIncomplete = 3;  // the report was written, but not everything was read
+}  // namespace exit_code
+
+// args: the arguments after the program name. --help and --version win over
+// whatever else stands there; --report takes its file as the next argument or
+// after "=".
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The usage text, naming the executable as it was started.
+std::string UsageText(const std::string& exeBaseName);
+// "vantrel-tool 1.0.0.0"
+std::string VersionLine(const std::string& exeBaseName, const std::string& version);
+
+// Why a report cannot be written where asked, checked before the unit is
+// read: the folder does not exist or cannot be written. Empty when it can.
+std::optional<std::string> ReportTargetProblem(const std::string& reportFile);

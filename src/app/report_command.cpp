@@ -1,0 +1,151 @@
+#include "app/report_command.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <stdexcept>
+
+#include "app/command_line.h"
+#include "app/exe_paths.h"
+#include "app/file_version.h"
+#include "app/single_instance.h"
+#include "modbus/com_port.h"
+#include "modbus/link.h"
+#include "monitor/unit_report_read.h"
+#include "platform/event_pump.h"
+#include "platform/process_list.h"
+
+namespace {
+
+// Nothing to show: the report takes its values from the transactions' results.
+class NoDisplay final : public LinkListener {
+public:
+    void DecodeBlock(uint16_t, uint8_t, uint16_t) override {}
+    bool SerialConfirmed() const override { return false; }
+};
+
+// The link marked usable before each request, as the poll tick marks it
+// while the port is open: one request that went unanswered does not keep the
+// ones after it from being sent.
+class LinkKeptReady final : public Transactor {
+public:
+    explicit LinkKeptReady(ModbusLink& link) : link_(link) {}
+    TransactionResult Transact(uint8_t functionCode, uint16_t startRegister, uint16_t count,
+                               uint32_t value) override {
+        link_.CommsOk = true;
+        return link_.Transact(functionCode, startRegister, count, value);
+    }
+    void Pause(uint32_t ms) override { link_.Pause(ms); }
+    void DrainInput() override {
+        link_.CommsOk = true;
+        link_.DrainInput();
+    }
+
+private:
+    ModbusLink& link_;
+};
+
+std::string WithoutEnding(const std::string& file) {
+    for (const std::string ending : {".txt", ".json"}) {
+        if (file.size() > ending.size() &&
+            file.compare(file.size() - ending.size(), ending.size(), ending) == 0)
+            return file.substr(0, file.size() - ending.size());
+    }
+    return file;
+}
+
+// Written whole or not at all: a report cut short by a full disk is worse
+// than none.
+void WriteFile(const std::string& path, const QByteArray& bytes) {
+    QSaveFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error("Cannot write " + path + ": " +
+                                 file.errorString().toLocal8Bit().toStdString());
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+}  // namespace
+
+ReportFiles ReportFilesFor(const std::string& reportFile, const std::string& defaultName) {
+    std::string base = reportFile;
+    const bool folder =
+        (!base.empty() && base.back() == '/') || QFileInfo(QString::fromLocal8Bit(base)).isDir();
+    if (folder) {
+        if (!base.empty() && base.back() != '/') base += '/';
+        base += defaultName;
+    } else {
+        base = WithoutEnding(base);
+    }
+    return {base + ".txt", base + ".json"};
+}
+
+void WriteReportFiles(const UnitReport& report, const ReportFiles& files) {
+    const std::string text = ReportText(report);
+    WriteFile(files.text, QByteArray::fromStdString(text));
+    WriteFile(files.json, ReportJson(report));
+}
+
+int MakeReport(SerialPort& port, Clock& clock, const ReportSetup& setup, std::ostream& out,
+               std::ostream& err) {
+    UnitReport report;
+    report.takenAt = setup.takenAt;
+    report.toolVersion = setup.toolVersion;
+    report.port = setup.settings.rtuPort;
+    try {
+        port.SetPort(setup.settings.rtuPort);
+        port.SetBaudRate(BaudRateFromNumber(setup.settings.rtuBaud));
+        report.baud = BaudRateValue(port.GetBaudRate());
+        port.Open();
+        NoEventPump pump;
+        NoDisplay display;
+        int pollPhase = 0;
+        ModbusLink link(port, clock, pump, display, pollPhase);
+        LinkKeptReady ready(link);
+        if (!ReadUnitForReport(ready, setup.settings.tempUnit, report)) {
+            err << "No unit answered on " << report.port << " at " << report.baud << " baud.\n";
+            return exit_code::kFailed;
+        }
+    } catch (const PortError& e) {
+        err << "Port " << report.port << ": " << e.what() << "\n";
+        return exit_code::kFailed;
+    }
+
+    const ReportFiles files = ReportFilesFor(setup.reportFile, DefaultReportName(report));
+    try {
+        WriteReportFiles(report, files);
+    } catch (const std::runtime_error& e) {
+        err << e.what() << "\n";
+        return exit_code::kFailed;
+    }
+    out << "Report of unit " << report.serialNumber.value_or("(serial number not read)")
+        << " written to " << files.text << " and " << files.json << "\n";
+    const std::vector<std::string> missing = MissingFromReport(report);
+    if (missing.empty()) return exit_code::kOk;
+    err << "Not read, and so missing from the report: " << Joined(missing) << ".\n";
+    return exit_code::kIncomplete;
+}
+
+int RunReportCommand(const std::string& reportFile, const std::string& exePath, std::ostream& out,
+                     std::ostream& err) {
+    if (const auto problem = ReportTargetProblem(reportFile)) {
+        err << "Cannot write the report: " << *problem << ".\n";
+        return exit_code::kFailed;
+    }
+    // Two copies on one port would talk over each other.
+    const std::string exeFileName = ExeFileName(exePath);
+    if (CountProcessesNamed(exeFileName) >= 2) {
+        err << AlreadyRunningMessage(exeFileName) << "\n";
+        return exit_code::kFailed;
+    }
+    const ExePaths paths = DeriveExePaths(exePath);
+    ComPort port;
+    SystemClock clock;
+    const ReportSetup setup{reportFile, ReadStartupSettings(paths.IniPath), FileVersionText(),
+                            QDateTime::currentDateTime()};
+    return MakeReport(port, clock, setup, out, err);
+}

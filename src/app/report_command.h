@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDateTime>
+#include <ostream>
+#include <string>
+
+#include "app/startup_settings.h"
+#include "modbus/serial_port.h"
+#include "monitor/unit_report.h"
+#include "platform/clock.h"
+
+// The unit report written without a window, for the scripts of a service
+// desk: `vantrel-tool --report FILE`.
+
+// The two files of one report.
+struct ReportFiles {
+    std::string text;  // for people
+    std::string json;  // its machine-readable twin
+};
+
+// Where the report asked for as FILE goes: FILE with a ".txt" or ".json"
+// ending dropped, then ".txt" and ".json"; FILE naming a folder (or ending in
+// a separator) puts defaultName there.
+ReportFiles ReportFilesFor(const std::string& reportFile, const std::string& defaultName);
+
+// Writes the text and the JSON; std::runtime_error naming the file that
+// could not be written.
+void WriteReportFiles(const UnitReport& report, const ReportFiles& files);
+
+struct ReportSetup {
+    std::string reportFile;
+    StartupSettings settings;  // port, rate and temperature unit as the tool reads them
+    std::string toolVersion;
+    QDateTime takenAt;
+};
+
+// Opens the port of the settings, reads the unit once and writes its report.
+// Says what it did on `out` and what went wrong on `err`; returns the exit
+// code (command_line.h).
+int MakeReport(SerialPort& port, Clock& clock, const ReportSetup& setup, std::ostream& out,
+               std::ostream& err);
+
+// The whole command, as main runs it: the settings file beside the
+// executable, the real port and clock, one running copy only.
+int RunReportCommand(const std::string& reportFile, const std::string& exePath, std::ostream& out,
+                     std::ostream& err);
