@@ -1,0 +1,87 @@
+#include "app/report_command.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+#include <sstream>
+
+#include "app/command_line.h"
+#include "simulated_port.h"
+#include "support/fake_clock.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+// --report against the simulated unit on a fake clock, into a test folder.
+struct ReportRig {
+    ReportRig() {
+        setup.settings.rtuPort = "/dev/ttySIM0";
+        setup.settings.rtuBaud = 57600;
+        setup.toolVersion = "1.0.0.0";
+        setup.takenAt = QDateTime(QDate(2024, 5, 17), QTime(14, 32, 5), QTimeZone(0));
+        setup.reportFile = folder.Path();
+    }
+    int Run() { return MakeReport(port, clock, setup, out, err); }
+    std::string FileOf(const char* ending) const {
+        return TempFolder::ReadFile(
+            folder.PathOf(std::string("001234-56789A-20240517-143205") + ending));
+    }
+
+    TempFolder folder;
+    FakeClock clock;
+    UnitModel model;
+    RtuSlave slave{model};
+    SimulatedPort port{slave, clock};
+    ReportSetup setup;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST(ReportCommand, WritesBothFilesUnderTheDefaultName) {
+    ReportRig rig;
+    EXPECT_EQ(rig.Run(), exit_code::kOk) << rig.err.str();
+    EXPECT_EQ(rig.err.str(), "");
+    EXPECT_NE(rig.out.str().find("001234-56789A-20240517-143205.json"), std::string::npos);
+    const UnitReport report = ReadReportJson(QByteArray::fromStdString(rig.FileOf(".json")));
+    EXPECT_EQ(report.serialNumber, "001234-56789A");
+    EXPECT_EQ(report.port, "/dev/ttySIM0");
+    EXPECT_EQ(report.baud, 57600u);
+    EXPECT_EQ(report.settings.debounceMs, 300);
+    EXPECT_EQ(rig.FileOf(".txt"), ReportText(report));
+}
+
+TEST(ReportCommand, NoUnitAnsweringWritesNothingAndSaysSo) {
+    ReportRig rig;
+    rig.setup.settings.rtuBaud = 9600;  // the unit runs at 57600 and hears nothing
+    EXPECT_EQ(rig.Run(), exit_code::kFailed);
+    EXPECT_EQ(rig.err.str(), "No unit answered on /dev/ttySIM0 at 9600 baud.\n");
+    EXPECT_EQ(rig.FileOf(".txt"), "<unreadable>");
+}
+
+TEST(ReportCommand, APortThatCannotOpenIsNamed) {
+    ReportRig rig;
+    rig.setup.settings.rtuPort = "/dev/ttyNONE";
+    EXPECT_EQ(rig.Run(), exit_code::kFailed);
+    EXPECT_EQ(rig.err.str().rfind("Port /dev/ttyNONE: ", 0), 0u) << rig.err.str();
+}
+
+TEST(ReportCommand, ExceptionRepliesAreNoAnswer) {
+    ReportRig rig;
+    rig.slave.Faults().exception = 1;
+    EXPECT_EQ(rig.Run(), exit_code::kFailed);
+    EXPECT_EQ(rig.err.str(), "No unit answered on /dev/ttySIM0 at 57600 baud.\n");
+}
+
+// Replies cut short now and then (seeded, so the same requests each run):
+// the report is written with what came whole, and the exit code says it is not all.
+TEST(ReportCommand, AnIncompleteReportIsWrittenAndTheExitCodeSaysSo) {
+    ReportRig rig;
+    rig.slave.Faults().shortReply = 0.5;
+    EXPECT_EQ(rig.Run(), exit_code::kIncomplete);
+    EXPECT_EQ(rig.err.str().rfind("Not read, and so missing from the report: ", 0), 0u)
+        << rig.err.str();
+    const std::string text = rig.FileOf(".txt");
+    EXPECT_EQ(text.find("INCOMPLETE"), 21u) << text;
+}
+
+}  // namespace
