@@ -1,0 +1,46 @@
+// The settings file installed under /usr/share/doc lists every key at its
+// default: read by the tool, it must give exactly what no file gives.
+
+#include <gtest/gtest.h>
+
+#include "app/settings_file.h"
+#include "app/startup_settings.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+TEST(DocumentedSettings, EveryKeyAtItsDefault) {
+    const StartupSettings documented = ReadStartupSettings(VANTREL_DEFAULTS_INI);
+    TempFolder folder;
+    const StartupSettings none = ReadStartupSettings(folder.PathOf("missing.ini"));
+    EXPECT_EQ(documented.rtuPort, none.rtuPort);
+    EXPECT_EQ(documented.rtuBaud, none.rtuBaud);
+    EXPECT_EQ(documented.pollInterval, none.pollInterval);
+    EXPECT_EQ(documented.writeUnlockCode, none.writeUnlockCode);
+    EXPECT_EQ(documented.tempUnit, none.tempUnit);
+    EXPECT_EQ(documented.outputCycleShown, none.outputCycleShown);
+    EXPECT_EQ(documented.pcorChanEnabled, none.pcorChanEnabled);
+    EXPECT_EQ(documented.pcorSlaveEnabled, none.pcorSlaveEnabled);
+    EXPECT_EQ(documented.pcorRegEnabled, none.pcorRegEnabled);
+    EXPECT_EQ(documented.pcorMa4Enabled, none.pcorMa4Enabled);
+    EXPECT_EQ(documented.pcorMa20Enabled, none.pcorMa20Enabled);
+
+    // Present, not merely defaulted: each key stands in the file.
+    const SettingsSnapshot file(VANTREL_DEFAULTS_INI);
+    const std::vector<std::pair<const char*, const char*>> keys = {
+        {"COMMS", "RTUPORT"},
+        {"COMMS", "RTUBAUD"},
+        {"COMMS", "INTERVAL"},
+        {"COMMS", "UNLOCKCODE"},
+        {"SETTINGS", "TEMP"},
+        {"OPTIONS", "OUTPUT_CYCLE"},
+        {"OPTIONS", "PRESSURE_SOURCE"},
+        {"OPTIONS", "PRESSURE_SLAVE"},
+        {"OPTIONS", "PRESSURE_CORRECTION"},
+        {"OPTIONS", "PRESSURE_RANGE"},
+    };
+    for (const auto& [section, key] : keys)
+        EXPECT_NE(file.IniReadString(section, key, "<absent>"), "<absent>") << key;
+}
+
+}  // namespace
