@@ -17,8 +17,7 @@
 #include "platform/event_pump.h"
 
 int main(int argc, char** argv) {
-    // The layout is in pixels at 96 dots per inch and is not scaled.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    UseHighDpiScaling();
     VantrelApplication app(argc, argv);
 
     const std::string exePath = QCoreApplication::applicationFilePath().toLocal8Bit().toStdString();
