@@ -2,6 +2,11 @@
 
 #include <QDebug>
 
+void UseHighDpiScaling() {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+}
+
 VantrelApplication::VantrelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool VantrelApplication::notify(QObject* receiver, QEvent* event) {

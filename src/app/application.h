@@ -4,6 +4,12 @@
 
 #include "app/dialogs.h"
 
+// The window's layout is drawn in pixels at 96 dots per inch and Qt scales it
+// with the display: at 150 % every control, text and gap is half as large
+// again. The factor is used as the display gives it, not rounded to a whole
+// number. Call before the application object is created.
+void UseHighDpiScaling();
+
 // The tool's application object. Handlers catch their own errors through
 // RunHandler; this is the last safety net: an exception that still escapes an
 // event handler is shown in the standard error box and the program goes on

@@ -14,6 +14,9 @@ public:
     // Warning icon, title "Warning", Yes and No with No the default.
     // True only for Yes.
     virtual bool ConfirmWarning(const std::string& message) = 0;
+    // Warning icon, title "Warning", one OK button: news the operator should
+    // act on that is not an error of the tool.
+    virtual void ShowWarning(const std::string& message) = 0;
 };
 
 // Runs an event handler. An error raised in it ends the handler and is shown

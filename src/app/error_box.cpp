@@ -33,3 +33,9 @@ bool QtDialogs::ConfirmWarning(const std::string& message) {
     box.setStyleSheet("QDialogButtonBox { button-layout: 0; }");
     return box.exec() == QMessageBox::Yes;
 }
+
+void QtDialogs::ShowWarning(const std::string& message) {
+    QMessageBox box(QMessageBox::Warning, "Warning", QString::fromStdString(message),
+                    QMessageBox::Ok);
+    box.exec();
+}

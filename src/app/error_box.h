@@ -18,6 +18,7 @@ public:
     explicit QtDialogs(std::string applicationTitle);
     void ShowError(const std::string& message) override;
     bool ConfirmWarning(const std::string& message) override;
+    void ShowWarning(const std::string& message) override;
 
 private:
     std::string title_;

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QRegularExpressionValidator>
 
+#include "app/panel_look.h"
+
 namespace {
 
 // Space between a labelled edit and the caption above it.
@@ -67,9 +69,7 @@ QLabel* MakeValuePanel(QWidget* parent, const QString& name, const QRect& box) {
     panel->setMargin(1);
     panel->setAlignment(Qt::AlignCenter);
     panel->setAutoFillBackground(true);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::HighlightedText));
-    panel->setPalette(palette);
+    UseValuePanelColours(panel, panel->palette());
     panel->setGeometry(box);
     return panel;
 }

@@ -42,8 +42,8 @@ QLabel* MakeBoxLabel(QWidget* parent, const QString& text, const QRect& box,
                      Qt::Alignment alignment);
 
 // The value panels: flat, a single-line border with 1 pixel inside it, the
-// background painted by the panel in the system's highlighted-text colour,
-// text centred, empty at start.
+// background painted by the panel in the system's highlighted-text colour
+// (the base colour in a dark scheme), text centred, empty at start.
 QLabel* MakeValuePanel(QWidget* parent, const QString& name, const QRect& box);
 
 QGroupBox* MakeGroupBox(QWidget* parent, const QString& name, const QString& title,

@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
     if (command.action == CommandLine::Action::Report)
         return RunReport(argc, argv, command.reportFile);
 
-    // The layout is in pixels at 96 dots per inch and is not scaled.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+
+    UseHighDpiScaling();
     VantrelApplication app(argc, argv);
 
     const std::string exePath = QCoreApplication::applicationFilePath().toLocal8Bit().toStdString();

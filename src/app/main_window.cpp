@@ -11,6 +11,7 @@
 #include "modbus/baud_detection.h"
 #include "modbus/baud_rate.h"
 #include "modbus/port_setup.h"
+#include "monitor/register_map.h"
 
 TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
                std::unique_ptr<SerialPort> rtuPort, Dialogs& dialogs, LinkEnvironment environment,
@@ -29,11 +30,14 @@ TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
     // The I/O name labels are created without text; the decoding writes them.
     pageControl1_->setCurrentWidget(tsInfo_);
     ApplyStartupSettings(settings);
+    ShowPortInStatus();
     tmodbus_.setInterval(InitialPollIntervalMs);
     tmodbus_.start();
 }
 
-TFmain::~TFmain() = default;
+TFmain::~TFmain() {
+    link_.SetObserver(nullptr);
+}
 
 void TFmain::BuildWindow() {
     setObjectName(QStringLiteral("TFmain"));
@@ -42,12 +46,15 @@ void TFmain::BuildWindow() {
     UseButtonFaceBackground(this);
     BuildPages();
     BuildMenus();
+    BuildViewMenu();
     BuildCopyPopup();
+    BuildStatusLine();
     tmodbus_.setObjectName(QStringLiteral("Tmodbus"));
     connect(&tmodbus_, &QTimer::timeout, this, &TFmain::TmodbusTimer);
     connect(info_.CBcycle, &QCheckBox::toggled, this, &TFmain::CBcycleClick);
     connect(info_.Bclroutputs, &QPushButton::clicked, this, &TFmain::BclroutputsClick);
-    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    resize(ClientWidth,
+           ClientHeight + menuBar()->sizeHint().height() + statusLine_->sizeHint().height());
 }
 
 void TFmain::BuildPages() {
@@ -184,6 +191,7 @@ void TFmain::Setup1Click() {
             ShowPortSetupDialog(port, this);
         });
         if (startPolling) tmodbus_.start();
+        ShowPortInStatus();
     });
 }
 
@@ -195,12 +203,16 @@ void TFmain::DetectBaudRate() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // Restored before any error box appears.
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    AutoBaud(*rtuPort_, link_, settingsFile_, tmodbusTag_, [this](const std::string& rateText) {
-        // Shown without the list's change handling.
-        const QSignalBlocker quiet(config_.CBbaud422);
-        config_.CBbaud422->setCurrentIndex(
-            config_.CBbaud422->findText(QString::fromStdString(rateText)));
-    });
+    // A detection refused because a transaction waits has found nothing to tell.
+    const bool refused = link_.InTransaction();
+    const auto found =
+        AutoBaud(*rtuPort_, link_, settingsFile_, tmodbusTag_, [this](const std::string& rateText) {
+            // Shown without the list's change handling.
+            const QSignalBlocker quiet(config_.CBbaud422);
+            config_.CBbaud422->setCurrentIndex(
+                config_.CBbaud422->findText(QString::fromStdString(rateText)));
+        });
+    if (!refused) ReportDetection(found);
 }
 
 // --- the poll tick -------------------------------------------------------------
@@ -231,6 +243,8 @@ bool TFmain::PortReady() {
     if (!portPresent_) {
         rtuPort_->Close();
         link_.CommsOk = false;
+        linkStatus_.PortNotFound(rtuPort_->Port());
+        statusLine_->Show(linkStatus_);
         return false;
     }
     if (!rtuPort_->Connected()) {
@@ -275,4 +289,82 @@ void TFmain::DecodeBlock(uint16_t blockStart, uint8_t functionCode, uint16_t cou
 
 bool TFmain::SerialConfirmed() const {
     return decoder_.SerialConfirmed();
+}
+
+// --- what the window tells about the link ------------------------------------
+
+void TFmain::BuildViewMenu() {
+    QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
+    view->setObjectName(QStringLiteral("View1"));
+    traffic1_ = view->addAction(QStringLiteral("Traffic"));
+    traffic1_->setObjectName(QStringLiteral("Traffic1"));
+    connect(traffic1_, &QAction::triggered, this, &TFmain::Traffic1Click);
+}
+
+// One observer of the link feeds both the traffic log and the status line.
+void TFmain::BuildStatusLine() {
+    statusLine_ = new StatusLine(this);
+    setStatusBar(statusLine_);
+    connect(statusLine_->SetupButton(), &QPushButton::clicked, this, &TFmain::Setup1Click);
+    linkFeed_ = std::make_unique<LinkFeed>(
+        trafficLog_, this, [this](const LinkReport& report) { OnLinkReport(report); });
+    link_.SetObserver(linkFeed_.get());
+    // Also when nothing reaches the link (the port has gone), values age.
+    staleTimer_.setInterval(250);
+    connect(&staleTimer_, &QTimer::timeout, this, &TFmain::RefreshStaleLook);
+    staleTimer_.start();
+}
+
+void TFmain::OnLinkReport(const LinkReport& report) {
+    linkStatus_.TransactionEnded(
+        report.outcome, report.exceptionCode,
+        static_cast<uint32_t>(QTime::currentTime().msecsSinceStartOfDay()));
+    if (report.unitType) linkStatus_.SetUnitType(*report.unitType);
+    if (report.liveBlockRead) staleWatch_.LiveBlockRead(report.endTickMs);
+    RefreshStaleLook();
+    ShowPortInStatus();
+}
+
+void TFmain::ShowPortInStatus() {
+    linkStatus_.SetPort(rtuPort_->Port(), static_cast<int>(BaudRateValue(rtuPort_->GetBaudRate())));
+    statusLine_->Show(linkStatus_);
+}
+
+void TFmain::ReportDetection(const std::optional<BaudRate>& found) {
+    linkStatus_.SetDetectionResult(
+        found ? std::optional<int>(static_cast<int>(BaudRateValue(*found))) : std::nullopt);
+    ShowPortInStatus();
+    if (!found)
+        dialogs_.ShowWarning(linkStatus_.DetectionText() +
+                             ". Check the cable, and that the port chosen under Comms > Setup "
+                             "is the one the unit is connected to.");
+}
+
+void TFmain::RefreshStaleLook() {
+    const uint16_t liveCount =
+        config_.GBprescomp->isHidden() ? reg::kLiveCount : reg::kLiveCountExtended;
+    const uint32_t period = PollPeriodMs(
+        pollInterval_, static_cast<int>(BaudRateValue(rtuPort_->GetBaudRate())), liveCount);
+    staleLook_.Apply(ValuePanels(), staleWatch_.IsStale(environment_.clock.TickCount(), period));
+}
+
+std::vector<QLabel*> TFmain::ValuePanels() const {
+    std::vector<QLabel*> panels = {info_.Psno,     info_.Pversion, info_.Ptick, info_.Ppollcnt,
+                                   info_.Panalcnt, info_.Ptemp,    info_.Pcor};
+    const auto addRow = [&panels](const auto& row) {
+        for (int n = 1; n <= row.Count; ++n) panels.push_back(row(n));
+    };
+    addRow(info_.Pfreq);
+    addRow(info_.Pcnt);
+    addRow(info_.Pdigin);
+    addRow(info_.Pdigout);
+    addRow(info_.Panal);
+    return panels;
+}
+
+void TFmain::Traffic1Click() {
+    if (trafficWindow_ == nullptr) trafficWindow_ = new TrafficWindow(trafficLog_, dialogs_, this);
+    trafficWindow_->show();
+    trafficWindow_->raise();
+    trafficWindow_->activateWindow();
 }

@@ -3,24 +3,33 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
+#include <QTime>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/dialogs.h"
 #include "app/exe_paths.h"
 #include "app/info_tab_layout.h"
+#include "app/link_feed.h"
 #include "app/page_control.h"
+#include "app/panel_look.h"
 #include "app/settings_file.h"
 #include "app/startup_settings.h"
+#include "app/status_line.h"
+#include "app/traffic_window.h"
 #include "app/window_status_view.h"
 #include "config/config_tab.h"
 #include "config/config_tab_layout.h"
 #include "modbus/link.h"
 #include "modbus/serial_port.h"
+#include "monitor/link_status.h"
 #include "monitor/output_test.h"
+#include "monitor/stale_watch.h"
 #include "monitor/status_decoder.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
@@ -42,7 +51,8 @@ struct LinkEnvironment {
 class TFmain : public QMainWindow, private LinkListener {
     Q_OBJECT
 public:
-    // Client area in pixels, not scaled to the screen's resolution.
+    // Client area in pixels at 96 dots per inch; Qt scales the whole layout
+    // with the display (UseHighDpiScaling).
     static constexpr int ClientWidth = 685;
     static constexpr int ClientHeight = 573;
     // The poll timer's interval until the first tick sets PollInterval.
@@ -91,6 +101,18 @@ public:
     QAction* AutoBaud1() const { return autoBaud1_; }
     QMenu* PMcopy() const { return pmCopy_; }
     QAction* Copy1() const { return copy1_; }
+    QAction* Traffic1() const { return traffic1_; }
+
+    // What the window tells about the link: the status line at the bottom,
+    // the traffic log behind View > Traffic (created when first opened).
+    StatusLine* Status() const { return statusLine_; }
+    const LinkStatus& LinkState() const { return linkStatus_; }
+    TrafficLog& Traffic() { return trafficLog_; }
+    TrafficWindow* TrafficView() const { return trafficWindow_; }
+    // Greys the value panels when the live block has not been read for three
+    // poll periods; a timer runs it, and every link report.
+    void RefreshStaleLook();
+    const StaleLook& Staleness() const { return staleLook_; }
 
     // One poll tick; Tmodbus's timeout runs it. Runs at most one transaction,
     // chosen by the poll phase, and never lets an error escape: it is shown
@@ -105,6 +127,13 @@ private:
     void BuildPages();
     void BuildMenus();
     void BuildCopyPopup();
+    void BuildViewMenu();
+    void BuildStatusLine();
+    void OnLinkReport(const LinkReport& report);
+    void ShowPortInStatus();
+    void ReportDetection(const std::optional<BaudRate>& found);
+    void Traffic1Click();
+    std::vector<QLabel*> ValuePanels() const;
     void ApplyStartupSettings(const StartupSettings& settings);
     void OpenCopyPopup(QLabel* panel, const QPoint& position);
 
@@ -163,4 +192,15 @@ private:
     QAction* copy1_ = nullptr;
     // The panel on which PMcopy was last opened.
     QLabel* popupPanel_ = nullptr;
+
+    TrafficLog trafficLog_{[] { return QTime::currentTime().msecsSinceStartOfDay(); }};
+    LinkStatus linkStatus_;
+    StaleWatch staleWatch_;
+    StaleLook staleLook_;
+    QTimer staleTimer_;
+    // Declared after the link, so it goes first; the link is told to drop it.
+    std::unique_ptr<LinkFeed> linkFeed_;
+    StatusLine* statusLine_ = nullptr;
+    TrafficWindow* trafficWindow_ = nullptr;
+    QAction* traffic1_ = nullptr;
 };

@@ -4,6 +4,8 @@
 #include <QPalette>
 #include <QString>
 
+#include "app/panel_look.h"
+
 namespace {
 
 void SetTextIfChanged(QLabel* label, const std::string& text) {
@@ -69,12 +71,14 @@ void WindowStatusView::SetPanelText(PanelId panel, const std::string& text) {
 }
 
 // The panel paints its own background (autoFillBackground) from its palette.
+// Its text turns dark on the status colours, also in a dark scheme.
 void WindowStatusView::SetPanelColor(PanelId panel, Rgb color) {
     QLabel* target = Panel(panel);
     const QColor wanted(color.r, color.g, color.b);
     QPalette palette = target->palette();
     if (palette.color(QPalette::Window) == wanted) return;
     palette.setColor(QPalette::Window, wanted);
+    palette.setColor(QPalette::WindowText, kTextOnStatusColour);
     target->setPalette(palette);
 }
 

@@ -13,9 +13,11 @@ class FakeDialogs : public Dialogs {
 public:
     void ShowError(const std::string& message) override;
     bool ConfirmWarning(const std::string& message) override;
+    void ShowWarning(const std::string& message) override { warnings.push_back(message); }
 
     std::vector<std::string> errors;
     std::vector<std::string> questions;
+    std::vector<std::string> warnings;
     std::deque<bool> answers;
     bool defaultAnswer = false;
     // Runs while an error box would be open, to look at the state then.

@@ -13,6 +13,7 @@ class RecordingDialogs final : public Dialogs {
 public:
     void ShowError(const std::string& message) override { errors.push_back(message); }
     bool ConfirmWarning(const std::string&) override { return false; }
+    void ShowWarning(const std::string&) override {}
     std::vector<std::string> errors;
 };
 

@@ -72,3 +72,15 @@ TEST(QtDialogs, ConfirmWarningIsTrueOnlyForYes) {
         EXPECT_EQ(seen.defaultButton, "&No");
     }
 }
+
+TEST(QtDialogs, ShowWarningHasOneOkButton) {
+    QtDialogs dialogs("vantrel-tool");
+    MessageBoxSeen seen;
+    WhenMessageBoxOpens(seen, QMessageBox::Ok);
+    dialogs.ShowWarning("No unit answered at any rate");
+    EXPECT_TRUE(seen.opened);
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    EXPECT_EQ(seen.title, "Warning");
+    EXPECT_EQ(seen.text, "No unit answered at any rate");
+    EXPECT_EQ(seen.buttons, (std::vector<QString>{"OK"}));
+}

@@ -229,9 +229,11 @@ TEST_F(MainWindowTest, WindowHasItsSizeFontAndMenus) {
     EXPECT_EQ(window_->frameGeometry().center(), window_->screen()->availableGeometry().center());
 
     QMenuBar* bar = window_->menuBar();
-    ASSERT_EQ(bar->actions().size(), 2);
+    ASSERT_EQ(bar->actions().size(), 3);
     EXPECT_EQ(bar->actions()[0]->text(), "File");
     EXPECT_EQ(bar->actions()[1]->text(), "Comms");
+    EXPECT_EQ(bar->actions()[2]->text(), "View");
+    EXPECT_EQ(window_->Traffic1()->text(), "Traffic");
     EXPECT_EQ(window_->Exit1()->text(), "Exit");
     EXPECT_EQ(window_->Setup1()->text(), "Setup");
     EXPECT_EQ(window_->AutoBaud1()->text(), "AutoBaud");

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "modbus/transaction.h"
+#include "monitor/traffic_log.h"
+
+// What the window learns from one transaction's end.
+struct LinkReport {
+    LinkOutcome outcome = LinkOutcome::NoReply;
+    uint8_t exceptionCode = 0;
+    uint32_t endTickMs = 0;            // link clock, when the last frame was seen
+    std::optional<uint16_t> unitType;  // a good read of the info block carries it
+    bool liveBlockRead = false;        // a good read of the live block
+};
+
+// The window's one observer of the link. Every frame goes into the traffic
+// log at once, on whatever thread the link runs; each transaction's end is
+// handed to `onReport` on the thread of `windowSide`, queued when the link
+// runs elsewhere, directly when it runs on that thread.
+class LinkFeed final : public LinkObserver {
+public:
+    LinkFeed(TrafficLog& log, QObject* windowSide, std::function<void(const LinkReport&)> onReport);
+
+    void FrameSeen(const LinkFrame& frame) override;
+    void TransactionEnded(const TransactionResult& result) override;
+
+private:
+    TrafficLog& log_;
+    QPointer<QObject> windowSide_;
+    std::function<void(const LinkReport&)> onReport_;
+    // Of the transaction running, touched on the link's thread only.
+    uint8_t requestFunction_ = 0;
+    uint16_t requestStart_ = 0;
+    uint32_t lastFrameTick_ = 0;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include "monitor/link_status.h"
+
+// The line at the bottom of the main window that says, without a click,
+// whether the unit answers: port and line speed, the link's state, the unit's
+// type, the time of the last good reply, the outcome counters and what the
+// last AutoBaud found. When the port does not exist, a button next to the
+// state opens the port setup.
+class StatusLine final : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit StatusLine(QWidget* parent = nullptr);
+
+    void Show(const LinkStatus& status);
+
+    QLabel* PortLabel() const { return port_; }
+    QLabel* StateLabel() const { return state_; }
+    QLabel* UnitLabel() const { return unit_; }
+    QLabel* LastGoodLabel() const { return lastGood_; }
+    QLabel* CountersLabel() const { return counters_; }
+    QLabel* DetectionLabel() const { return detection_; }
+    QPushButton* SetupButton() const { return setup_; }
+
+private:
+    QLabel* AddLabel(const char* name);
+
+    QLabel* port_;
+    QLabel* state_;
+    QLabel* unit_;
+    QLabel* lastGood_;
+    QLabel* counters_;
+    QLabel* detection_;
+    QPushButton* setup_;
+};

@@ -1,0 +1,122 @@
+#include "monitor/traffic_log.h"
+
+#include <cstdio>
+
+#include "modbus/frames.h"
+#include "modbus/link.h"
+
+namespace {
+
+constexpr uint32_t kMsPerDay = 24u * 60 * 60 * 1000;
+
+std::string HexBytes(const std::vector<uint8_t>& bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size() * 3);
+    for (uint8_t byte : bytes) {
+        if (!text.empty()) text += ' ';
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
+    }
+    return text;
+}
+
+// Why a received frame failed: it stopped before the length its first bytes
+// promise, its CRC does not hold, or it has the wrong shape for the request.
+std::string DamageText(const std::vector<uint8_t>& bytes) {
+    FrameBuffer rx{};
+    const std::size_t length = std::min(bytes.size(), rx.size());
+    std::copy_n(bytes.begin(), length, rx.begin());
+    if (length < 3 || length < ExpectedReplyLength(rx)) return "cut short";
+    if (ModbusCrc16(rx.data(), static_cast<uint8_t>(length)) != 0) return "CRC damaged";
+    return "damaged";
+}
+
+std::string OutcomeText(const LinkFrame& frame) {
+    switch (frame.kind) {
+        case FrameKind::Request:
+            return "sent";
+        case FrameKind::Reply:
+            return "good";
+        case FrameKind::DamagedReply:
+            return DamageText(frame.bytes);
+        case FrameKind::ExceptionReply:
+            return "exception " + std::to_string(frame.exceptionCode);
+        case FrameKind::EchoSkipped:
+            return "echo skipped";
+        case FrameKind::NoReply:
+            return "no reply after " + std::to_string(ModbusLink::RetryLimit) + " attempts";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string TimeOfDayMsText(uint32_t msOfDay) {
+    const uint32_t seconds = msOfDay / 1000;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", seconds / 3600 % 24, seconds / 60 % 60,
+                  seconds % 60, msOfDay % 1000);
+    return text;
+}
+
+TrafficRow MakeTrafficRow(const LinkFrame& frame, uint32_t msOfDay) {
+    return {TimeOfDayMsText(msOfDay), frame.kind == FrameKind::Request ? "TX" : "RX",
+            HexBytes(frame.bytes), OutcomeText(frame)};
+}
+
+std::string TrafficText(const std::vector<TrafficRow>& rows) {
+    std::string text;
+    for (const TrafficRow& row : rows) {
+        text += row.time + "  " + row.direction + "  " + row.outcome;
+        if (!row.hex.empty()) text += "  " + row.hex;
+        text += '\n';
+    }
+    return text;
+}
+
+TrafficLog::TrafficLog(std::function<uint32_t()> msOfDayNow, std::size_t capacity)
+    : msOfDayNow_(std::move(msOfDayNow)), capacity_(capacity) {}
+
+void TrafficLog::Add(const LinkFrame& frame) {
+    const std::lock_guard lock(mutex_);
+    // The first frame ties the link's tick count to the time of day; later
+    // frames are stamped from their ticks, to the millisecond of the link.
+    if (!anchored_) {
+        anchored_ = true;
+        anchorTick_ = frame.tickMs;
+        anchorMsOfDay_ = msOfDayNow_();
+    }
+    const uint32_t msOfDay = (anchorMsOfDay_ + (frame.tickMs - anchorTick_)) % kMsPerDay;
+    if (entries_.size() == capacity_) entries_.pop_front();
+    entries_.push_back({frame, msOfDay});
+    ++generation_;
+}
+
+void TrafficLog::Clear() {
+    const std::lock_guard lock(mutex_);
+    entries_.clear();
+    ++generation_;
+}
+
+uint64_t TrafficLog::Generation() const {
+    const std::lock_guard lock(mutex_);
+    return generation_;
+}
+
+std::size_t TrafficLog::Size() const {
+    const std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+
+std::vector<TrafficRow> TrafficLog::Rows() const {
+    std::deque<Entry> copy;
+    {
+        const std::lock_guard lock(mutex_);
+        copy = entries_;
+    }
+    std::vector<TrafficRow> rows;
+    rows.reserve(copy.size());
+    for (const Entry& entry : copy) rows.push_back(MakeTrafficRow(entry.frame, entry.msOfDay));
+    return rows;
+}

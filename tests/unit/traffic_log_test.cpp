@@ -1,0 +1,123 @@
+#include "monitor/traffic_log.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "support/frame_bytes.h"
+
+namespace {
+
+// 14:03:22.481 on the wall when the first frame arrives.
+constexpr uint32_t kWallAtFirst = ((14 * 60 + 3) * 60 + 22) * 1000 + 481;
+
+LinkFrame Frame(FrameKind kind, Bytes bytes, uint32_t tickMs = 5000, uint8_t exceptionCode = 0) {
+    return {kind, tickMs, std::move(bytes), exceptionCode};
+}
+
+TrafficLog MakeLog(std::size_t capacity = TrafficLog::kDefaultCapacity) {
+    return TrafficLog([] { return kWallAtFirst; }, capacity);
+}
+
+TEST(TrafficLog, EachOutcomeHasItsRow) {
+    const Bytes request = WithCrc({0x00, 0x03, 0x03, 0xE8, 0x00, 0x12});
+    const Bytes good = ReadReply(1, {0x1234});
+    Bytes crcDamaged = good;
+    crcDamaged[3] ^= 0x40;
+    const Bytes cutShort(good.begin(), good.begin() + 4);
+    // A whole frame whose CRC holds but whose shape the request did not ask for.
+    const Bytes wrongFunction = WithCrc({0x01, 0x10, 0x03, 0xE8, 0x00, 0x01});
+    const Bytes exception = WithCrc({0x01, 0x83, 0x04});
+    const struct {
+        LinkFrame frame;
+        const char* direction;
+        const char* hex;
+        const char* outcome;
+    } cases[] = {
+        {Frame(FrameKind::Request, request), "TX", "00 03 03 E8 00 12 44 66", "sent"},
+        {Frame(FrameKind::Reply, good), "RX", "01 03 02 12 34 B5 33", "good"},
+        {Frame(FrameKind::DamagedReply, crcDamaged), "RX", "01 03 02 52 34 B5 33", "CRC damaged"},
+        {Frame(FrameKind::DamagedReply, cutShort), "RX", "01 03 02 12", "cut short"},
+        {Frame(FrameKind::DamagedReply, wrongFunction), "RX", "01 10 03 E8 00 01 81 B9", "damaged"},
+        {Frame(FrameKind::ExceptionReply, exception, 5000, 4), "RX", "01 83 04 40 F3",
+         "exception 4"},
+        {Frame(FrameKind::EchoSkipped, request), "RX", "00 03 03 E8 00 12 44 66", "echo skipped"},
+        {Frame(FrameKind::NoReply, {}), "RX", "", "no reply after 3 attempts"},
+    };
+    for (const auto& c : cases) {
+        TrafficLog log = MakeLog();
+        log.Add(c.frame);
+        const auto rows = log.Rows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].time, "14:03:22.481");
+        EXPECT_EQ(rows[0].direction, c.direction) << c.outcome;
+        EXPECT_EQ(rows[0].hex, c.hex) << c.outcome;
+        EXPECT_EQ(rows[0].outcome, c.outcome);
+    }
+}
+
+TEST(TrafficLog, StampsFollowTheLinkClockToTheMillisecond) {
+    TrafficLog log = MakeLog();
+    log.Add(Frame(FrameKind::Request, {0x00}, 4294967000u));  // just before the tick count wraps
+    log.Add(Frame(FrameKind::NoReply, {}, 4294967000u + 450));
+    log.Add(Frame(FrameKind::Request, {0x00}, 4294967000u + 37'519));
+    const auto rows = log.Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].time, "14:03:22.481");
+    EXPECT_EQ(rows[1].time, "14:03:22.931");
+    EXPECT_EQ(rows[2].time, "14:04:00.000");
+}
+
+TEST(TrafficLog, KeepsTheNewestUpToItsCapacity) {
+    TrafficLog log = MakeLog(3);
+    for (uint8_t n = 1; n <= 5; ++n) log.Add(Frame(FrameKind::Request, {n}));
+    const auto rows = log.Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows.front().hex, "03");
+    EXPECT_EQ(rows.back().hex, "05");
+    EXPECT_EQ(log.Generation(), 5u) << "every frame counts, also one that pushed another out";
+
+    log.Clear();
+    EXPECT_EQ(log.Size(), 0u);
+    EXPECT_EQ(log.Generation(), 6u);
+}
+
+TEST(TrafficLog, KeepsTenThousandFramesByDefault) {
+    TrafficLog log = MakeLog();
+    for (int n = 0; n < 10'050; ++n)
+        log.Add(Frame(FrameKind::Request, {}, static_cast<uint32_t>(n)));
+    EXPECT_EQ(log.Size(), 10'000u);
+}
+
+// The link adds from its own thread while the window reads.
+TEST(TrafficLog, TakesFramesFromTwoThreadsWhileRead) {
+    TrafficLog log = MakeLog(100'000);
+    constexpr int kPerThread = 20'000;
+    std::atomic<int> running{2};
+    const auto add = [&](uint8_t marker) {
+        for (int n = 0; n < kPerThread; ++n) log.Add(Frame(FrameKind::Request, {marker}));
+        --running;
+    };
+    std::thread first(add, 0xAA);
+    std::thread second(add, 0xBB);
+    bool rowsWhole = true;
+    do {
+        for (const TrafficRow& row : log.Rows()) rowsWhole &= row.hex == "AA" || row.hex == "BB";
+    } while (running > 0 && rowsWhole);
+    first.join();
+    second.join();
+    EXPECT_TRUE(rowsWhole);
+    EXPECT_EQ(log.Size(), 2u * kPerThread);
+    EXPECT_EQ(log.Generation(), 2u * kPerThread);
+}
+
+TEST(TrafficText, OneLinePerRowWithTheBytesLast) {
+    const std::vector<TrafficRow> rows = {{"14:03:22.481", "TX", "00 03", "sent"},
+                                          {"14:03:22.931", "RX", "", "no reply after 3 attempts"}};
+    EXPECT_EQ(TrafficText(rows),
+              "14:03:22.481  TX  sent  00 03\n"
+              "14:03:22.931  RX  no reply after 3 attempts\n");
+}
+
+}  // namespace

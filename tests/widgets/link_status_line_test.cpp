@@ -1,0 +1,142 @@
+// The status line at the bottom of the main window, driven through the
+// simulated unit's faults on a fake clock: the link's state in words, the
+// counters, the port and rate, the unit's type, the missing port and what
+// AutoBaud found.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include "support/temp_folder.h"
+#include "support/window_fixture.h"
+
+namespace {
+
+class StatusLineTest : public ::testing::Test {
+protected:
+    TFmain& Start(const UnitConfig& unit = {}) {
+        f_.paths = DeriveExePaths(folder_.PathOf("tool"));
+        StartupSettings settings;
+        settings.rtuBaud = 57600;
+        return f_.CreateOnSimulatedUnit(settings, unit);
+    }
+    // Serial number confirmed, pressure range and one live block read: four
+    // good replies.
+    TFmain& StartSteady(const UnitConfig& unit = {}) {
+        Start(unit);
+        f_.Ticks(4);
+        return f_.Window();
+    }
+    std::string Shown(QLabel* (StatusLine::*label)() const) const {
+        return (f_.Window().Status()->*label)()->text().toStdString();
+    }
+
+    TempFolder folder_;
+    WindowFixture f_;
+};
+
+TEST_F(StatusLineTest, StateAndCountersFollowTheLine) {
+    const struct {
+        const char* name;
+        double FaultSettings::*fault;  // switched fully on for three ticks
+        const char* state;
+        LinkStatus::Counters afterThreeTicks;
+    } cases[] = {
+        {"clean line", nullptr, "Polling", {4 + 3, 0, 0, 0}},
+        {"silence", &FaultSettings::silence, "No reply", {4, 3, 0, 0}},
+        {"bad CRC", &FaultSettings::badCrc, "Damaged reply", {4, 0, 3, 0}},
+        {"reply cut short", &FaultSettings::shortReply, "No reply", {4, 3, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        TFmain& window = StartSteady();
+        ASSERT_EQ(window.LinkState().Count(), (LinkStatus::Counters{4, 0, 0, 0}));
+        if (c.fault != nullptr) f_.Slave().Faults().*c.fault = 1;
+        f_.Ticks(3);
+        EXPECT_EQ(Shown(&StatusLine::StateLabel), c.state) << c.name;
+        EXPECT_EQ(window.LinkState().Count(), c.afterThreeTicks) << c.name;
+        EXPECT_EQ(Shown(&StatusLine::CountersLabel), window.LinkState().CountersText()) << c.name;
+
+        // The line clears: the next transaction is good again.
+        f_.Slave().Faults() = {};
+        f_.Tick();
+        EXPECT_EQ(Shown(&StatusLine::StateLabel), "Polling") << c.name;
+        EXPECT_EQ(window.LinkState().Count().good, c.afterThreeTicks.good + 1) << c.name;
+    }
+}
+
+TEST_F(StatusLineTest, ShowsPortRateUnitTypeAndTheLastGoodReply) {
+    const std::pair<uint16_t, const char*> types[] = {
+        {10006, "10006 basic"},
+        {10007, "10007 RS422/485 and pressure compensation"},
+        {10008, "10008 with debounce"}};
+    for (const auto& [type, text] : types) {
+        UnitConfig unit;
+        unit.unitType = type;
+        Start(unit);
+        EXPECT_EQ(Shown(&StatusLine::StateLabel), "Port closed");
+        EXPECT_EQ(Shown(&StatusLine::UnitLabel), "") << "not read yet";
+        EXPECT_EQ(Shown(&StatusLine::LastGoodLabel), "no good reply yet");
+        f_.Ticks(1);
+        EXPECT_EQ(Shown(&StatusLine::PortLabel), "ttySIM0  57600");
+        EXPECT_EQ(Shown(&StatusLine::UnitLabel), text);
+        EXPECT_TRUE(QRegularExpression("^last good \\d\\d:\\d\\d:\\d\\d$")
+                        .match(QString::fromStdString(Shown(&StatusLine::LastGoodLabel)))
+                        .hasMatch())
+            << Shown(&StatusLine::LastGoodLabel);
+    }
+}
+
+TEST_F(StatusLineTest, AMissingPortIsNamedAndSetupIsOneClickAway) {
+    TFmain& window = Start();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QPushButton* setup = window.Status()->SetupButton();
+    EXPECT_FALSE(setup->isVisible());
+
+    f_.portPresent = false;
+    f_.Tick();
+    EXPECT_EQ(Shown(&StatusLine::StateLabel), "Port not found: /dev/ttySIM0");
+    EXPECT_TRUE(setup->isVisible());
+
+    // The click opens the port setup; the operator cancels it here.
+    QString opened;
+    QTimer::singleShot(0, [&opened] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            opened = dialog->windowTitle();
+            dialog->close();
+        }
+    });
+    QTest::mouseClick(setup, Qt::LeftButton);
+    EXPECT_FALSE(opened.isEmpty()) << "no dialog opened";
+
+    f_.portPresent = true;
+    window.Tmodbus().stop();
+    f_.Tick();
+    EXPECT_EQ(Shown(&StatusLine::StateLabel), "Polling");
+    EXPECT_FALSE(setup->isVisible());
+}
+
+TEST_F(StatusLineTest, AutoBaudSaysWhatItFound) {
+    UnitConfig unit;
+    unit.baudRate = 9600;
+    TFmain& window = Start(unit);
+    window.AutoBaud1()->trigger();
+    EXPECT_EQ(Shown(&StatusLine::DetectionLabel), "Unit found at 9600 baud");
+    EXPECT_EQ(Shown(&StatusLine::PortLabel), "ttySIM0  9600");
+    EXPECT_TRUE(f_.dialogs.warnings.empty());
+
+    f_.Slave().Faults().silence = 1;
+    window.AutoBaud1()->trigger();
+    EXPECT_EQ(Shown(&StatusLine::DetectionLabel), "No unit answered at any rate");
+    ASSERT_EQ(f_.dialogs.warnings.size(), 1u);
+    const std::string& warning = f_.dialogs.warnings[0];
+    EXPECT_EQ(warning.rfind("No unit answered at any rate", 0), 0u) << warning;
+    EXPECT_NE(warning.find("cable"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("port"), std::string::npos) << warning;
+    EXPECT_TRUE(f_.dialogs.errors.empty());
+}
+
+}  // namespace

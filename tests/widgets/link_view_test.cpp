@@ -1,0 +1,346 @@
+// What the window shows about the link besides the status line: values that
+// have grown old look old (on the fake clock), the value panels stay legible
+// in a dark scheme, the layout scales with the display, and the traffic view
+// lists the frames.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QProcess>
+#include <QTest>
+
+#include "app/panel_look.h"
+#include "monitor/status_decoder.h"
+#include "support/temp_folder.h"
+#include "support/window_fixture.h"
+
+namespace {
+
+std::vector<QLabel*> AllValuePanels(const TFmain& window) {
+    std::vector<QLabel*> panels;
+    for (QLabel* label : window.TSinfo()->findChildren<QLabel*>()) {
+        const QString name = label->objectName();
+        if (name.startsWith('P') && name != "PMcopy") panels.push_back(label);
+    }
+    return panels;
+}
+
+QColor Face(const QLabel* panel) {
+    return panel->palette().color(QPalette::Window);
+}
+QColor TextColour(const QLabel* panel) {
+    return panel->palette().color(QPalette::WindowText);
+}
+
+bool IsStatusColour(const QColor& colour) {
+    for (const Rgb& rgb : {panel_color::kSilver, panel_color::kLime, panel_color::kYellow,
+                           panel_color::kAqua, panel_color::kClosedRed})
+        if (colour == QColor(rgb.r, rgb.g, rgb.b)) return true;
+    return false;
+}
+
+// --- stale values ------------------------------------------------------------
+
+class StaleValuesTest : public ::testing::Test {
+protected:
+    // One live block read; the unit has the extended features, so the live
+    // read is 86 registers: at 57600 baud 185 bytes take 33 ms of line, and
+    // with the pause of 75 ms a poll period is 108 ms.
+    TFmain& StartSteady() {
+        StartupSettings settings;
+        settings.rtuBaud = 57600;
+        settings.pollInterval = 75;
+        f_.CreateOnSimulatedUnit(settings);
+        f_.Ticks(4);
+        return f_.Window();
+    }
+    static constexpr uint32_t kThreePeriodsMs = 3 * 108;
+
+    WindowFixture f_;
+};
+
+TEST_F(StaleValuesTest, GreyAfterThreePollPeriodsWithoutALiveRead) {
+    TFmain& window = StartSteady();
+    QLabel* tick = window.Info().Ptick;
+    QLabel* input = window.Info().Pdigin(1);
+    const QString tickText = tick->text();
+    const QColor inputFace = Face(input);
+    const QColor freshText = TextColour(tick);
+    ASSERT_FALSE(tickText.isEmpty());
+    ASSERT_TRUE(IsStatusColour(inputFace));
+
+    f_.clock.Advance(kThreePeriodsMs - 1);
+    window.RefreshStaleLook();
+    EXPECT_FALSE(window.Staleness().Stale());
+    EXPECT_EQ(TextColour(tick), freshText);
+
+    f_.clock.Advance(1);
+    window.RefreshStaleLook();
+    EXPECT_TRUE(window.Staleness().Stale());
+    EXPECT_EQ(TextColour(tick), StaleLook::kStaleText);
+    EXPECT_EQ(tick->text(), tickText) << "the value stays, marked old";
+    EXPECT_EQ(Face(input), StaleLook::Dimmed(inputFace));
+    EXPECT_EQ(Face(input).hsvHue(), inputFace.hsvHue()) << "the colour keeps its meaning";
+    for (QLabel* panel : AllValuePanels(window))
+        EXPECT_EQ(TextColour(panel), StaleLook::kStaleText) << panel->objectName().toStdString();
+}
+
+TEST_F(StaleValuesTest, ASilentUnitTurnsThemGreyUntilTheNextLiveRead) {
+    TFmain& window = StartSteady();
+    const QColor freshText = TextColour(window.Info().Ptick);
+    f_.Slave().Faults().silence = 1;
+    f_.Tick();  // 75 ms pause and 450 ms without a reply
+    EXPECT_TRUE(window.Staleness().Stale());
+
+    // After a failed read the cycle starts over with the info block (the
+    // serial number is still confirmed): the info block and the pressure range
+    // are not the live values.
+    f_.Slave().Faults() = {};
+    f_.Ticks(2);
+    EXPECT_TRUE(window.Staleness().Stale());
+    EXPECT_EQ(TextColour(window.Info().Ptick), StaleLook::kStaleText);
+
+    f_.Tick();  // the live block
+    EXPECT_FALSE(window.Staleness().Stale());
+    EXPECT_EQ(TextColour(window.Info().Ptick), freshText);
+    for (int n = 1; n <= 7; ++n) EXPECT_TRUE(IsStatusColour(Face(window.Info().Pdigin(n)))) << n;
+    for (int n = 1; n <= 5; ++n) EXPECT_TRUE(IsStatusColour(Face(window.Info().Pdigout(n)))) << n;
+}
+
+TEST_F(StaleValuesTest, FieldsNeverReadStayEmptyAndUnmarked) {
+    StartupSettings settings;
+    f_.CreateOnSimulatedUnit(settings);
+    f_.Slave().Faults().silence = 1;
+    f_.Ticks(3);
+    f_.clock.Advance(60'000);
+    f_.Window().RefreshStaleLook();
+    EXPECT_FALSE(f_.Window().Staleness().Stale());
+    for (QLabel* panel : AllValuePanels(f_.Window())) {
+        EXPECT_EQ(panel->text(), "") << panel->objectName().toStdString();
+        EXPECT_NE(TextColour(panel), StaleLook::kStaleText) << panel->objectName().toStdString();
+    }
+}
+
+// --- colour schemes ------------------------------------------------------------
+
+// A dark desktop scheme in which the highlighted-text colour is white, as in
+// most of them: panels painted with it alone would be white on white.
+QPalette DarkScheme() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    dark.setColor(QPalette::Button, QColor(55, 55, 58));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(40, 90, 160));
+    dark.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    return dark;
+}
+
+class ColourSchemeTest : public ::testing::Test {
+protected:
+    ~ColourSchemeTest() override { QApplication::setPalette(original_); }
+
+    const QPalette original_ = QApplication::palette();
+    WindowFixture f_;
+};
+
+TEST_F(ColourSchemeTest, PanelTextContrastsWithItsFaceInADarkScheme) {
+    const QPalette dark = DarkScheme();
+    QApplication::setPalette(dark);
+    StartupSettings settings;
+    TFmain& window = f_.CreateOnSimulatedUnit(settings);
+    const auto panels = AllValuePanels(window);
+    ASSERT_EQ(panels.size(), 33u);
+    for (QLabel* panel : panels) {
+        const std::string name = panel->objectName().toStdString();
+        EXPECT_EQ(Face(panel), dark.color(QPalette::Base)) << name;
+        EXPECT_EQ(TextColour(panel), dark.color(QPalette::Text)) << name;
+        EXPECT_GE(std::abs(TextColour(panel).lightness() - Face(panel).lightness()), 150) << name;
+    }
+
+    // The status colours keep dark text on them.
+    f_.Ticks(4);
+    for (int n = 1; n <= 7; ++n) {
+        QLabel* input = window.Info().Pdigin(n);
+        ASSERT_TRUE(IsStatusColour(Face(input))) << n;
+        EXPECT_EQ(TextColour(input), kTextOnStatusColour) << n;
+    }
+    EXPECT_EQ(TextColour(window.Info().Ptick), dark.color(QPalette::Text));
+}
+
+TEST_F(ColourSchemeTest, PanelsKeepTheirLookInALightScheme) {
+    StartupSettings settings;
+    TFmain& window = f_.CreateOnSimulatedUnit(settings);
+    ASSERT_FALSE(IsDarkPalette(QApplication::palette()));
+    for (QLabel* panel : AllValuePanels(window)) {
+        EXPECT_EQ(Face(panel), QApplication::palette().color(QPalette::HighlightedText));
+        EXPECT_EQ(TextColour(panel), QApplication::palette().color(QPalette::WindowText));
+    }
+}
+
+// --- scaling with the display ---------------------------------------------------
+
+// Runs at whatever scale the process was started with (QT_SCALE_FACTOR); the
+// test below starts it again at 150 %.
+TEST(LayoutScale, TheWindowScalesWithTheDisplay) {
+    const double scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                             ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                             : 1.0;
+    WindowFixture f;
+    StartupSettings settings;
+    TFmain& window = f.CreateOnSimulatedUnit(settings);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    f.Ticks(4);
+
+    EXPECT_DOUBLE_EQ(window.devicePixelRatioF(), scale);
+    // The layout keeps its places in units of the 96-dpi layout...
+    EXPECT_EQ(window.centralWidget()->size(), QSize(685, 573));
+    EXPECT_EQ(window.Info().Pfreq(1)->geometry(), QRect(110, 23, 121, 24));
+    // ...and the pixels on the screen grow with the scale.
+    const QPixmap shot = window.grab();
+    EXPECT_EQ(shot.size(), (QSizeF(window.size()) * scale).toSize());
+
+    // The status line sits below the pages, inside the window, its texts uncut.
+    StatusLine* status = window.Status();
+    QCoreApplication::processEvents();  // the layout follows the new texts
+    EXPECT_GE(status->geometry().top(), window.centralWidget()->geometry().bottom());
+    EXPECT_LE(status->geometry().bottom(), window.rect().bottom());
+    for (QLabel* label : status->findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) continue;
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    }
+}
+
+TEST(LayoutScale, AtOneAndAHalfEverythingIsHalfAsLargeAgain) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_SCALE_FACTOR", "1.5");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=LayoutScale.TheWindowScalesWithTheDisplay"});
+    ASSERT_TRUE(child.waitForFinished(60'000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+// --- the traffic view -------------------------------------------------------------
+
+class TrafficViewTest : public ::testing::Test {
+protected:
+    TFmain& StartSteady() {
+        StartupSettings settings;
+        f_.CreateOnSimulatedUnit(settings);
+        f_.Ticks(4);
+        return f_.Window();
+    }
+    TrafficWindow* Open(TFmain& window) {
+        window.Traffic1()->trigger();
+        TrafficWindow* view = window.TrafficView();
+        if (view != nullptr) view->Refresh();
+        return view;
+    }
+    static const TrafficRow& Row(const TrafficWindow* view, int n) {
+        return view->Model().Rows().at(static_cast<std::size_t>(n));
+    }
+
+    WindowFixture f_;
+};
+
+TEST_F(TrafficViewTest, ListsEveryFrameSentAndReceived) {
+    TFmain& window = StartSteady();
+    TrafficWindow* view = Open(window);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->windowModality(), Qt::NonModal);
+    ASSERT_EQ(view->Model().rowCount(), 8) << "four requests, four replies";
+    EXPECT_EQ(Row(view, 0).direction, "TX");
+    EXPECT_EQ(Row(view, 0).hex, "00 03 03 E8 00 12 44 66");
+    EXPECT_EQ(Row(view, 0).outcome, "sent");
+    EXPECT_EQ(Row(view, 1).direction, "RX");
+    EXPECT_EQ(Row(view, 1).outcome, "good");
+    EXPECT_EQ(Row(view, 1).hex.substr(0, 8), "01 03 24") << "18 registers from address 1";
+
+    f_.Slave().Faults().silence = 1;
+    f_.Tick();
+    f_.Slave().Faults() = {};
+    f_.Slave().Faults().badCrc = 1;
+    f_.Tick();
+    view->Refresh();
+    std::vector<std::string> outcomes;
+    for (int n = 8; n < view->Model().rowCount(); ++n) outcomes.push_back(Row(view, n).outcome);
+    EXPECT_EQ(outcomes,
+              (std::vector<std::string>{"sent", "sent", "sent", "no reply after 3 attempts", "sent",
+                                        "CRC damaged"}));
+}
+
+TEST_F(TrafficViewTest, PauseHoldsTheListClearEmptiesIt) {
+    TFmain& window = StartSteady();
+    TrafficWindow* view = Open(window);
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->PauseButton(), Qt::LeftButton);
+    f_.Tick();
+    view->Refresh();
+    EXPECT_EQ(view->Model().rowCount(), 8);
+    EXPECT_EQ(window.Traffic().Size(), 10u) << "the log goes on recording";
+
+    QTest::mouseClick(view->PauseButton(), Qt::LeftButton);
+    EXPECT_EQ(view->Model().rowCount(), 10);
+
+    QTest::mouseClick(view->ClearButton(), Qt::LeftButton);
+    EXPECT_EQ(view->Model().rowCount(), 0);
+    EXPECT_EQ(window.Traffic().Size(), 0u);
+    f_.Tick();
+    view->Refresh();
+    EXPECT_EQ(view->Model().rowCount(), 2);
+}
+
+TEST_F(TrafficViewTest, CopiesTheSelectedRowsOrAll) {
+    TFmain& window = StartSteady();
+    TrafficWindow* view = Open(window);
+    ASSERT_NE(view, nullptr);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    QTest::mouseClick(view->CopyButton(), Qt::LeftButton);
+    EXPECT_EQ(clipboard->text().count('\n'), 8);
+
+    view->Table()->selectRow(0);
+    QTest::mouseClick(view->CopyButton(), Qt::LeftButton);
+    const QString line = clipboard->text();
+    EXPECT_EQ(line.count('\n'), 1);
+    EXPECT_TRUE(line.endsWith("  TX  sent  00 03 03 E8 00 12 44 66\n")) << line.toStdString();
+}
+
+TEST(TrafficWindowSave, WritesTheRowsShownAsText) {
+    TempFolder folder;
+    TrafficLog log([] { return 3'600'000u; });
+    log.Add({FrameKind::Request, 100, {0x00, 0x03}, 0});
+    log.Add({FrameKind::EchoSkipped, 101, {0x00, 0x03}, 0});
+    log.Add({FrameKind::NoReply, 550, {}, 0});
+    FakeDialogs dialogs;
+    std::string asked;
+    const std::string path = folder.PathOf("traffic.txt");
+    TrafficWindow view(log, dialogs, nullptr, [&](QWidget*) { return asked = path; });
+    view.show();
+    QTest::mouseClick(view.SaveButton(), Qt::LeftButton);
+    EXPECT_EQ(asked, path);
+    EXPECT_EQ(TempFolder::ReadFile(path),
+              "01:00:00.000  TX  sent  00 03\n"
+              "01:00:00.001  RX  echo skipped  00 03\n"
+              "01:00:00.450  RX  no reply after 3 attempts\n");
+    EXPECT_TRUE(dialogs.errors.empty());
+
+    const std::string unwritable = folder.PathOf("missing/folder/traffic.txt");
+    TrafficWindow failing(log, dialogs, nullptr, [&](QWidget*) { return unwritable; });
+    failing.show();
+    QTest::mouseClick(failing.SaveButton(), Qt::LeftButton);
+    EXPECT_EQ(dialogs.errors, (std::vector<std::string>{"Unable to write to " + unwritable}));
+}
+
+}  // namespace
