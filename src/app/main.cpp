@@ -62,7 +62,6 @@ int main(int argc, char** argv) {
     if (command.action == CommandLine::Action::Report)
         return RunReport(argc, argv, command.reportFile);
 
-
     UseHighDpiScaling();
     VantrelApplication app(argc, argv);
 
