@@ -21,5 +21,11 @@ std::string FormatReal(unsigned width, unsigned decimals, double x);
 // that form.
 std::string FormatSingle(unsigned width, unsigned decimals, float x);
 
+// A single as a configuration field shows it: FormatSingle with three
+// decimals when that text reads back as the same value, else the fewest
+// digits that do ("0.0123456", "1E-05"), so that a field written back
+// unchanged gives the unit the value it holds.
+std::string SingleEditText(float x);
+
 // Four upper-case hexadecimal digits, most significant first: 16170 -> "3F2A".
 std::string WordToHex(uint16_t value);
