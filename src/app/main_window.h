@@ -20,6 +20,7 @@
 #include "config/config_tab_layout.h"
 #include "modbus/link.h"
 #include "modbus/serial_port.h"
+#include "monitor/link_jobs.h"
 #include "monitor/output_test.h"
 #include "monitor/status_decoder.h"
 #include "platform/clock.h"
@@ -154,6 +155,7 @@ private:
     OutputTest outputTest_;
     StatusDecoder decoder_;
     ModbusLink link_;
+    InlineLinkJobs linkJobs_{link_};
     SettingsFile settingsFile_;
     std::unique_ptr<ConfigTab> configTab_;
     QAction* exit1_ = nullptr;
