@@ -15,6 +15,21 @@ struct FaultSettings {
     double stray = 0;       // 1..4 garbage bytes go out before the reply
     double oversize = 0;    // a read reply whose byte count says 251..255, padded to match
     uint32_t gapMs = 150;
+
+    // Faults that strike every time, not by chance.
+    bool echo = false;          // the line hands every request back before the reply (an
+                                // RS-485 adapter whose receiver is always on)
+    bool ignoreWrites = false;  // configuration writes are answered as done but not stored
+    bool refuseWrites = false;  // configuration writes get exception 4, device failure
+    // One reply damaged on purpose: the n-th reply the unit sends (from 1), or
+    // every reply to a request that starts at `register`; 0 aims at nothing.
+    // The byte at `byteIndex` is XORed with `mask` and the CRC left as it was.
+    struct AimedDamage {
+        uint32_t nthReply = 0;
+        uint16_t registerNumber = 0;
+        uint32_t byteIndex = 0;
+        uint8_t mask = 0x40;
+    } aimed;
 };
 
 // The seeded generator behind the fault decisions. A probability of 0 or 1

@@ -144,20 +144,22 @@ private:
         const ssize_t n = read(line_.MasterFd(), buffer, sizeof buffer);
         if (n <= 0) return;
         log_.Record(static_cast<size_t>(n));
+        if (slave_.Faults().echo) Schedule(EchoOf(buffer, static_cast<size_t>(n)), false);
         // At another rate or framing the unit's UART sees only noise.
         if (line_.ToolLineRate() != slave_.LineRate()) return;
         for (const Reply& reply : slave_.Receive(buffer, static_cast<size_t>(n), tick))
-            Schedule(reply);
+            Schedule(reply, true);
     }
 
-    void Schedule(const Reply& reply) {
+    // isReply: the unit's own reply, whose last byte may end a change of rate.
+    void Schedule(const Reply& reply, bool isReply) {
         Instant start = std::chrono::steady_clock::now();
         if (!out_.empty()) start = std::max(start, out_.back().at);
         const std::vector<double> times = ReplyByteTimesMs(reply, slave_.LineRate(), paced_);
         for (size_t i = 0; i < times.size(); ++i) {
             const auto offset = std::chrono::duration_cast<std::chrono::nanoseconds>(
                 std::chrono::duration<double, std::milli>(times[i]));
-            out_.push_back({start + offset, reply.bytes[i], i + 1 == times.size()});
+            out_.push_back({start + offset, reply.bytes[i], isReply && i + 1 == times.size()});
         }
     }
 

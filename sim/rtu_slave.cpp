@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "modbus/frames.h"
+#include "monitor/register_map.h"
 
 namespace {
 
@@ -99,7 +100,42 @@ std::optional<Reply> RtuSlave::AnswerFrame(const std::vector<uint8_t>& frame) {
         reply = Serve(frame, own);
     }
     const bool isReadReply = reply[1] == kFnReadHolding;
-    return PutFaults(std::move(reply), isReadReply, exception);
+    ++repliesSent_;
+    const bool aimed = AimedAt(frame);
+    Reply put = PutFaults(std::move(reply), isReadReply, exception);
+    const FaultSettings::AimedDamage& damage = faults_.aimed;
+    if (aimed && damage.byteIndex < put.bytes.size()) {
+        put.bytes[damage.byteIndex] ^= damage.mask;
+        put.faults.aimed = true;
+    }
+    return put;
+}
+
+bool RtuSlave::AimedAt(const std::vector<uint8_t>& frame) const {
+    const FaultSettings::AimedDamage& damage = faults_.aimed;
+    if (damage.nthReply != 0 && damage.nthReply == repliesSent_) return true;
+    return damage.registerNumber != 0 && Word(frame, 2) == damage.registerNumber;
+}
+
+// Writes of the unlock and of the output command always go through; the
+// faults of a unit that will not take its configuration strike the others.
+ExceptionCode RtuSlave::WriteRegisters(uint16_t start, const std::vector<uint16_t>& values) {
+    const bool configuration = start != reg::kWriteUnlock && start != reg::kOutputCommand;
+    if (configuration && faults_.refuseWrites) {
+        model_.Refuse();
+        return ExceptionCode::DeviceFailure;
+    }
+    if (configuration && faults_.ignoreWrites) {
+        model_.Refuse();
+        return ExceptionCode::None;
+    }
+    return model_.Write(start, values);
+}
+
+Reply EchoOf(const uint8_t* data, size_t count) {
+    Reply echo{std::vector<uint8_t>(data, data + count), {}, {}};
+    echo.pauseBeforeMs.assign(count, 0);
+    return echo;
 }
 
 // The reply without its CRC.
@@ -117,7 +153,7 @@ std::vector<uint8_t> RtuSlave::Serve(const std::vector<uint8_t>& frame, uint8_t 
             code = ExceptionCode::IllegalDataValue;
         } else {
             for (uint16_t i = 0; i < count; ++i) values.push_back(Word(frame, 7 + 2 * i));
-            code = model_.Write(start, values);
+            code = WriteRegisters(start, values);
         }
     } else {
         model_.Refuse();

@@ -16,9 +16,10 @@ struct ReplyFaults {
     bool shortReply = false;
     bool gap = false;  // only the timing: the bytes are the unit's
     bool stray = false;
+    bool aimed = false;  // the aimed damage struck this reply
 
     // The bytes on the line differ from the frame the unit built.
-    bool BytesAltered() const { return oversize || badCrc || shortReply || stray; }
+    bool BytesAltered() const { return oversize || badCrc || shortReply || stray || aimed; }
 };
 
 // One reply as it goes onto the line.
@@ -63,6 +64,8 @@ private:
     std::optional<Reply> AnswerFrame(const std::vector<uint8_t>& frame);
     std::vector<uint8_t> Serve(const std::vector<uint8_t>& frame, uint8_t address);
     Reply PutFaults(std::vector<uint8_t> reply, bool isReadReply, bool isException);
+    bool AimedAt(const std::vector<uint8_t>& frame) const;
+    ExceptionCode WriteRegisters(uint16_t start, const std::vector<uint16_t>& values);
 
     UnitModel& model_;
     FaultSettings faults_;
@@ -70,4 +73,8 @@ private:
     uint32_t lineRate_;
     std::vector<uint8_t> pending_;  // bytes of a frame not yet complete
     uint32_t lastByteMs_ = 0;
+    uint32_t repliesSent_ = 0;  // counted for the aimed damage
 };
+
+// The request's own bytes as an echoing line hands them back: at once, whole.
+Reply EchoOf(const uint8_t* data, size_t count);

@@ -61,6 +61,21 @@ bool SetFault(FaultSettings& faults, const std::string& option, const std::strin
     return false;
 }
 
+// The faults that take no value; false when `option` names none.
+bool SetSwitch(FaultSettings& faults, const std::string& option) {
+    constexpr std::array<std::pair<const char*, bool FaultSettings::*>, 3> kSwitches = {{
+        {"--echo", &FaultSettings::echo},
+        {"--ignore-writes", &FaultSettings::ignoreWrites},
+        {"--refuse-writes", &FaultSettings::refuseWrites},
+    }};
+    for (const auto& [name, on] : kSwitches) {
+        if (option != name) continue;
+        faults.*on = true;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 SimOptions ParseSimOptions(const std::vector<std::string>& args) {
@@ -71,6 +86,7 @@ SimOptions ParseSimOptions(const std::vector<std::string>& args) {
             options.pace = true;
             continue;
         }
+        if (SetSwitch(options.faults, option)) continue;
         if (option == "--help") {
             options.help = true;
             continue;
@@ -95,6 +111,15 @@ SimOptions ParseSimOptions(const std::vector<std::string>& args) {
             options.linkPath = value;
         else if (option == "--log-requests")
             options.requestLogPath = value;
+        else if (option == "--damage-reply")
+            options.faults.aimed.nthReply = Number(option, value, 1, UINT32_MAX);
+        else if (option == "--damage-register")
+            options.faults.aimed.registerNumber =
+                static_cast<uint16_t>(Number(option, value, 1, 65535));
+        else if (option == "--damage-byte")
+            options.faults.aimed.byteIndex = Number(option, value, 0, 255);
+        else if (option == "--damage-mask")
+            options.faults.aimed.mask = static_cast<uint8_t>(Number(option, value, 1, 255));
         else if (!SetFault(options.faults, option, value))
             throw std::invalid_argument("unknown option: " + option);
     }

@@ -39,13 +39,18 @@ void SimulatedPort::Write(const uint8_t* data, int count) {
     CheckUsable("writing to");
     const double now = Now();
     requests_.push_back({clock_.TickCount(), std::vector<uint8_t>(data, data + count)});
+    const double toolByteMs = paced_ ? ByteTimeMs(BaudRateValue(baudRate_)) : 0;
+    bool lineClear = input_.empty();
+    // The adapter hears itself whoever else listens, byte by byte as it sends.
+    if (slave_.Faults().echo) {
+        for (int i = 0; i < count; ++i) input_.push_back({now + (i + 1) * toolByteMs, data[i]});
+    }
     if (!UnitHearsUs()) return;
 
     const uint32_t rate = slave_.LineRate();
     const double byteMs = paced_ ? ByteTimeMs(rate) : 0;
     double replyStart = now + count * byteMs;  // the unit answers once the request is in
     if (!input_.empty()) replyStart = std::max(replyStart, input_.back().atMs);
-    bool lineClear = input_.empty();
     for (Reply& reply : slave_.Receive(data, static_cast<size_t>(count), clock_.TickCount())) {
         const std::vector<double> times = ReplyByteTimesMs(reply, rate, paced_);
         for (size_t i = 0; i < times.size(); ++i)

@@ -100,9 +100,19 @@ void TFmain::BuildMenus() {
 // PageControl1Change; a port error ends the loading but not the tab change.
 void TFmain::ConnectConfigTab(uint16_t writeUnlockCode) {
     configTab_ = std::make_unique<ConfigTab>(
-        ConfigTabDeps{config_, link_, decoder_, outputTest_, environment_.clock, dialogs_, tmodbus_,
-                      tmodbusTag_, [this] { pageControl1_->setCurrentWidget(tsInfo_); },
-                      [this] { DetectBaudRate(); }, writeUnlockCode},
+        ConfigTabDeps{config_,
+                      linkJobs_,
+                      decoder_,
+                      outputTest_,
+                      dialogs_,
+                      [this] { tmodbus_.stop(); },
+                      [this] {
+                          tmodbusTag_ = 0;
+                          if (!tmodbus_.isActive()) tmodbus_.start();
+                      },
+                      [this] { pageControl1_->setCurrentWidget(tsInfo_); },
+                      [this] { DetectBaudRate(); },
+                      writeUnlockCode},
         this);
     connect(pageControl1_, &PageControl::PageShown, this, [this](QWidget* page) {
         if (page == tsConfig_) RunHandler(dialogs_, [this] { configTab_->TSconfigShow(); });

@@ -28,6 +28,7 @@
 #include "modbus/link.h"
 #include "modbus/serial_port.h"
 #include "monitor/link_status.h"
+#include "monitor/link_jobs.h"
 #include "monitor/output_test.h"
 #include "monitor/stale_watch.h"
 #include "monitor/status_decoder.h"
@@ -183,6 +184,7 @@ private:
     OutputTest outputTest_;
     StatusDecoder decoder_;
     ModbusLink link_;
+    InlineLinkJobs linkJobs_{link_};
     SettingsFile settingsFile_;
     std::unique_ptr<ConfigTab> configTab_;
     QAction* exit1_ = nullptr;

@@ -1,16 +1,18 @@
 #include "config/config_tab.h"
 
 #include <QGuiApplication>
+#include <QLabel>
+#include <QTimer>
+#include <memory>
 #include <utility>
 
 #include "app/dialogs.h"
 #include "app/errors.h"
 #include "config/apply_rules.h"
-#include "modbus/link.h"
+#include "monitor/link_jobs.h"
 #include "monitor/output_test.h"
 #include "monitor/register_map.h"
 #include "monitor/status_decoder.h"
-#include "platform/clock.h"
 
 namespace {
 
@@ -43,8 +45,19 @@ uint16_t MaskFromTicks(const ControlRow<QCheckBox, N>& boxes) {
 }
 
 // The register value a drop-down list carries on its selected item.
-uint32_t SelectedValue(const QComboBox* list) {
-    return list->currentData().toUInt();
+uint16_t SelectedValue(const QComboBox* list) {
+    return static_cast<uint16_t>(list->currentData().toUInt());
+}
+
+// A field that a load could not fill: empty, and saying why.
+void ShowNotRead(QLineEdit* edit) {
+    edit->clear();
+    edit->setPlaceholderText(QStringLiteral("not read"));
+}
+
+void ShowRead(QLineEdit* edit, uint32_t value) {
+    edit->setPlaceholderText(QString());
+    edit->setText(QString::number(value));
 }
 
 }  // namespace
@@ -52,6 +65,11 @@ uint32_t SelectedValue(const QComboBox* list) {
 ConfigTab::ConfigTab(ConfigTabDeps deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)), c_(deps_.controls) {
     ConnectChangeHandlers();
+    ConnectOperatorEdits();
+    notice_ = new QLabel(c_.Bapply->window());
+    notice_->setObjectName(QStringLiteral("Lapplied"));
+    notice_->setWordWrap(true);
+    notice_->hide();
 }
 
 void ConfigTab::ConnectChangeHandlers() {
@@ -65,12 +83,24 @@ void ConfigTab::ConnectChangeHandlers() {
     // A list's change handler is for the operator's pick only.
     connect(c_.CBbaud422, &QComboBox::activated, this, &ConfigTab::CBbaud422Change);
     connect(c_.CBpcorchan, &QComboBox::activated, this, &ConfigTab::CBpcorchanChange);
-    const std::pair<QLineEdit*, int*> trackedEdits[] = {{c_.Epcorslave, &Tags.Epcorslave},
-                                                        {c_.Epcorreg, &Tags.Epcorreg},
-                                                        {c_.Epcorma4, &Tags.Epcorma4},
-                                                        {c_.Epcorma20, &Tags.Epcorma20}};
-    for (auto [edit, tag] : trackedEdits)
-        connect(edit, &QLineEdit::textChanged, this, [this, tag] { TrackedEditChange(*tag); });
+    for (QLineEdit* edit : {c_.Epcorslave, c_.Epcorreg, c_.Epcorma4, c_.Epcorma20})
+        connect(edit, &QLineEdit::textChanged, this, [this] { c_.Bapply->show(); });
+}
+
+// Only what the operator does marks a setting changed: text the poll decode,
+// the loading or the tab change puts into a field is what the unit holds.
+void ConfigTab::ConnectOperatorEdits() {
+    const auto mark = [this](int* tag) { return [tag] { *tag = 1; }; };
+    for (QCheckBox* box : c_.CBinvdigin.items)
+        connect(box, &QCheckBox::clicked, this, mark(&Tags.CBinvdigin));
+    for (QCheckBox* box : c_.CBinvdigout.items)
+        connect(box, &QCheckBox::clicked, this, mark(&Tags.CBinvdigout));
+    const std::pair<QLineEdit*, int*> edits[] = {
+        {c_.LEfwdrevtout, &Tags.LEfwdrevtout}, {c_.LEslave_addr, &Tags.LEslave_addr},
+        {c_.LEdebounce, &Tags.LEdebounce},     {c_.Epcorslave, &Tags.Epcorslave},
+        {c_.Epcorreg, &Tags.Epcorreg},         {c_.Epcorma4, &Tags.Epcorma4},
+        {c_.Epcorma20, &Tags.Epcorma20}};
+    for (auto [edit, tag] : edits) connect(edit, &QLineEdit::textEdited, this, mark(tag));
 }
 
 void ConfigTab::InversionBoxClick() {
@@ -92,7 +122,7 @@ void ConfigTab::LEslave_addrChange() {
 }
 
 void ConfigTab::LEdebounceChange() {
-    TrackedEditChange(Tags.LEdebounce);
+    c_.Bapply->show();
 }
 
 void ConfigTab::CBbaud422Change() {
@@ -109,113 +139,185 @@ void ConfigTab::TrackedEditChange(int& tag) {
 }
 
 void ConfigTab::TSconfigShow() {
-    deps_.Tmodbus.stop();
+    deps_.stopPolling();
     TickFromMask(c_.CBinvdigin, deps_.decoder.DigInInvertMask);
     TickFromMask(c_.CBinvdigout, deps_.decoder.DigOutInvertMask);
-    deps_.clock.Sleep(LoadPauseMs);
-    deps_.link.DrainInput();
-
-    FwdRevTimeout = ReadRegister(reg::kFwdRevTimeout, FwdRevTimeout);
-    c_.LEfwdrevtout->setText(QString::number(FwdRevTimeout / 100));
-    if (deps_.decoder.HasDebounce) {
-        DebounceMs = ReadRegister(reg::kDebounce, DebounceMs);
-        c_.LEdebounce->setText(QString::number(DebounceMs));
-    }
+    const bool hasDebounce = deps_.decoder.HasDebounce;
+    auto loaded = std::make_shared<LoadedSettings>();
+    deps_.jobs.Run([loaded, hasDebounce](
+                       Transactor& link) { *loaded = ReadUnitSettings(link, hasDebounce); },
+                   [this, loaded] { ShowLoaded(*loaded); });
 }
 
-// The value is taken whatever the outcome: a silent unit leaves the cleared
-// buffer, so 0; a damaged reply gives what its bytes hold there.
-uint16_t ConfigTab::ReadRegister(uint16_t number, uint16_t keep) {
-    if (!deps_.link.ModbusTransact(kFnReadHolding, number, 2, 0)) return keep;
-    return static_cast<uint16_t>(RegValue(deps_.link.RxBuf, number, number, 1));
+// A field shows only what a good reply said. Freshly read, it holds nothing
+// of the operator's any more, so its mark goes too.
+void ConfigTab::ShowLoaded(const LoadedSettings& loaded) {
+    FwdRevTimeout = loaded.fwdRevTimeout;
+    if (loaded.fwdRevTimeout) {
+        ShowRead(c_.LEfwdrevtout, *loaded.fwdRevTimeout / 100);
+    } else {
+        ShowNotRead(c_.LEfwdrevtout);
+    }
+    Tags.LEfwdrevtout = 0;
+    if (deps_.decoder.HasDebounce) {
+        DebounceMs = loaded.debounceMs;
+        if (loaded.debounceMs) {
+            ShowRead(c_.LEdebounce, *loaded.debounceMs);
+        } else {
+            ShowNotRead(c_.LEdebounce);
+        }
+        Tags.LEdebounce = 0;
+    }
+    if (loaded.unitAddress) UnitAddress = loaded.unitAddress;
 }
 
 void ConfigTab::BapplyClick() {
-    CursorOverride busy(Qt::WaitCursor);
-    StatusDecoder& decoder = deps_.decoder;
-    const uint16_t previousInMask = decoder.DigInInvertMask;
-    const uint16_t previousOutMask = decoder.DigOutInvertMask;
-    const uint16_t previousTimeout = FwdRevTimeout;
-
-    // Converted before the masks are rebuilt: a timeout that does not convert
-    // leaves them as the unit has them, so the corrected Apply still finds
-    // the inversions changed and writes them.
-    FwdRevTimeout = FwdRevTimeoutHundredths(TextOf(c_.LEfwdrevtout));
-    decoder.DigInInvertMask = MaskFromTicks(c_.CBinvdigin);
-    decoder.DigOutInvertMask = MaskFromTicks(c_.CBinvdigout);
-
-    if (decoder.DigInInvertMask != previousInMask)
-        GuardedWrite(reg::kDigInInvert, 1, [&] { return decoder.DigInInvertMask; });
-    ApplyOutputInversion(previousOutMask);
-    if (FwdRevTimeout != previousTimeout)
-        GuardedWrite(reg::kFwdRevTimeout, 1, [this] { return FwdRevTimeout; });
-    ApplyDebounce();
-    if (SlaveAddressNeedsWrite(NewSlaveAddress, deps_.link.ReplyAddress))
-        GuardedWrite(reg::kSlaveAddress, 1, [this] { return NewSlaveAddress; });
-
-    ApplyTracked(Tags.CBpcorchan, reg::kPcorSource, 1,
-                 [this] { return SelectedValue(c_.CBpcorchan); });
-    ApplyTracked(Tags.Epcorslave, reg::kPcorSlave, 1, [this] {
-        return RegisterWordFromText(TextOf(c_.Epcorslave), "Pressure Compensation Slave Addr");
-    });
-    ApplyTracked(Tags.Epcorreg, reg::kPcorRegister, 1, [this] {
-        return RegisterWordFromText(TextOf(c_.Epcorreg), "Pressure Compensation Register");
-    });
-    ApplyTracked(Tags.Epcorma4, reg::kPressureAt4mA, 2,
-                 [this] { return SingleBits(StrToFloat(TextOf(c_.Epcorma4))); });
-    ApplyTracked(Tags.Epcorma20, reg::kPressureAt20mA, 2,
-                 [this] { return SingleBits(StrToFloat(TextOf(c_.Epcorma20))); });
-    ApplyBaud422();
-    ResumePolling();
+    const std::vector<SettingWrite> plan = PlanApply(Entries());
+    if (plan.empty()) {
+        deps_.showInfoTab();
+        deps_.resumePolling();
+        return;
+    }
+    RunApply(plan);
 }
 
-void ConfigTab::GuardedWrite(uint16_t registerNumber, uint16_t count,
-                             const std::function<uint32_t()>& takeValue) {
-    deps_.link.ModbusTransact(kFnWriteMultiple, reg::kWriteUnlock, 1, deps_.writeUnlockCode);
-    deps_.clock.Sleep(WritePauseMs);
-    deps_.link.ModbusTransact(kFnWriteMultiple, registerNumber, count, takeValue());
-    deps_.clock.Sleep(WritePauseMs);
+bool ConfigTab::Writable(const QWidget* field) const {
+    return field->isEnabled();
 }
 
-void ConfigTab::ApplyTracked(int& tag, uint16_t registerNumber, uint16_t count,
-                             const std::function<uint32_t()>& takeValue) {
-    if (tag != 1) return;
-    GuardedWrite(registerNumber, count, takeValue);
-    tag = 0;
+ApplyEntries ConfigTab::Entries() {
+    const StatusDecoder& decoder = deps_.decoder;
+    ApplyEntries e;
+    const uint16_t inMask = MaskFromTicks(c_.CBinvdigin);
+    if (Tags.CBinvdigin && inMask != decoder.DigInInvertMask) e.inputInversion = inMask;
+    const uint16_t outMask = MaskFromTicks(c_.CBinvdigout);
+    if (Tags.CBinvdigout && outMask != decoder.DigOutInvertMask) e.outputInversion = outMask;
+    if (Tags.LEfwdrevtout) e.fwdRevTimeoutSeconds = TextOf(c_.LEfwdrevtout);
+    e.heldFwdRevTimeout = FwdRevTimeout;
+    if (Tags.LEdebounce && decoder.HasDebounce) e.debounce = TextOf(c_.LEdebounce);
+    if (Tags.LEslave_addr && IsSlaveAddress(NewSlaveAddress) && UnitAddress != NewSlaveAddress)
+        e.slaveAddress = NewSlaveAddress;
+    // The RS422/485 and pressure settings exist only on units that have them;
+    // a field the settings file locks is never written.
+    if (decoder.HasExtendedConfig) {
+        if (Tags.CBpcorchan && Writable(c_.CBpcorchan)) e.sourceChannel = SelectedValue(c_.CBpcorchan);
+        if (Tags.Epcorslave && Writable(c_.Epcorslave)) e.pressureSlave = TextOf(c_.Epcorslave);
+        if (Tags.Epcorreg && Writable(c_.Epcorreg)) e.pressureRegister = TextOf(c_.Epcorreg);
+        if (Tags.Epcorma4 && Writable(c_.Epcorma4)) e.pressureAt4mA = TextOf(c_.Epcorma4);
+        if (Tags.Epcorma20 && Writable(c_.Epcorma20)) e.pressureAt20mA = TextOf(c_.Epcorma20);
+        if (Tags.CBbaud422) e.baud422Code = SelectedValue(c_.CBbaud422);
+    }
+    return e;
 }
 
 // A new output inversion that would close a contact is written only when the
-// operator agrees; the rebuilt mask stays in memory either way.
-void ConfigTab::ApplyOutputInversion(uint16_t previousMask) {
-    const uint16_t newMask = deps_.decoder.DigOutInvertMask;
-    if (newMask == previousMask) return;
-    const uint16_t closing = ClosingSet(previousMask, newMask, deps_.outputTest.SavedOutputs);
-    if (closing != 0) {
-        CursorOverride ordinary(Qt::ArrowCursor);
-        if (!deps_.dialogs.ConfirmWarning(ClosingConfirmation(closing))) return;
+// operator agrees.
+bool ConfigTab::OutputInversionAgreed(uint16_t newMask) {
+    const uint16_t closing =
+        ClosingSet(deps_.decoder.DigOutInvertMask, newMask, deps_.outputTest.SavedOutputs);
+    return closing == 0 || deps_.dialogs.ConfirmWarning(ClosingConfirmation(closing));
+}
+
+void ConfigTab::RunApply(const std::vector<SettingWrite>& plan) {
+    std::vector<SettingWrite> agreed;
+    for (const SettingWrite& write : plan) {
+        if (write.setting == Setting::OutputInversion && !OutputInversionAgreed(write.value))
+            continue;
+        agreed.push_back(write);
     }
-    GuardedWrite(reg::kDigOutInvert, 1, [newMask] { return newMask; });
+    if (agreed.empty()) {
+        deps_.showInfoTab();
+        deps_.resumePolling();
+        return;
+    }
+    CursorOverride busy(Qt::WaitCursor);
+    auto report = std::make_shared<ApplyReport>();
+    const uint16_t unlockCode = deps_.writeUnlockCode;
+    deps_.jobs.Run(
+        [report, agreed, unlockCode](Transactor& link) {
+            *report = RunApplyPlan(link, agreed, unlockCode);
+        },
+        [this, report] {
+            SettingResult* baud = nullptr;
+            for (SettingResult& r : report->settings)
+                if (r.write.setting == Setting::Baud422) baud = &r;
+            if (baud == nullptr) return FinishApply(*report);
+            // The unit answers at its new rate once the write is out: find it,
+            // then ask the unit which rate it holds.
+            deps_.autoBaud();
+            deps_.jobs.Run([baud](Transactor& link) { ReadBack(link, *baud); },
+                           [this, report] { FinishApply(*report); });
+        });
 }
 
-void ConfigTab::ApplyDebounce() {
-    if (!deps_.decoder.HasDebounce || Tags.LEdebounce != 1) return;
-    const uint16_t debounce = DebounceToWrite(StrToInt(TextOf(c_.LEdebounce)));
-    GuardedWrite(reg::kDebounce, 1, [debounce] { return debounce; });
-    Tags.LEdebounce = 0;
-}
-
-// Written last: the unit may answer at the new rate from its reply on, so the
-// rate is found again before polling resumes.
-void ConfigTab::ApplyBaud422() {
-    if (Tags.CBbaud422 != 1) return;
-    GuardedWrite(reg::kBaud422, 1, [this] { return SelectedValue(c_.CBbaud422); });
-    Tags.CBbaud422 = 0;
-    deps_.pollPhase = 0;
-    deps_.autoBaud();
-}
-
-void ConfigTab::ResumePolling() {
+void ConfigTab::FinishApply(const ApplyReport& report) {
+    TakeConfirmed(report);
+    const std::string message = ApplyMessage(report);
+    if (!report.AllConfirmed()) {
+        deps_.dialogs.ShowError(message);
+        return;
+    }
     deps_.showInfoTab();
-    deps_.pollPhase = 0;
-    if (!deps_.Tmodbus.isActive()) deps_.Tmodbus.start();
+    deps_.resumePolling();
+    ShowAppliedNotice(message);
+}
+
+// What the unit took is what it now holds: its flag goes, and the values the
+// tab compares with follow.
+void ConfigTab::TakeConfirmed(const ApplyReport& report) {
+    StatusDecoder& decoder = deps_.decoder;
+    for (const SettingResult& r : report.settings) {
+        if (!r.Confirmed()) continue;
+        const auto value = static_cast<uint16_t>(r.write.value);
+        switch (r.write.setting) {
+            case Setting::InputInversion:
+                decoder.DigInInvertMask = value;
+                Tags.CBinvdigin = 0;
+                break;
+            case Setting::OutputInversion:
+                decoder.DigOutInvertMask = value;
+                Tags.CBinvdigout = 0;
+                break;
+            case Setting::FwdRevTimeout:
+                FwdRevTimeout = value;
+                Tags.LEfwdrevtout = 0;
+                break;
+            case Setting::Debounce:
+                DebounceMs = value;
+                Tags.LEdebounce = 0;
+                break;
+            case Setting::SlaveAddress:
+                UnitAddress = static_cast<uint8_t>(value);
+                Tags.LEslave_addr = 0;
+                break;
+            case Setting::SourceChannel:
+                Tags.CBpcorchan = 0;
+                break;
+            case Setting::PressureSlave:
+                Tags.Epcorslave = 0;
+                break;
+            case Setting::PressureRegister:
+                Tags.Epcorreg = 0;
+                break;
+            case Setting::PressureAt4mA:
+                Tags.Epcorma4 = 0;
+                break;
+            case Setting::PressureAt20mA:
+                Tags.Epcorma20 = 0;
+                break;
+            case Setting::Baud422:
+                Tags.CBbaud422 = 0;
+                break;
+        }
+    }
+}
+
+// Words that need no click: along the foot of the window, gone after a while.
+void ConfigTab::ShowAppliedNotice(const std::string& text) {
+    QWidget* window = notice_->parentWidget();
+    notice_->setText(QString::fromStdString(text));
+    notice_->setGeometry(8, window->height() - 44, window->width() - 16, 40);
+    notice_->raise();
+    notice_->show();
+    QTimer::singleShot(AppliedNoticeMs, notice_, [label = notice_] { label->hide(); });
 }

@@ -1,37 +1,45 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "config/apply_plan.h"
 #include "config/config_tab_layout.h"
 
-class Clock;
 class Dialogs;
-class ModbusLink;
+class LinkJobs;
 class OutputTest;
+class QLabel;
 class StatusDecoder;
 
-// Everything the configuration tab works with, owned elsewhere.
+// Everything the configuration tab works with, owned elsewhere. Every read
+// and write of the unit is a job of `jobs`; the tab itself touches the link
+// never.
 struct ConfigTabDeps {
     ConfigTabControls& controls;
-    ModbusLink& link;
+    LinkJobs& jobs;
     StatusDecoder& decoder;  // inversion masks and feature switches
     OutputTest& outputTest;  // SavedOutputs, the drive the closing set is judged by
-    Clock& clock;            // the 50 ms pauses, which process no window events
     Dialogs& dialogs;
-    QTimer& Tmodbus;
-    int& pollPhase;                     // the poll timer's Tag
-    std::function<void()> showInfoTab;  // makes TSinfo the active page from the program
-    std::function<void()> autoBaud;     // baud-rate detection
+    std::function<void()> stopPolling;
+    std::function<void()> resumePolling;  // restart polling from phase 0
+    std::function<void()> showInfoTab;    // makes TSinfo the active page from the program
+    std::function<void()> autoBaud;       // baud-rate detection
     uint16_t writeUnlockCode;
 };
 
-// The edit-tracking flags (each the control's Tag): 1 once the control's
-// value changed, 0 again once Apply has written it.
+// The edit-tracking flags: 1 once the operator changed the control (typed,
+// picked, ticked), 0 again once Apply has seen the unit take its value.
+// What the program fills in never sets one.
 struct EditTags {
+    int CBinvdigin = 0;  // any of the input inversion boxes
+    int CBinvdigout = 0;
+    int LEfwdrevtout = 0;
+    int LEslave_addr = 0;
     int LEdebounce = 0;
     int CBbaud422 = 0;
     int CBpcorchan = 0;
@@ -44,32 +52,41 @@ struct EditTags {
 };
 
 // The configuration tab TSconfig: loads the unit's timeout and debounce when
-// the tab is shown, tracks what changes on it, and writes the changes to the
-// unit when Apply is clicked. The change handlers of the controls are
-// connected here; the tab's show work and the Apply click are connected by
-// the window, each run inside RunHandler, since both throw on a failure of
-// the port and Apply on an entry that does not convert.
+// the tab is shown, tracks what the operator changes on it, and when Apply is
+// clicked writes those changes to the unit and reads them back. The change
+// handlers of the controls are connected here; the tab's show work and the
+// Apply click are connected by the window, each run inside RunHandler, since
+// both throw on a failure of the port and Apply on an entry that does not
+// convert.
 class ConfigTab : public QObject {
 public:
-    static constexpr uint32_t WritePauseMs = 50;  // after the unlock and after the write
-    static constexpr uint32_t LoadPauseMs = 50;   // before the input is drained
+    static constexpr int AppliedNoticeMs = 8000;  // how long a clean Apply's words stay
 
     explicit ConfigTab(ConfigTabDeps deps, QObject* parent = nullptr);
 
     // The tab becomes visible: stops polling, ticks the inversion boxes from
     // the masks, reads the timeout and, on a unit that has it, the debounce.
     void TSconfigShow();
-    // Writes every changed setting, each after its own unlock, then returns
-    // to the information tab with polling restarted from phase 0.
+    // Converts every entry the operator changed, then writes each behind its
+    // own unlock and reads them back. When the unit took them all, returns
+    // to the information tab with polling restarted from phase 0 and says
+    // what was confirmed; otherwise the tab stays and a message names each
+    // setting not taken and why.
     void BapplyClick();
 
-    uint16_t FwdRevTimeout = 0;    // hundredths of a second, as register 1006 holds it
-    uint16_t DebounceMs = 0;       // as register 1018 holds it
-    uint16_t NewSlaveAddress = 0;  // low 16 bits of the number last in LEslave_addr
+    // As the unit last reported them; empty when the loading got no good reply.
+    std::optional<uint16_t> FwdRevTimeout;  // hundredths of a second, register 1006
+    std::optional<uint16_t> DebounceMs;     // register 1018
+    std::optional<uint8_t> UnitAddress;     // the address the unit answers with
+    uint16_t NewSlaveAddress = 0;           // low 16 bits of the number last in LEslave_addr
     EditTags Tags;
+
+    // The short-lived words of a clean Apply, on the window.
+    const QLabel* AppliedNotice() const { return notice_; }
 
 private:
     void ConnectChangeHandlers();
+    void ConnectOperatorEdits();
 
     // Change handlers, named after control and event.
     void InversionBoxClick();
@@ -80,23 +97,18 @@ private:
     void CBpcorchanChange();
     void TrackedEditChange(int& tag);
 
-    // One read of two registers; the first one's value from the reply buffer,
-    // or `keep` when the link refused to start the read.
-    uint16_t ReadRegister(uint16_t number, uint16_t keep);
-
-    // The unlock write, a pause, the write of the value that `takeValue`
-    // gives (asked for only once the unlock has gone out), another pause.
-    void GuardedWrite(uint16_t registerNumber, uint16_t count,
-                      const std::function<uint32_t()>& takeValue);
-    // A guarded write of a control with an edit-tracking flag, which it
-    // clears. Nothing when the flag is 0.
-    void ApplyTracked(int& tag, uint16_t registerNumber, uint16_t count,
-                      const std::function<uint32_t()>& takeValue);
-    void ApplyOutputInversion(uint16_t previousMask);
-    void ApplyDebounce();
-    void ApplyBaud422();
-    void ResumePolling();
+    void ShowLoaded(const LoadedSettings& loaded);
+    // What the operator changed, of the fields this unit has and the settings
+    // file leaves open; the output inversion only once the operator agreed.
+    ApplyEntries Entries();
+    bool OutputInversionAgreed(uint16_t newMask);
+    void RunApply(const std::vector<SettingWrite>& plan);
+    void FinishApply(const ApplyReport& report);
+    void TakeConfirmed(const ApplyReport& report);
+    void ShowAppliedNotice(const std::string& text);
+    bool Writable(const QWidget* field) const;
 
     ConfigTabDeps deps_;
     ConfigTabControls& c_;
+    QLabel* notice_ = nullptr;
 };

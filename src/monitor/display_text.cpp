@@ -88,6 +88,20 @@ std::string FormatSingle(unsigned width, unsigned decimals, float x) {
     return PadLeft(std::move(text), width);
 }
 
+std::string SingleEditText(float x) {
+    const std::string threeDecimals = FormatSingle(1, 3, x);
+    if (!std::isfinite(x)) return threeDecimals;
+    float back = 0;
+    const char* end = threeDecimals.data() + threeDecimals.size();
+    const auto [stop, ec] = std::from_chars(threeDecimals.data(), end, back);
+    if (ec == std::errc() && stop == end && back == x) return threeDecimals;
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
+    std::string text(buffer, result.ptr);
+    std::replace(text.begin(), text.end(), 'e', 'E');
+    return text;
+}
+
 std::string WordToHex(uint16_t value) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text(4, '0');

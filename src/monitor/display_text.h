@@ -26,5 +26,11 @@ std::string FormatSingle(unsigned width, unsigned decimals, float x);
 // text is too short: 10105 -> "1v01r05", 123 -> "1v23r", 7 -> "7vr".
 std::string FirmwareVersionText(uint32_t version);
 
+// A single as a configuration field shows it: FormatSingle with three
+// decimals when that text reads back as the same value, else the fewest
+// digits that do ("0.0123456", "1E-05"), so that a field written back
+// unchanged gives the unit the value it holds.
+std::string SingleEditText(float x);
+
 // Four upper-case hexadecimal digits, most significant first: 16170 -> "3F2A".
 std::string WordToHex(uint16_t value);

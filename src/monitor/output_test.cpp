@@ -55,6 +55,10 @@ uint32_t OutputTest::TakeOutputWord() {
     return CyclePattern;
 }
 
+bool OutputTest::OutputWordDue(bool cycleTicked) const {
+    return cycleTicked || CycleRestorePending || (HoldOutputs && CyclePattern != 0);
+}
+
 int OutputTest::WrapPhase(int phase, bool cycleTicked) const {
     // While a test runs or a restore is due, the write phase 3 stays in the cycle.
     const int limit = cycleTicked || CycleRestorePending ? 4 : kSteadyPhase;
@@ -64,7 +68,8 @@ int OutputTest::WrapPhase(int phase, bool cycleTicked) const {
 void OutputTest::RunPhase(int& phase, bool extendedLive, const Transact& transact,
                           const std::function<bool()>& cycleTicked) {
     const int startPhase = phase;
-    const PollAction request = NextRequest(startPhase, extendedLive);
+    PollAction request = NextRequest(startPhase, extendedLive);
+    if (startPhase == 3 && !OutputWordDue(cycleTicked())) request.send = false;
     try {
         if (request.send) transact(request, startPhase == 3 ? TakeOutputWord() : 0);
         if (startPhase == 2) UpdatePattern(cycleTicked());

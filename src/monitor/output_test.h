@@ -42,6 +42,11 @@ public:
 
     // Phase 2, after the live-block read, whether or not it succeeded.
     void UpdatePattern(bool cycleTicked);
+    // Phase 3 has something to write: a test runs, its first pattern is out
+    // though "Cycle Outputs" was just unticked, or a restore is due. Else the
+    // phase was reached only because other transactions moved it on, and the
+    // drive of the last poll (maybe minutes old) must not be written again.
+    bool OutputWordDue(bool cycleTicked) const;
     // Phase 3, before the write: the word for register 1003. When no pattern
     // runs this is the restore, which ends the hold on SavedOutputs.
     uint32_t TakeOutputWord();

@@ -204,8 +204,8 @@ void StatusDecoder::DecodePressureRangeBlock(const FrameBuffer& rx) {
     const auto single = [&rx](uint16_t reg) {
         return std::bit_cast<float>(Pair(rx, reg::kPressureRangeBlock, reg));
     };
-    ShowInEdit(ConfigEdit::Epcorma4, FormatSingle(1, 3, single(reg::kPressureAt4mA)));
-    ShowInEdit(ConfigEdit::Epcorma20, FormatSingle(1, 3, single(reg::kPressureAt20mA)));
+    ShowInEdit(ConfigEdit::Epcorma4, SingleEditText(single(reg::kPressureAt4mA)));
+    ShowInEdit(ConfigEdit::Epcorma20, SingleEditText(single(reg::kPressureAt20mA)));
 }
 
 // The edit's change handling marks it as changed, so it runs only on a new text.

@@ -10,6 +10,7 @@
 #include "monitor/register_map.h"
 #include "platform/clock.h"
 #include "support/config_rig.h"
+#include "support/operator_input.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ TEST_F(ConfigApplyE2eTest, AppliedInversionAndTimeoutAreWhatTheUnitThenHolds) {
     rig_.SelectConfigTab();
     EXPECT_EQ(rig_.controls.LEfwdrevtout->text(), "10");
     EXPECT_EQ(rig_.controls.LEslave_addr->text(), "9");
-    rig_.controls.CBinvdigin(3)->setChecked(true);
-    rig_.controls.CBinvdigin(6)->setChecked(true);
-    rig_.controls.LEfwdrevtout->setText("42");
+    ClickBox(rig_.controls.CBinvdigin(3));
+    ClickBox(rig_.controls.CBinvdigin(6));
+    TypeInto(rig_.controls.LEfwdrevtout, "42");
 
     RunHandler(rig_.dialogs, [&] { rig_.tab.BapplyClick(); });
     ASSERT_TRUE(rig_.dialogs.errors.empty()) << rig_.dialogs.errors.front();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/operator_input.h"
+
 #include <QElapsedTimer>
 #include <QTabBar>
 #include <QTest>
@@ -191,8 +193,8 @@ TEST_P(HungUpInApply, StopsWhereThePortFailed) {
     ASSERT_TRUE(dialogs_.errors.empty());
     const ConfigTabControls& c = window.Config();
     c.CBinvdigin(2)->click();
-    c.LEfwdrevtout->setText("9");
-    c.LEdebounce->setText("120");
+    TypeInto(c.LEfwdrevtout, "9");
+    TypeInto(c.LEdebounce, "120");
     unit_.HangUpInReply(GetParam(), 2);
     EXPECT_LT(Timed([&] { QTest::mouseClick(c.Bapply, Qt::LeftButton); }), kNoHangMs);
     ASSERT_TRUE(unit_.HungUp());

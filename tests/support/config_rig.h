@@ -9,6 +9,7 @@
 #include "config/config_tab.h"
 #include "config/config_tab_layout.h"
 #include "modbus/link.h"
+#include "monitor/link_jobs.h"
 #include "monitor/output_test.h"
 #include "monitor/status_decoder.h"
 #include "platform/clock.h"
@@ -39,17 +40,27 @@ class ConfigRig {
 public:
     ConfigRig(SerialPort& port, Clock& clock, uint16_t unlockCode)
         : link(port, clock, pump, listener, phase),
-          tab({controls, link, decoder, outputTest, clock, dialogs, tmodbus, phase,
+          tab({controls, jobs, decoder, outputTest, dialogs, [this] { tmodbus.stop(); },
+               [this] {
+                   phase = 0;
+                   if (!tmodbus.isActive()) tmodbus.start();
+               },
                [this] { infoTabShown.push_back(CallMoment()); },
-               [this] { autoBaudRuns.push_back(CallMoment()); }, unlockCode}) {
+               [this] {
+                   autoBaudRuns.push_back(CallMoment());
+                   if (onAutoBaud) onAutoBaud();
+               },
+               unlockCode}) {
         listener.link = &link;
+        page.resize(685, 573);
+        page.show();
     }
 
     // The operator selects the configuration tab: its show work, then the
-    // tab change (slave address refilled, Apply hidden).
+    // tab change (slave address refilled from a good reply, Apply hidden).
     void SelectConfigTab() {
         tab.TSconfigShow();
-        controls.LEslave_addr->setText(QString::number(link.ReplyAddress));
+        if (tab.UnitAddress) controls.LEslave_addr->setText(QString::number(*tab.UnitAddress));
         controls.Bapply->hide();
     }
 
@@ -58,6 +69,8 @@ public:
     // Set by the test to the number of requests seen so far, so each call of
     // the two callbacks records when it came.
     std::function<size_t()> requestCount = [] { return size_t{0}; };
+    // What baud-rate detection does besides being counted.
+    std::function<void()> onAutoBaud;
 
     QWidget page;
     ConfigTabControls controls = BuildConfigTab(&page);
@@ -68,6 +81,7 @@ public:
     CallbackPump pump;  // does nothing unless a test gives it a handler
     int phase = 0;
     ModbusLink link;
+    InlineLinkJobs jobs{link};
     FakeDialogs dialogs;
     QTimer tmodbus;
     std::vector<size_t> infoTabShown;  // requests sent before each call

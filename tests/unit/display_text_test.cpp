@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +141,26 @@ TEST(FormatSingle, LargeMagnitudesReadBackAsTheSameSingle) {
         for (float x : {std::bit_cast<float>(bits), -std::bit_cast<float>(bits)}) {
             const std::string text = FormatSingle(1, 3, x);
             ASSERT_EQ(static_cast<float>(std::strtod(text.c_str(), nullptr)), x) << text;
+        }
+    }
+}
+
+TEST(SingleEditText, ThreeDecimalsWhenTheyHoldTheValueElseEveryDigitNeeded) {
+    const std::pair<float, const char*> cases[] = {
+        {25.0f, "25.000"},     {-1.5f, "-1.500"},  {0.0123456f, "0.0123456"}, {1e-5f, "1E-05"},
+        {2.0005f, "2.0005"},   {3.4e38f, "3.4E+38"}, {std::nanf(""), "Nan"},
+    };
+    for (const auto& [x, text] : cases) EXPECT_EQ(SingleEditText(x), text) << x;
+}
+
+// Apply reads a field with from_chars into the nearest single.
+TEST(SingleEditText, EverySingleReadsBackAsItself) {
+    for (uint32_t bits = 0; bits < 0x7F800000u; bits += 104729) {
+        for (float x : {std::bit_cast<float>(bits), -std::bit_cast<float>(bits)}) {
+            const std::string text = SingleEditText(x);
+            float back = 0;
+            std::from_chars(text.data(), text.data() + text.size(), back);
+            ASSERT_EQ(back, x) << text;
         }
     }
 }

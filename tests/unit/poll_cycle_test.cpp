@@ -306,12 +306,29 @@ TEST(PollCycleTest, APhaseOfFourOrMoreSendsNothingAndWrapsToTwo) {
     ExpectRows(cycle, {{6, 9, "none", 0, 2}, {7, 2, kReadLive, 1, 3}});
 }
 
-TEST(PollCycleTest, PhaseThreeAfterOtherTransactionsRestoresTheLastDriveRead) {
+// The configuration tab's reads move the phase on to 3; the first tick back
+// on the information tab finds no test and writes nothing, least of all the
+// drive read before the tab was shown.
+TEST(PollCycleTest, PhaseThreeWithNoTestRunningWritesNothing) {
     PollCycle cycle;
     cycle.unitDrive = 0x0009;
     cycle.RunUntilSteady();
-    cycle.phase = 3;  // the configuration tab's read moved it on
-    ExpectRows(cycle, {{5, 3, Write(9), 9, 2}, {6, 2, kReadLive, 0, 2}});
+    cycle.phase = 3;
+    cycle.unitDrive = 0x0002;  // another master drove the outputs meanwhile
+    ExpectRows(cycle, {{5, 3, "none", 0, 2}, {6, 2, kReadLive, 0, 2}});
+    EXPECT_TRUE(cycle.outputWrites.empty());
+}
+
+TEST(PollCycleTest, PhaseThreeReachedByOtherTransactionsStillRestoresWhenARestoreIsDue) {
+    PollCycle cycle;
+    cycle.unitDrive = 0x0009;
+    cycle.RunUntilSteady();
+    cycle.ClickCycle();
+    ExpectRows(cycle, {{5, 2, kReadLive, 1, 3}, {6, 3, Write(1), 1, 2}});
+    cycle.ClickCycle();
+    ExpectRows(cycle, {{7, 2, kReadLive, 0, 3}});
+    cycle.phase = 4;  // the configuration tab was shown: its read moved the phase on
+    ExpectRows(cycle, {{8, 4, "none", 0, 2}, {9, 2, kReadLive, 0, 3}, {10, 3, Write(9), 9, 2}});
 }
 
 TEST(PollCycleTest, AFailedPatternWriteRestartsTheCycleAndTheWalkGoesOn) {

@@ -51,6 +51,24 @@ TEST(SimOptions, EveryOptionReachesItsSetting) {
     EXPECT_DOUBLE_EQ(o.faults.oversize, 1.0);
 }
 
+TEST(SimOptions, TheFaultsOfLineAndUnitThatStrikeEveryTime) {
+    const SimOptions plain = ParseSimOptions({});
+    EXPECT_FALSE(plain.faults.echo || plain.faults.ignoreWrites || plain.faults.refuseWrites);
+    EXPECT_EQ(plain.faults.aimed.nthReply + plain.faults.aimed.registerNumber, 0u);
+
+    const SimOptions o = ParseSimOptions({"--echo", "--ignore-writes", "--refuse-writes",
+                                          "--damage-reply", "7", "--damage-register", "1006",
+                                          "--damage-byte", "4", "--damage-mask", "0x01"});
+    EXPECT_TRUE(o.faults.echo);
+    EXPECT_TRUE(o.faults.ignoreWrites);
+    EXPECT_TRUE(o.faults.refuseWrites);
+    EXPECT_EQ(o.faults.aimed.nthReply, 7u);
+    EXPECT_EQ(o.faults.aimed.registerNumber, 1006);
+    EXPECT_EQ(o.faults.aimed.byteIndex, 4u);
+    EXPECT_EQ(o.faults.aimed.mask, 0x01);
+    EXPECT_EQ(ParseSimOptions({"--damage-register", "1006"}).faults.aimed.mask, 0x40);
+}
+
 TEST(SimOptions, WrongValuesAreRefusedWithTheirOption) {
     const std::vector<std::vector<std::string>> bad = {
         {"--address", "0"},
@@ -65,6 +83,9 @@ TEST(SimOptions, WrongValuesAreRefusedWithTheirOption) {
         {"--baud", ""},
         {"--bogus", "1"},
         {"--seed"},
+        {"--damage-reply", "0"},
+        {"--damage-mask", "0"},
+        {"--damage-byte", "256"},
     };
     for (const auto& args : bad) {
         EXPECT_THROW(ParseSimOptions(args), std::invalid_argument) << args[0];

@@ -237,6 +237,55 @@ TEST_F(SimRtuSlaveTest, ProbableFaultsStrikeSometimesAndRepeatWithTheSeed) {
     EXPECT_LT(silentCount, 90);
 }
 
+TEST_F(SimRtuSlaveTest, AUnitThatWillNotTakeItsConfiguration) {
+    const Bytes unlock = WriteRequest(0, reg::kWriteUnlock, reg::kDefaultWriteUnlockCode);
+    const Bytes timeout = WriteRequest(0, reg::kFwdRevTimeout, 700);
+    const struct {
+        const char* name;
+        bool FaultSettings::*fault;
+        Bytes reply;
+    } cases[] = {
+        {"ignoring", &FaultSettings::ignoreWrites, WithCrc({5, 0x10, 0x03, 0xEE, 0x00, 0x01})},
+        {"refusing", &FaultSettings::refuseWrites, WithCrc({5, 0x90, 0x04})},
+    };
+    for (const auto& c : cases) {
+        UnitModel unit(Config());
+        RtuSlave slave(unit);
+        slave.Faults().*c.fault = true;
+        const auto answer = [&slave](const Bytes& request) {
+            return slave.Receive(request.data(), request.size(), 0).at(0).bytes;
+        };
+        EXPECT_EQ(answer(unlock), WithCrc({5, 0x10, 0x03, 0xE8, 0x00, 0x01})) << c.name;
+        EXPECT_EQ(answer(timeout), c.reply) << c.name;
+        EXPECT_EQ(unit.Register(reg::kFwdRevTimeout), 1000) << c.name << ": not stored";
+        answer(WriteRequest(0, reg::kOutputCommand, 3));
+        EXPECT_EQ(unit.Register(reg::kDigOutState + 1), 3) << c.name << ": outputs still driven";
+    }
+}
+
+TEST_F(SimRtuSlaveTest, AimedDamageStrikesOnlyTheReplyItIsAimedAt) {
+    const Bytes timeoutRead = ReadRequest(0, reg::kFwdRevTimeout, 2);
+    const Bytes clean = Answer(timeoutRead);
+    slave_.Faults().aimed.nthReply = 3;  // this slave has sent one reply so far
+    slave_.Faults().aimed.byteIndex = 4;
+    slave_.Faults().aimed.mask = 0x01;
+    EXPECT_EQ(Answer(timeoutRead), clean);
+    const auto third = Send(timeoutRead);
+    ASSERT_EQ(third.size(), 1u);
+    EXPECT_TRUE(third[0].faults.aimed);
+    EXPECT_TRUE(third[0].faults.BytesAltered());
+    Bytes expected = clean;
+    expected[4] ^= 0x01;
+    EXPECT_EQ(third[0].bytes, expected);
+    EXPECT_EQ(Answer(timeoutRead), clean);
+
+    slave_.Faults().aimed = {};
+    slave_.Faults().aimed.registerNumber = reg::kDebounce;  // the address byte, XOR 0x40
+    EXPECT_EQ(Answer(timeoutRead), clean);
+    EXPECT_EQ(Answer(ReadRequest(0, reg::kDebounce, 2))[0], 5 ^ 0x40);
+    EXPECT_EQ(Answer(ReadRequest(0, reg::kDebounce, 2))[0], 5 ^ 0x40) << "every time";
+}
+
 TEST(SimLineTiming, ByteTimesFollowTheRateAndThePauses) {
     EXPECT_NEAR(ByteTimeMs(9600), 1.0417, 1e-4);
     const Reply reply{{1, 2, 3}, {0, 0, 150}, {}};

@@ -67,6 +67,21 @@ TEST_F(SimPortTest, ReplyBytesArriveAtTheLineRate) {
     }
 }
 
+TEST_F(SimPortTest, AnEchoingLineHandsTheRequestBackBeforeTheReply) {
+    slave_.Faults().echo = true;
+    port_.SetPaced(false);
+    Send(kInfoRead);
+    const Bytes got = ReadAll();
+    ASSERT_EQ(got.size(), 8u + 41u);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 8), kInfoRead);
+    EXPECT_TRUE(CrcHolds(Bytes(got.begin() + 8, got.end())));
+
+    // With no unit listening at this rate the echo still comes.
+    port_.SetBaudRate(BaudRate::br9600);
+    Send(kInfoRead);
+    EXPECT_EQ(ReadAll(), kInfoRead);
+}
+
 TEST_F(SimPortTest, UnpacedRepliesAreThereAtOnce) {
     port_.SetPaced(false);
     Send(kInfoRead);

@@ -334,9 +334,10 @@ TEST_F(StatusDecoderTest, PressureRangeFloatsFillBothEdits) {
         {SingleBits(0x0000, 0x0000), "0.000", SingleBits(0x7FC0, 0x0000), "Nan"},
         {SingleBits(0x7F80, 0x0000), "+Inf", SingleBits(0xFF80, 0x0000), "-Inf"},
         {std::bit_cast<uint32_t>(3.4e38f), "3.4E+38", std::bit_cast<uint32_t>(-1e36f), "-1E+36"},
-        // 2.0005 as a single lies below the half, 1.2345 above it
-        {std::bit_cast<uint32_t>(2.0005f), "2.000", std::bit_cast<uint32_t>(1.2345f), "1.235"},
-        {std::bit_cast<uint32_t>(100.0625f), "100.063", SingleBits(0x8000, 0x0000), "0.000"},
+        // more digits than three decimals hold are kept, so the text reads back
+        {std::bit_cast<uint32_t>(2.0005f), "2.0005", std::bit_cast<uint32_t>(1.2345f), "1.2345"},
+        {std::bit_cast<uint32_t>(100.0625f), "100.0625", SingleBits(0x8000, 0x0000), "0.000"},
+        {std::bit_cast<uint32_t>(0.0123456f), "0.0123456", std::bit_cast<uint32_t>(1e-5f), "1E-05"},
     };
     for (const auto& c : cases) {
         Decode(RegisterReply(reg::kPressureRangeBlock, reg::kPressureRangeCount)
@@ -345,7 +346,7 @@ TEST_F(StatusDecoderTest, PressureRangeFloatsFillBothEdits) {
         EXPECT_EQ(view.Edit("Epcorma4"), c.text4mA) << std::hex << c.at4mA;
         EXPECT_EQ(view.Edit("Epcorma20"), c.text20mA) << std::hex << c.at20mA;
     }
-    EXPECT_EQ(view.editChanges["Epcorma4"], 6);
+    EXPECT_EQ(view.editChanges["Epcorma4"], 7);
 }
 
 TEST_F(StatusDecoderTest, ZeroFloatsChangeEachEditOnce) {

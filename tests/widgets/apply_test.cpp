@@ -14,6 +14,8 @@
 #include "simulated_port.h"
 #include "support/config_rig.h"
 #include "support/fake_clock.h"
+#include "support/operator_input.h"
+#include "modbus/baud_rate.h"
 
 namespace {
 
@@ -64,6 +66,11 @@ public:
         port.SetBaudRate(BaudRate::br57600);
         port.Open();
         rig.link.CommsOk = true;  // the poll tick has found the unit
+        rig.decoder.HasExtendedConfig = true;  // as the info block of a type 10008 unit sets
+        rig.onAutoBaud = [this] {
+            port.SetBaudRate(BaudRateFromNumber(slave.LineRate()));
+            rig.link.CommsOk = true;
+        };
     }
 
     static UnitConfig Unit() {
@@ -79,17 +86,25 @@ public:
         unit.Write(reg, {value});
     }
 
-    void Type(QLineEdit* edit, const char* text) { edit->setText(QString::fromUtf8(text)); }
-    // The operator picks an item of a drop-down list.
-    void Pick(QComboBox* list, int index) {
-        list->setCurrentIndex(index);
-        emit list->activated(index);
-    }
+    void Type(QLineEdit* edit, const char* text) { TypeInto(edit, text); }
+    void Pick(QComboBox* list, int index) { PickItem(list, index); }
+    void Tick(QCheckBox* box) { ClickBox(box); }
 
+    // The writes that went out, reads left out.
     Writes Sent() const {
         Writes sent;
-        for (const auto& request : port.Requests()) sent.push_back(Decode(request.bytes));
+        for (const auto& request : port.Requests())
+            if (request.bytes.size() > 1 && request.bytes[1] != kFnReadHolding)
+                sent.push_back(Decode(request.bytes));
         return sent;
+    }
+    // The first register of every read that went out.
+    std::vector<uint16_t> Read() const {
+        std::vector<uint16_t> reads;
+        for (const auto& request : port.Requests())
+            if (request.bytes.size() > 3 && request.bytes[1] == kFnReadHolding)
+                reads.push_back(static_cast<uint16_t>(request.bytes[2] << 8 | request.bytes[3]));
+        return reads;
     }
 
     FakeClock clock{5000};
@@ -137,14 +152,14 @@ std::vector<ApplyCase> Cases() {
         {"nothing changed sends nothing", Nothing, Nothing, {}, {}},
         {"one input inversion: its unlock, then the mask",
          Nothing,
-         [](ApplyRig& r) { r.rig.controls.CBinvdigin(2)->setChecked(true); },
+         [](ApplyRig& r) { r.Tick(r.rig.controls.CBinvdigin(2)); },
          {},
          Guarded(reg::kDigInInvert, {2})},
         {"an output that would close is asked about; Yes writes it",
          [](ApplyRig& r) { r.rig.outputTest.SavedOutputs = 4; },  // output 3 driven
          [](ApplyRig& r) {
-             r.rig.controls.CBinvdigout(1)->setChecked(true);
-             r.rig.controls.CBinvdigout(3)->setChecked(true);
+             r.Tick(r.rig.controls.CBinvdigout(1));
+             r.Tick(r.rig.controls.CBinvdigout(3));
          },
          {true},
          Guarded(reg::kDigOutInvert, {5}),
@@ -152,33 +167,44 @@ std::vector<ApplyCase> Cases() {
         {"No skips only the output mask",
          Nothing,
          [](ApplyRig& r) {
-             r.rig.controls.CBinvdigout(1)->setChecked(true);
-             r.rig.controls.CBinvdigout(3)->setChecked(true);
+             r.Tick(r.rig.controls.CBinvdigout(1));
+             r.Tick(r.rig.controls.CBinvdigout(3));
              r.Type(r.rig.controls.LEfwdrevtout, "12");
          },
          {false},
          Guarded(reg::kFwdRevTimeout, {1200}),
          {kQuestionDigOut1And3},
          "",
-         [](ApplyRig& r) { EXPECT_EQ(r.rig.decoder.DigOutInvertMask, 5); }},
+         // The mask the tab compares with stays the one the unit holds.
+         [](ApplyRig& r) { EXPECT_EQ(r.rig.decoder.DigOutInvertMask, 0); }},
         {"an output closed now that opens asks nothing",
          [](ApplyRig& r) { r.rig.outputTest.SavedOutputs = 1; },
-         [](ApplyRig& r) { r.rig.controls.CBinvdigout(1)->setChecked(true); },
+         [](ApplyRig& r) { r.Tick(r.rig.controls.CBinvdigout(1)); },
          {},
          Guarded(reg::kDigOutInvert, {1})},
-        {"mask bits above the inputs and outputs are written away",
+        {"mask bits above the inputs and outputs stay while no box is clicked",
          [](ApplyRig& r) {
              r.rig.decoder.DigInInvertMask = 0x82;
              r.rig.decoder.DigOutInvertMask = 0x21;
          },
          Nothing,
          {},
-         Then({Guarded(reg::kDigInInvert, {2}), Guarded(reg::kDigOutInvert, {1})})},
-        {"hundredths of the timeout are dropped and written back",
+         {}},
+        {"a clicked box writes the mask of the boxes",
+         [](ApplyRig& r) { r.rig.decoder.DigInInvertMask = 0x82; },
+         [](ApplyRig& r) { r.Tick(r.rig.controls.CBinvdigin(1)); },
+         {},
+         Guarded(reg::kDigInInvert, {3})},
+        {"an untouched timeout is not written, hundredths and all",
          [](ApplyRig& r) { r.UnitHolds(reg::kFwdRevTimeout, 1050); },
          Nothing,
          {},
-         Guarded(reg::kFwdRevTimeout, {1000})},
+         {}},
+        {"a timeout typed as the unit holds it is not written",
+         Nothing,
+         Typing(&ConfigTabControls::LEfwdrevtout, "10"),
+         {},
+         {}},
         {"a timeout of 655 s fits",
          Nothing,
          Typing(&ConfigTabControls::LEfwdrevtout, "655"),
@@ -187,16 +213,9 @@ std::vector<ApplyCase> Cases() {
         {"a timeout of 656 s does not fit: nothing is sent",
          Nothing,
          [](ApplyRig& r) {
-             r.rig.controls.CBinvdigin(1)->setChecked(true);
+             r.Tick(r.rig.controls.CBinvdigin(1));
              r.Type(r.rig.controls.LEfwdrevtout, "656");
          },
-         {},
-         {},
-         {},
-         "Fwd/Rev Timeout must be between 0 and 655 seconds"},
-        {"a negative timeout does not fit",
-         Nothing,
-         Typing(&ConfigTabControls::LEfwdrevtout, "-1"),
          {},
          {},
          {},
@@ -204,7 +223,7 @@ std::vector<ApplyCase> Cases() {
         {"an empty timeout stops before anything is sent, the masks as they were",
          Nothing,
          [](ApplyRig& r) {
-             r.rig.controls.CBinvdigin(2)->setChecked(true);
+             r.Tick(r.rig.controls.CBinvdigin(2));
              r.Type(r.rig.controls.LEfwdrevtout, "");
          },
          {},
@@ -216,17 +235,17 @@ std::vector<ApplyCase> Cases() {
              // Corrected, the next Apply still writes the inversion.
              r.port.ClearRequests();
              r.rig.dialogs.errors.clear();
-             r.rig.controls.LEfwdrevtout->setText(QString::number(r.rig.tab.FwdRevTimeout / 100));
+             r.Type(r.rig.controls.LEfwdrevtout, "10");
              RunHandler(r.rig.dialogs, [&] { r.rig.tab.BapplyClick(); });
              EXPECT_TRUE(r.rig.dialogs.errors.empty());
              EXPECT_EQ(r.Sent(), Guarded(reg::kDigInInvert, {2}));
              EXPECT_EQ(r.unit.Register(reg::kDigInInvert), 2);
          }},
-        {"the debounce read at the first show is written back",
+        {"the debounce read at the first show is not written back",
          [](ApplyRig& r) { r.rig.decoder.HasDebounce = true; },
          Nothing,
          {},
-         Guarded(reg::kDebounce, {300}),
+         {},
          {},
          "",
          [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.LEdebounce, 0); }},
@@ -294,21 +313,14 @@ std::vector<ApplyCase> Cases() {
          },
          {},
          Then({Guarded(reg::kPcorSlave, {65535}), Guarded(reg::kPcorRegister, {0})})},
-        {"a pressure slave of 65536 stops after its unlock",
+        {"a pressure slave of 65536 stops before anything is sent",
          Nothing,
          Typing(&ConfigTabControls::Epcorslave, "65536"),
          {},
-         Unlock(),
+         {},
          {},
          "Pressure Compensation Slave Addr must be between 0 and 65535",
          [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.Epcorslave, 1); }},
-        {"a negative pressure register stops after its unlock",
-         Nothing,
-         Typing(&ConfigTabControls::Epcorreg, "-5"),
-         {},
-         Unlock(),
-         {},
-         "Pressure Compensation Register must be between 0 and 65535"},
         {"1.5 at 4 mA is the single 3FC0 0000",
          Nothing,
          Typing(&ConfigTabControls::Epcorma4, "1.5"),
@@ -317,29 +329,29 @@ std::vector<ApplyCase> Cases() {
          {},
          "",
          [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.Epcorma4, 0); }},
-        {"abc at 4 mA stops after the unlock for 1230",
+        {"abc at 4 mA stops before anything is sent",
          Nothing,
          Typing(&ConfigTabControls::Epcorma4, "abc"),
          {},
-         Unlock(),
+         {},
          {},
          "'abc' is not a valid floating point value",
          [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.Epcorma4, 1); }},
-        {"Nan as the decode shows it stops at its own step",
+        {"Nan typed stops the whole Apply before anything is sent",
          Nothing,
          [](ApplyRig& r) {
              r.Type(r.rig.controls.Epcorma4, "-2");
              r.Type(r.rig.controls.Epcorma20, "Nan");
          },
          {},
-         Then({Guarded(reg::kPressureAt4mA, {0xC000, 0x0000}), Unlock()}),
+         {},
          {},
          "'Nan' is not a valid floating point value"},
         {"a new RS422/485 rate is the last write, then the rate is found again",
          Nothing,
          [](ApplyRig& r) {
              r.Pick(r.rig.controls.CBbaud422, 2);  // 9600
-             r.rig.controls.CBinvdigin(7)->setChecked(true);
+             r.Tick(r.rig.controls.CBinvdigin(7));
          },
          {},
          Then({Guarded(reg::kDigInInvert, {0x40}), Guarded(reg::kBaud422, {3})}),
@@ -347,7 +359,8 @@ std::vector<ApplyCase> Cases() {
          "",
          [](ApplyRig& r) {
              ASSERT_EQ(r.rig.autoBaudRuns.size(), 1u);
-             EXPECT_EQ(r.rig.autoBaudRuns[0], 4u) << "after the 1017 write";
+             EXPECT_EQ(r.rig.autoBaudRuns[0], 5u) << "after the read-back of 1146 and the 1017 write";
+             EXPECT_EQ(r.Read(), (std::vector<uint16_t>{reg::kDigInInvertRead, reg::kBaud422}));
              EXPECT_EQ(r.rig.tab.Tags.CBbaud422, 0);
          }},
         {"everything changed goes out in its fixed order",
@@ -363,8 +376,8 @@ std::vector<ApplyCase> Cases() {
              r.Type(c.LEslave_addr, "2");
              r.Type(c.LEdebounce, "40");
              r.Type(c.LEfwdrevtout, "3");
-             c.CBinvdigout(2)->setChecked(true);
-             c.CBinvdigin(1)->setChecked(true);
+             r.Tick(c.CBinvdigout(2));
+             r.Tick(c.CBinvdigin(1));
          },
          {true},
          Then({Guarded(reg::kDigInInvert, {1}), Guarded(reg::kDigOutInvert, {2}),
@@ -377,18 +390,22 @@ std::vector<ApplyCase> Cases() {
           "the following DigOut \"contacts\" to close:\r\rDigOut2\r\rOk to apply Output changes?"},
          "",
          [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags, EditTags{}); }},
-        {"with the link down nothing goes out and Apply still ends",
+        {"with the link down nothing goes out and the screen says so",
          Nothing,
          [](ApplyRig& r) {
              r.rig.link.CommsOk = false;
-             r.rig.controls.CBinvdigin(2)->setChecked(true);
+             r.Tick(r.rig.controls.CBinvdigin(2));
              r.Type(r.rig.controls.Epcorslave, "4");
          },
          {},
          {},
          {},
-         "",
-         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.Epcorslave, 0); }},
+         "Not taken by the unit:\nDigital Input Inversion: no answer\n"
+         "Pressure Compensation Slave Addr: no answer",
+         [](ApplyRig& r) {
+             EXPECT_EQ(r.rig.tab.Tags.Epcorslave, 1);
+             EXPECT_EQ(r.rig.tab.Tags.CBinvdigin, 1);
+         }},
     };
 }
 
@@ -411,9 +428,11 @@ TEST_P(ApplyTest, SendsWhatChangedInOrderAndEndsAsItShould) {
     EXPECT_EQ(r.rig.dialogs.questions, c.questions);
     if (c.error.empty()) {
         EXPECT_TRUE(r.rig.dialogs.errors.empty());
-        EXPECT_EQ(r.rig.infoTabShown, std::vector<size_t>{c.writes.size()}) << "after every write";
+        EXPECT_EQ(r.rig.infoTabShown, std::vector<size_t>{r.port.Requests().size()})
+            << "after every write and read";
         EXPECT_TRUE(r.rig.tmodbus.isActive());
         EXPECT_EQ(r.rig.phase, 0);
+        EXPECT_EQ(r.rig.tab.AppliedNotice()->isVisible(), !c.writes.empty());
     } else {
         EXPECT_EQ(r.rig.dialogs.errors, std::vector<std::string>{c.error});
         EXPECT_TRUE(r.rig.infoTabShown.empty());

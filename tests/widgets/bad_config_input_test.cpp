@@ -194,6 +194,14 @@ std::vector<InputCase> Cases() {
                          {field, Entry::SetText, "+Inf", "+Inf", NotFloat("+Inf"), {}},
                      });
     }
+    // Text the program puts into a field is what the unit holds, not an entry
+    // of the operator's: Apply neither converts nor writes it. The slave
+    // address is still checked as its text changes, whoever changed it.
+    for (InputCase& c : cases) {
+        if (c.entry != Entry::SetText || c.field.reg == reg::kSlaveAddress) continue;
+        c.error.clear();
+        c.value.reset();
+    }
     return cases;
 }
 

@@ -8,6 +8,7 @@
 #include "simulated_port.h"
 #include "support/config_rig.h"
 #include "support/fake_clock.h"
+#include "support/operator_input.h"
 #include "support/sim_requests.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST_F(ConfigTabTest, WithoutDebounceExactlyOneReadFollowsTheDrain) {
     EXPECT_EQ(Text(c_.LEdebounce), "77");
 }
 
-TEST_F(ConfigTabTest, TheFirstShowOnADebounceUnitMarksTheDebounceChanged) {
+TEST_F(ConfigTabTest, TheDebounceReadAtTheFirstShowIsNotMarkedChanged) {
     UnitHolds(reg::kDebounce, 25);
     rig_.decoder.HasDebounce = true;
     rig_.tab.TSconfigShow();
@@ -86,19 +87,29 @@ TEST_F(ConfigTabTest, TheFirstShowOnADebounceUnitMarksTheDebounceChanged) {
     EXPECT_EQ(port_.Requests()[1].bytes, sim_frames::ReadRequest(0, reg::kDebounce, 2));
     EXPECT_EQ(Text(c_.LEdebounce), "25");
     EXPECT_EQ(rig_.tab.DebounceMs, 25);
-    EXPECT_EQ(rig_.tab.Tags.LEdebounce, 1);
+    EXPECT_EQ(rig_.tab.Tags.LEdebounce, 0) << "the program filled it, not the operator";
 }
 
-TEST_F(ConfigTabTest, NoUnitShowsZero) {
+TEST_F(ConfigTabTest, NoUnitLeavesBothFieldsEmptyAndMarkedNotRead) {
     c_.LEfwdrevtout->setText("7");
     c_.LEdebounce->setText("55");
     rig_.decoder.HasDebounce = true;
     slave_.Faults().silence = 1;
     rig_.tab.TSconfigShow();
 
-    EXPECT_EQ(Text(c_.LEfwdrevtout), "0");
-    EXPECT_EQ(Text(c_.LEdebounce), "0");
+    for (const QLineEdit* edit : {c_.LEfwdrevtout, c_.LEdebounce}) {
+        EXPECT_EQ(Text(edit), "") << edit->objectName().toStdString();
+        EXPECT_EQ(edit->placeholderText().toStdString(), "not read");
+    }
+    EXPECT_FALSE(rig_.tab.FwdRevTimeout);
+    EXPECT_FALSE(rig_.tab.DebounceMs);
     EXPECT_TRUE(rig_.dialogs.errors.empty());
+
+    slave_.Faults().silence = 0;
+    rig_.link.CommsOk = true;  // the poll tick found the port again
+    rig_.tab.TSconfigShow();
+    EXPECT_EQ(Text(c_.LEfwdrevtout), "10");
+    EXPECT_EQ(c_.LEfwdrevtout->placeholderText().toStdString(), "") << "read this time";
 }
 
 TEST_F(ConfigTabTest, APortFailureEndsTheLoadingForTheErrorBox) {
@@ -108,7 +119,7 @@ TEST_F(ConfigTabTest, APortFailureEndsTheLoadingForTheErrorBox) {
 
 // Should the tab be shown while another transaction waits for its reply, the
 // link refuses the read: the other reply is not taken for the timeout.
-TEST_F(ConfigTabTest, ALoadingInsideAnotherTransactionKeepsTheTimeout) {
+TEST_F(ConfigTabTest, ALoadingInsideAnotherTransactionTakesNothingFromItsReply) {
     UnitHolds(reg::kFwdRevTimeout, 1200);
     rig_.tab.TSconfigShow();
     port_.ClearRequests();
@@ -119,8 +130,8 @@ TEST_F(ConfigTabTest, ALoadingInsideAnotherTransactionKeepsTheTimeout) {
     rig_.link.ModbusTransact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount, 0);
 
     EXPECT_EQ(port_.Requests().size(), 1u) << "only the info block read";
-    EXPECT_EQ(rig_.tab.FwdRevTimeout, 1200);
-    EXPECT_EQ(Text(c_.LEfwdrevtout), "12");
+    EXPECT_FALSE(rig_.tab.FwdRevTimeout);
+    EXPECT_EQ(Text(c_.LEfwdrevtout), "") << "not read";
 }
 
 TEST_F(ConfigTabTest, SlaveAddressShowsApplyOnlyFrom1To254) {
@@ -165,7 +176,10 @@ TEST_F(ConfigTabTest, EachPressureEditTracksItsOwnChanges) {
                              &EditTags::Epcorma20};
     for (int i = 0; i < 4; ++i) {
         c_.Bapply->hide();
-        edits[i]->setText("12");
+        edits[i]->setText("5");  // the poll decode fills it: shows Apply, marks nothing
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(rig_.tab.Tags.*tags[k], k < i ? 1 : 0) << i;
+        EXPECT_TRUE(rig_.ApplyShown());
+        TypeInto(edits[i], "12");
         for (int k = 0; k < 4; ++k) EXPECT_EQ(rig_.tab.Tags.*tags[k], k <= i ? 1 : 0) << i;
         EXPECT_TRUE(rig_.ApplyShown());
         c_.Bapply->hide();

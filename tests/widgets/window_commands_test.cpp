@@ -133,7 +133,9 @@ TEST_F(WindowCommandsTest, ANewUnitRateIsWrittenLastAndFoundAgainByDetection) {
         sent.rbegin(), sent.rend(), [](const std::string& r) { return r.rfind("write", 0) == 0; });
     ASSERT_NE(lastWrite, sent.rend());
     EXPECT_EQ(*lastWrite, "write 4 to 1017");
-    EXPECT_EQ(sent.back(), "read 1098x1") << "detection probes until the unit answers";
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[sent.size() - 2], "read 1098x1") << "detection probes until the unit answers";
+    EXPECT_EQ(sent.back(), "read 1017x1") << "then the unit is asked which rate it holds";
     EXPECT_EQ(window.RtuPort().GetBaudRate(), BaudRate::br19200);
     EXPECT_EQ(Setting("RTUBAUD"), "19200");
     EXPECT_EQ(window.Config().CBbaud422->currentText(), "19200");
