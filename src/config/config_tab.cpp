@@ -6,11 +6,11 @@
 #include "app/dialogs.h"
 #include "app/errors.h"
 #include "config/apply_rules.h"
-#include "modbus/link.h"
+#include "modbus/transaction.h"
+#include "monitor/link_jobs.h"
 #include "monitor/output_test.h"
 #include "monitor/register_map.h"
 #include "monitor/status_decoder.h"
-#include "platform/clock.h"
 
 namespace {
 
@@ -45,6 +45,13 @@ uint16_t MaskFromTicks(const ControlRow<QCheckBox, N>& boxes) {
 // The register value a drop-down list carries on its selected item.
 uint32_t SelectedValue(const QComboBox* list) {
     return list->currentData().toUInt();
+}
+
+// One read of two registers: the first one's value, 0 without a good reply.
+uint16_t ReadRegister(Transactor& link, uint16_t number) {
+    const TransactionResult result = link.Transact(kFnReadHolding, number, 2, 0);
+    if (!result.Good()) return 0;
+    return static_cast<uint16_t>(RegValue(result.reply, number, number, 1));
 }
 
 }  // namespace
@@ -109,29 +116,51 @@ void ConfigTab::TrackedEditChange(int& tag) {
 }
 
 void ConfigTab::TSconfigShow() {
-    deps_.Tmodbus.stop();
+    deps_.stopPolling();
     TickFromMask(c_.CBinvdigin, deps_.decoder.DigInInvertMask);
     TickFromMask(c_.CBinvdigout, deps_.decoder.DigOutInvertMask);
-    deps_.clock.Sleep(LoadPauseMs);
-    deps_.link.DrainInput();
-
-    FwdRevTimeout = ReadRegister(reg::kFwdRevTimeout, FwdRevTimeout);
-    c_.LEfwdrevtout->setText(QString::number(FwdRevTimeout / 100));
-    if (deps_.decoder.HasDebounce) {
-        DebounceMs = ReadRegister(reg::kDebounce, DebounceMs);
-        c_.LEdebounce->setText(QString::number(DebounceMs));
-    }
+    const bool hasDebounce = deps_.decoder.HasDebounce;
+    auto timeout = std::make_shared<uint16_t>(0);
+    auto debounce = std::make_shared<uint16_t>(0);
+    deps_.jobs.Run(
+        [hasDebounce, timeout, debounce](Transactor& link) {
+            link.Pause(LoadPauseMs);
+            link.DrainInput();
+            *timeout = ReadRegister(link, reg::kFwdRevTimeout);
+            if (hasDebounce) *debounce = ReadRegister(link, reg::kDebounce);
+        },
+        [this, hasDebounce, timeout, debounce] {
+            FwdRevTimeout = *timeout;
+            c_.LEfwdrevtout->setText(QString::number(FwdRevTimeout / 100));
+            if (!hasDebounce) return;
+            DebounceMs = *debounce;
+            c_.LEdebounce->setText(QString::number(DebounceMs));
+        });
 }
 
-// The value is taken whatever the outcome: a silent unit leaves the cleared
-// buffer, so 0; a damaged reply gives what its bytes hold there.
-uint16_t ConfigTab::ReadRegister(uint16_t number, uint16_t keep) {
-    if (!deps_.link.ModbusTransact(kFnReadHolding, number, 2, 0)) return keep;
-    return static_cast<uint16_t>(RegValue(deps_.link.RxBuf, number, number, 1));
-}
-
+// Every entry is converted, and the closing question asked, before the first
+// write; the writes then go out as one job.
 void ConfigTab::BapplyClick() {
-    CursorOverride busy(Qt::WaitCursor);
+    plannedTags_.clear();
+    const std::vector<Write> writes = PlanWrites();
+    const std::vector<int*> writtenTags = plannedTags_;
+    const bool baudChanged = Tags.CBbaud422 == 1;
+    const uint16_t unlockCode = deps_.writeUnlockCode;
+    deps_.jobs.Run(
+        [writes, unlockCode](Transactor& link) {
+            for (const Write& write : writes) GuardedWrite(link, unlockCode, write);
+        },
+        [this, baudChanged, writtenTags] {
+            for (int* tag : writtenTags) *tag = 0;
+            // The unit may answer at its new rate from its reply on, so the
+            // rate is found again before polling resumes.
+            if (baudChanged) deps_.autoBaud();
+            deps_.showInfoTab();
+            deps_.resumePolling();
+        });
+}
+
+std::vector<ConfigTab::Write> ConfigTab::PlanWrites() {
     StatusDecoder& decoder = deps_.decoder;
     const uint16_t previousInMask = decoder.DigInInvertMask;
     const uint16_t previousOutMask = decoder.DigOutInvertMask;
@@ -144,78 +173,55 @@ void ConfigTab::BapplyClick() {
     decoder.DigInInvertMask = MaskFromTicks(c_.CBinvdigin);
     decoder.DigOutInvertMask = MaskFromTicks(c_.CBinvdigout);
 
+    std::vector<Write> writes;
     if (decoder.DigInInvertMask != previousInMask)
-        GuardedWrite(reg::kDigInInvert, 1, [&] { return decoder.DigInInvertMask; });
-    ApplyOutputInversion(previousOutMask);
-    if (FwdRevTimeout != previousTimeout)
-        GuardedWrite(reg::kFwdRevTimeout, 1, [this] { return FwdRevTimeout; });
-    ApplyDebounce();
-    if (SlaveAddressNeedsWrite(NewSlaveAddress, deps_.link.ReplyAddress))
-        GuardedWrite(reg::kSlaveAddress, 1, [this] { return NewSlaveAddress; });
-
-    ApplyTracked(Tags.CBpcorchan, reg::kPcorSource, 1,
-                 [this] { return SelectedValue(c_.CBpcorchan); });
-    ApplyTracked(Tags.Epcorslave, reg::kPcorSlave, 1, [this] {
+        writes.push_back({reg::kDigInInvert, 1, decoder.DigInInvertMask});
+    if (decoder.DigOutInvertMask != previousOutMask && OutputInversionConfirmed(previousOutMask))
+        writes.push_back({reg::kDigOutInvert, 1, decoder.DigOutInvertMask});
+    if (FwdRevTimeout != previousTimeout) writes.push_back({reg::kFwdRevTimeout, 1, FwdRevTimeout});
+    if (decoder.HasDebounce) {
+        PlanTracked(writes, Tags.LEdebounce, reg::kDebounce, 1,
+                    [this] { return DebounceToWrite(StrToInt(TextOf(c_.LEdebounce))); });
+    }
+    if (SlaveAddressNeedsWrite(NewSlaveAddress, deps_.replyAddress()))
+        writes.push_back({reg::kSlaveAddress, 1, NewSlaveAddress});
+    PlanTracked(writes, Tags.CBpcorchan, reg::kPcorSource, 1,
+                [this] { return SelectedValue(c_.CBpcorchan); });
+    PlanTracked(writes, Tags.Epcorslave, reg::kPcorSlave, 1, [this] {
         return RegisterWordFromText(TextOf(c_.Epcorslave), "Pressure Compensation Slave Addr");
     });
-    ApplyTracked(Tags.Epcorreg, reg::kPcorRegister, 1, [this] {
+    PlanTracked(writes, Tags.Epcorreg, reg::kPcorRegister, 1, [this] {
         return RegisterWordFromText(TextOf(c_.Epcorreg), "Pressure Compensation Register");
     });
-    ApplyTracked(Tags.Epcorma4, reg::kPressureAt4mA, 2,
-                 [this] { return SingleBits(StrToFloat(TextOf(c_.Epcorma4))); });
-    ApplyTracked(Tags.Epcorma20, reg::kPressureAt20mA, 2,
-                 [this] { return SingleBits(StrToFloat(TextOf(c_.Epcorma20))); });
-    ApplyBaud422();
-    ResumePolling();
+    PlanTracked(writes, Tags.Epcorma4, reg::kPressureAt4mA, 2,
+                [this] { return SingleBits(StrToFloat(TextOf(c_.Epcorma4))); });
+    PlanTracked(writes, Tags.Epcorma20, reg::kPressureAt20mA, 2,
+                [this] { return SingleBits(StrToFloat(TextOf(c_.Epcorma20))); });
+    PlanTracked(writes, Tags.CBbaud422, reg::kBaud422, 1,
+                [this] { return SelectedValue(c_.CBbaud422); });
+    return writes;
 }
 
-void ConfigTab::GuardedWrite(uint16_t registerNumber, uint16_t count,
-                             const std::function<uint32_t()>& takeValue) {
-    deps_.link.ModbusTransact(kFnWriteMultiple, reg::kWriteUnlock, 1, deps_.writeUnlockCode);
-    deps_.clock.Sleep(WritePauseMs);
-    deps_.link.ModbusTransact(kFnWriteMultiple, registerNumber, count, takeValue());
-    deps_.clock.Sleep(WritePauseMs);
-}
-
-void ConfigTab::ApplyTracked(int& tag, uint16_t registerNumber, uint16_t count,
-                             const std::function<uint32_t()>& takeValue) {
+void ConfigTab::PlanTracked(std::vector<Write>& writes, int& tag, uint16_t registerNumber,
+                            uint16_t count, const std::function<uint32_t()>& takeValue) {
     if (tag != 1) return;
-    GuardedWrite(registerNumber, count, takeValue);
-    tag = 0;
+    writes.push_back({registerNumber, count, takeValue()});
+    plannedTags_.push_back(&tag);
+}
+
+void ConfigTab::GuardedWrite(Transactor& link, uint16_t unlockCode, const Write& write) {
+    link.Transact(kFnWriteMultiple, reg::kWriteUnlock, 1, unlockCode);
+    link.Pause(WritePauseMs);
+    link.Transact(kFnWriteMultiple, write.registerNumber, write.count, write.value);
+    link.Pause(WritePauseMs);
 }
 
 // A new output inversion that would close a contact is written only when the
 // operator agrees; the rebuilt mask stays in memory either way.
-void ConfigTab::ApplyOutputInversion(uint16_t previousMask) {
-    const uint16_t newMask = deps_.decoder.DigOutInvertMask;
-    if (newMask == previousMask) return;
-    const uint16_t closing = ClosingSet(previousMask, newMask, deps_.outputTest.SavedOutputs);
-    if (closing != 0) {
-        CursorOverride ordinary(Qt::ArrowCursor);
-        if (!deps_.dialogs.ConfirmWarning(ClosingConfirmation(closing))) return;
-    }
-    GuardedWrite(reg::kDigOutInvert, 1, [newMask] { return newMask; });
-}
-
-void ConfigTab::ApplyDebounce() {
-    if (!deps_.decoder.HasDebounce || Tags.LEdebounce != 1) return;
-    const uint16_t debounce = DebounceToWrite(StrToInt(TextOf(c_.LEdebounce)));
-    GuardedWrite(reg::kDebounce, 1, [debounce] { return debounce; });
-    Tags.LEdebounce = 0;
-}
-
-// Written last: the unit may answer at the new rate from its reply on, so the
-// rate is found again before polling resumes.
-void ConfigTab::ApplyBaud422() {
-    if (Tags.CBbaud422 != 1) return;
-    GuardedWrite(reg::kBaud422, 1, [this] { return SelectedValue(c_.CBbaud422); });
-    Tags.CBbaud422 = 0;
-    deps_.pollPhase = 0;
-    deps_.autoBaud();
-}
-
-void ConfigTab::ResumePolling() {
-    deps_.showInfoTab();
-    deps_.pollPhase = 0;
-    if (!deps_.Tmodbus.isActive()) deps_.Tmodbus.start();
+bool ConfigTab::OutputInversionConfirmed(uint16_t previousMask) {
+    const uint16_t closing =
+        ClosingSet(previousMask, deps_.decoder.DigOutInvertMask, deps_.outputTest.SavedOutputs);
+    if (closing == 0) return true;
+    CursorOverride ordinary(Qt::ArrowCursor);
+    return deps_.dialogs.ConfirmWarning(ClosingConfirmation(closing));
 }

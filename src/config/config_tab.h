@@ -1,32 +1,33 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "config/config_tab_layout.h"
 
-class Clock;
 class Dialogs;
-class ModbusLink;
+class LinkJobs;
 class OutputTest;
 class StatusDecoder;
+class Transactor;
 
 // Everything the configuration tab works with, owned elsewhere.
 struct ConfigTabDeps {
     ConfigTabControls& controls;
-    ModbusLink& link;
+    LinkJobs& jobs;          // the loading and Apply reach the unit as jobs
     StatusDecoder& decoder;  // inversion masks and feature switches
     OutputTest& outputTest;  // SavedOutputs, the drive the closing set is judged by
-    Clock& clock;            // the 50 ms pauses, which process no window events
     Dialogs& dialogs;
-    QTimer& Tmodbus;
-    int& pollPhase;                     // the poll timer's Tag
-    std::function<void()> showInfoTab;  // makes TSinfo the active page from the program
-    std::function<void()> autoBaud;     // baud-rate detection
+    std::function<void()> stopPolling;
+    std::function<void()> resumePolling;  // from phase 0
+    std::function<void()> showInfoTab;    // makes TSinfo the active page from the program
+    std::function<void()> autoBaud;       // baud-rate detection
     uint16_t writeUnlockCode;
+    // The unit's own address, from the latest good reply.
+    std::function<uint16_t()> replyAddress = [] { return uint16_t{0}; };
 };
 
 // The edit-tracking flags (each the control's Tag): 1 once the control's
@@ -80,23 +81,22 @@ private:
     void CBpcorchanChange();
     void TrackedEditChange(int& tag);
 
-    // One read of two registers; the first one's value from the reply buffer,
-    // or `keep` when the link refused to start the read.
-    uint16_t ReadRegister(uint16_t number, uint16_t keep);
-
-    // The unlock write, a pause, the write of the value that `takeValue`
-    // gives (asked for only once the unlock has gone out), another pause.
-    void GuardedWrite(uint16_t registerNumber, uint16_t count,
-                      const std::function<uint32_t()>& takeValue);
-    // A guarded write of a control with an edit-tracking flag, which it
-    // clears. Nothing when the flag is 0.
-    void ApplyTracked(int& tag, uint16_t registerNumber, uint16_t count,
-                      const std::function<uint32_t()>& takeValue);
-    void ApplyOutputInversion(uint16_t previousMask);
-    void ApplyDebounce();
-    void ApplyBaud422();
-    void ResumePolling();
+    struct Write {
+        uint16_t registerNumber;
+        uint16_t count;
+        uint32_t value;
+    };
+    // The writes of one Apply, in order, with every value converted.
+    std::vector<Write> PlanWrites();
+    // A write of a control with an edit-tracking flag, which it clears.
+    // Nothing when the flag is 0.
+    void PlanTracked(std::vector<Write>& writes, int& tag, uint16_t registerNumber,
+                     uint16_t count, const std::function<uint32_t()>& takeValue);
+    bool OutputInversionConfirmed(uint16_t previousMask);
+    // The unlock write, a pause, the write itself, another pause.
+    static void GuardedWrite(Transactor& link, uint16_t unlockCode, const Write& write);
 
     ConfigTabDeps deps_;
     ConfigTabControls& c_;
+    std::vector<int*> plannedTags_;  // the flags of the writes PlanWrites planned
 };

@@ -9,10 +9,10 @@
 #include "config/config_tab.h"
 #include "config/config_tab_layout.h"
 #include "modbus/link.h"
+#include "monitor/link_jobs.h"
 #include "monitor/output_test.h"
 #include "monitor/status_decoder.h"
 #include "platform/clock.h"
-#include "support/callback_pump.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_status_view.h"
 
@@ -20,12 +20,11 @@
 class DecoderListener final : public LinkListener {
 public:
     explicit DecoderListener(StatusDecoder& decoder) : decoder_(decoder) {}
-    void DecodeBlock(uint16_t blockStart, uint8_t functionCode, uint16_t count) override {
-        decoder_.DecodeBlock(link->RxBuf, blockStart, functionCode, count);
+    void DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,
+                     uint16_t count) override {
+        decoder_.DecodeBlock(rx, blockStart, functionCode, count);
     }
     bool SerialConfirmed() const override { return decoder_.SerialConfirmed(); }
-
-    const ModbusLink* link = nullptr;
 
 private:
     StatusDecoder& decoder_;
@@ -38,18 +37,22 @@ private:
 class ConfigRig {
 public:
     ConfigRig(SerialPort& port, Clock& clock, uint16_t unlockCode)
-        : link(port, clock, pump, listener, phase),
-          tab({controls, link, decoder, outputTest, clock, dialogs, tmodbus, phase,
+        : link(port, clock, listener, phase),
+          jobs(link),
+          tab({controls, jobs, decoder, outputTest, dialogs, [this] { tmodbus.stop(); },
+               [this] {
+                   phase = 0;
+                   if (!tmodbus.isActive()) tmodbus.start();
+               },
                [this] { infoTabShown.push_back(CallMoment()); },
-               [this] { autoBaudRuns.push_back(CallMoment()); }, unlockCode}) {
-        listener.link = &link;
-    }
+               [this] { autoBaudRuns.push_back(CallMoment()); }, unlockCode,
+               [this] { return uint16_t{link.ReplyAddress()}; }}) {}
 
     // The operator selects the configuration tab: its show work, then the
     // tab change (slave address refilled, Apply hidden).
     void SelectConfigTab() {
         tab.TSconfigShow();
-        controls.LEslave_addr->setText(QString::number(link.ReplyAddress));
+        controls.LEslave_addr->setText(QString::number(link.ReplyAddress()));
         controls.Bapply->hide();
     }
 
@@ -65,9 +68,9 @@ public:
     OutputTest outputTest;
     StatusDecoder decoder{view, outputTest};
     DecoderListener listener{decoder};
-    CallbackPump pump;  // does nothing unless a test gives it a handler
     int phase = 0;
     ModbusLink link;
+    InlineLinkJobs jobs;
     FakeDialogs dialogs;
     QTimer tmodbus;
     std::vector<size_t> infoTabShown;  // requests sent before each call

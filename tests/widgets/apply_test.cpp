@@ -63,7 +63,7 @@ public:
         rig.requestCount = [this] { return port.Requests().size(); };
         port.SetBaudRate(BaudRate::br57600);
         port.Open();
-        rig.link.CommsOk = true;  // the poll tick has found the unit
+        rig.link.MarkUsable();  // the poll tick has found the unit
     }
 
     static UnitConfig Unit() {
@@ -380,7 +380,7 @@ std::vector<ApplyCase> Cases() {
         {"with the link down nothing goes out and Apply still ends",
          Nothing,
          [](ApplyRig& r) {
-             r.rig.link.CommsOk = false;
+             r.rig.link.MarkDown();
              r.rig.controls.CBinvdigin(2)->setChecked(true);
              r.Type(r.rig.controls.Epcorslave, "4");
          },

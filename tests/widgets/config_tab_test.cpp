@@ -17,7 +17,7 @@ protected:
     ConfigTabTest() : rig_(port_, clock_, reg::kDefaultWriteUnlockCode) {
         port_.SetBaudRate(BaudRate::br57600);
         port_.Open();
-        rig_.link.CommsOk = true;
+        rig_.link.MarkUsable();
     }
 
     void UnitHolds(uint16_t reg, uint16_t value) {
@@ -104,23 +104,6 @@ TEST_F(ConfigTabTest, NoUnitShowsZero) {
 TEST_F(ConfigTabTest, APortFailureEndsTheLoadingForTheErrorBox) {
     port_.PullCable();
     EXPECT_THROW(rig_.tab.TSconfigShow(), PortError);
-}
-
-// Should the tab be shown while another transaction waits for its reply, the
-// link refuses the read: the other reply is not taken for the timeout.
-TEST_F(ConfigTabTest, ALoadingInsideAnotherTransactionKeepsTheTimeout) {
-    UnitHolds(reg::kFwdRevTimeout, 1200);
-    rig_.tab.TSconfigShow();
-    port_.ClearRequests();
-    rig_.pump.onProcess = [this] {
-        rig_.pump.onProcess = nullptr;
-        rig_.tab.TSconfigShow();
-    };
-    rig_.link.ModbusTransact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount, 0);
-
-    EXPECT_EQ(port_.Requests().size(), 1u) << "only the info block read";
-    EXPECT_EQ(rig_.tab.FwdRevTimeout, 1200);
-    EXPECT_EQ(Text(c_.LEfwdrevtout), "12");
 }
 
 TEST_F(ConfigTabTest, SlaveAddressShowsApplyOnlyFrom1To254) {
