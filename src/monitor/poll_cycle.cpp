@@ -224,6 +224,7 @@ void PollCycle::EndOutputTest(std::function<void()> done) {
 // --- results -------------------------------------------------------------------
 
 void PollCycle::TakeResult(const TransactionResult& result) {
+    lastOutcome_ = result.outcome;
     if (result.Good()) replyAddress_ = result.replyAddress;
     DecodeAndMovePhase(result, *this, phase_);
 }

@@ -87,6 +87,12 @@ public:
     // before anything asked for after it; then `done`.
     void EndOutputTest(std::function<void()> done);
 
+    // Every transaction's result, on the window's thread, in order.
+    void TakeResult(const TransactionResult& result);
+    // The outcome of the latest transaction; Good or Damaged mean the unit
+    // answered.
+    LinkOutcome LastOutcome() const { return lastOutcome_; }
+
 private:
     using Step = std::function<void()>;
     class JobTransactor;
@@ -102,8 +108,6 @@ private:
     void EndTick(std::exception_ptr error);
     void ReportTickError(std::exception_ptr error);
 
-    // Every transaction's result, on the window's thread.
-    void TakeResult(const TransactionResult& result);
     void DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,
                      uint16_t count) override;
     bool SerialConfirmed() const override;
@@ -118,6 +122,7 @@ private:
     uint16_t pollInterval_ = 75;
     bool portPresent_ = false;
     uint8_t replyAddress_ = 0;
+    LinkOutcome lastOutcome_ = LinkOutcome::NoReply;
     bool tickQueued_ = false;       // a tick waits in the queue or runs
     bool tickErrorShown_ = false;   // since the last tick that went through
     std::deque<Step> queue_;

@@ -65,3 +65,8 @@ private:
     SimulatedPort* simPort_ = nullptr;
     std::unique_ptr<TFmain> window_;
 };
+
+// The latest transaction got an answer from the unit, good or damaged.
+inline bool UnitAnswered(const PollCycle& cycle) {
+    return cycle.LastOutcome() == LinkOutcome::Good || cycle.LastOutcome() == LinkOutcome::Damaged;
+}
