@@ -17,7 +17,6 @@
 #include "modbus/link.h"
 #include "monitor/register_map.h"
 #include "platform/clock.h"
-#include "platform/event_pump.h"
 #include "sim_process.h"
 
 namespace {
@@ -75,7 +74,7 @@ void SetCounters(benchmark::State& state, const LineCase& line) {
 // Decoding into the display is not part of what is measured.
 class NoDecoding final : public LinkListener {
 public:
-    void DecodeBlock(uint16_t, uint8_t, uint16_t) override {}
+    void DecodeBlock(const FrameBuffer&, uint16_t, uint8_t, uint16_t) override {}
     bool SerialConfirmed() const override { return false; }
 };
 
@@ -86,15 +85,14 @@ void ToolLink(benchmark::State& state, const LineCase* line) {
     port.SetBaudRate(line->rate);
     port.Open();
     SystemClock clock;
-    NoEventPump pump;
     NoDecoding listener;
     int phase = 0;
-    ModbusLink link(port, clock, pump, listener, phase);
-    link.CommsOk = true;
+    ModbusLink link(port, clock, listener, phase);
+    link.MarkUsable();
 
     const auto readLiveBlock = [&] {
         link.ModbusTransact(kFnReadHolding, reg::kLiveBlock, reg::kLiveCount, 0);
-        return link.CommsOk && link.RxLen == kReplyBytes;
+        return link.CommsOk() && link.RxLen == kReplyBytes;
     };
     if (!readLiveBlock()) {  // the first one, untimed, also opens the simulator's ear
         state.SkipWithError("no good reply before the run");

@@ -13,7 +13,6 @@
 #include "modbus/serial_port.h"
 #include "monitor/output_test.h"
 #include "monitor/status_decoder.h"
-#include "platform/event_pump.h"
 #include "support/fake_clock.h"
 #include "support/fake_status_view.h"
 
@@ -94,14 +93,15 @@ public:
 
     void Attach(const ModbusLink& link) { link_ = &link; }
 
-    void DecodeBlock(uint16_t blockStart, uint8_t functionCode, uint16_t count) override {
+    void DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,
+                     uint16_t count) override {
         const ModbusLink& link = *link_;
         Require(link.InTransaction());
-        Require(link.RxLen > 0 && link.RxLen <= 255);
-        Require(ModbusCrc16(link.RxBuf.data(), static_cast<uint8_t>(link.RxLen)) == 0);
-        Require(link.RxLen == ExpectedReplyLength(link.RxBuf));
-        Require(blockStart == link.BlockStart);
-        decoder_.DecodeBlock(link.RxBuf, blockStart, functionCode, count);
+        const uint16_t length = ExpectedReplyLength(rx);
+        Require(length > 0 && length <= 255);
+        Require(ModbusCrc16(rx.data(), static_cast<uint8_t>(length)) == 0);
+        Require(rx[1] == functionCode);
+        decoder_.DecodeBlock(rx, blockStart, functionCode, count);
     }
     bool SerialConfirmed() const override { return decoder_.SerialConfirmed(); }
 
@@ -116,18 +116,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     FuzzedDataProvider data(bytes, size);
     FakeClock clock(data.ConsumeIntegral<uint32_t>());  // any start tick, wraps included
     FuzzedLine line(data, clock);
-    NoEventPump pump;
     FakeStatusView view;
     OutputTest outputTest;
     StatusDecoder decoder(view, outputTest, data.PickValueInArray({'F', 'C', 'K'}));
     CheckedDecoder checked(decoder);
     int phase = 0;
-    ModbusLink link(line, clock, pump, checked, phase);
+    ModbusLink link(line, clock, checked, phase);
     checked.Attach(link);
 
     for (int tick = 0; tick < 8 && data.remaining_bytes() > 0; ++tick) {
-        link.CommsOk = true;
-        link.RxTimedOut = false;
+        link.MarkUsable();
         phase = data.ConsumeIntegralInRange(0, 4);
         const bool cycleTicked = data.ConsumeBool();
         if (data.ConsumeBool()) outputTest.CBcycleClick();
@@ -139,7 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
             },
             [&] { return cycleTicked; });
         Require(!link.InTransaction());
-        Require(link.RxLen <= 255);
         Require(phase >= 0 && phase <= 3);
     }
     return 0;

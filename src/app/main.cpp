@@ -20,8 +20,8 @@
 #include "app/startup_settings.h"
 #include "config/ip_config.h"
 #include "modbus/com_port.h"
+#include "monitor/thread_link_worker.h"
 #include "platform/clock.h"
-#include "platform/event_pump.h"
 
 namespace {
 
@@ -74,9 +74,20 @@ int main(int argc, char** argv) {
 
     const ExePaths paths = DeriveExePaths(exePath);
     SystemClock clock;
-    QtEventPump pump;
-    TFmain mainWindow(paths, ReadStartupSettings(paths.IniPath), std::make_unique<ComPort>(),
-                      dialogs, LinkEnvironment{clock, pump});
+    auto port = std::make_unique<ComPort>();
+    LinkEnvironment environment{clock};
+    // The link and its port live on a thread of their own, so the window
+    // never waits on the port; the port comes back to this thread at the end.
+    environment.makeWorker = [comPort = port.get()](QObject* window) {
+        return std::make_unique<ThreadLinkWorker>(
+            window, [comPort](QThread* thread) { comPort->MoveToThread(thread); },
+            [comPort] {
+                comPort->Close();
+                comPort->MoveToThread(QCoreApplication::instance()->thread());
+            });
+    };
+    TFmain mainWindow(paths, ReadStartupSettings(paths.IniPath), std::move(port), dialogs,
+                      environment);
     mainWindow.setWindowTitle(
         QString::fromLocal8Bit(paths.ExeBaseName + " - v" + FileVersionText()));
     TFconfig networkDialog(dialogs);  // created hidden; nothing opens it

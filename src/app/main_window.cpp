@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalBlocker>
 
+#include "app/errors.h"
 #include "app/port_setup_dialog.h"
 #include "modbus/baud_detection.h"
 #include "modbus/baud_rate.h"
@@ -20,24 +22,21 @@ TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
       paths_(paths),
       rtuPort_(std::move(rtuPort)),
       dialogs_(dialogs),
-      environment_(std::move(environment)),
-      tmodbus_(this),
+      clock_(environment.clock),
       decoder_(statusView_, outputTest_, settings.tempUnit),
-      link_(*rtuPort_, environment_.clock, environment_.pump, *this, tmodbusTag_),
       settingsFile_(paths.IniPath) {
     BuildWindow();
-    ConnectConfigTab(settings.writeUnlockCode);
     // The I/O name labels are created without text; the decoding writes them.
     pageControl1_->setCurrentWidget(tsInfo_);
+    // The port is named and set before the link's thread takes it over.
     ApplyStartupSettings(settings);
+    BuildPollCycle(environment);
+    ConnectConfigTab(settings.writeUnlockCode);
     ShowPortInStatus();
-    tmodbus_.setInterval(InitialPollIntervalMs);
-    tmodbus_.start();
+    Tmodbus().start();
 }
 
-TFmain::~TFmain() {
-    link_.SetObserver(nullptr);
-}
+TFmain::~TFmain() = default;
 
 void TFmain::BuildWindow() {
     setObjectName(QStringLiteral("TFmain"));
@@ -49,8 +48,6 @@ void TFmain::BuildWindow() {
     BuildViewMenu();
     BuildCopyPopup();
     BuildStatusLine();
-    tmodbus_.setObjectName(QStringLiteral("Tmodbus"));
-    connect(&tmodbus_, &QTimer::timeout, this, &TFmain::TmodbusTimer);
     connect(info_.CBcycle, &QCheckBox::toggled, this, &TFmain::CBcycleClick);
     connect(info_.Bclroutputs, &QPushButton::clicked, this, &TFmain::BclroutputsClick);
     resize(ClientWidth,
@@ -96,26 +93,43 @@ void TFmain::BuildMenus() {
     connect(autoBaud1_, &QAction::triggered, this, &TFmain::AutoBaud1Click);
 }
 
+void TFmain::BuildPollCycle(const LinkEnvironment& environment) {
+    PollInputs inputs{[this] { return CycleTicked(); },
+                      // The live block reaches the pressure correction only while
+                      // its group is shown; the configuration tab need not be active.
+                      [this] { return !config_.GBprescomp->isHidden(); },
+                      [this] { return pageControl1_->currentWidget() == tsInfo_; }};
+    pollCycle_ = std::make_unique<PollCycle>(*rtuPort_, environment.clock, decoder_, outputTest_,
+                                             environment.portExists, std::move(inputs),
+                                             environment.makeWorker, this);
+    pollCycle_->SetPollInterval(pollInterval_);
+    pollCycle_->onError = [this](std::exception_ptr error) { ShowError(error); };
+    pollCycle_->onPortChecked = [this](bool present) { OnPortChecked(present); };
+    // One observer of the link feeds both the traffic log and the status line.
+    linkFeed_ = std::make_unique<LinkFeed>(
+        trafficLog_, this, [this](const LinkReport& report) { OnLinkReport(report); });
+    pollCycle_->SetLinkObserver(linkFeed_.get());
+}
+
+void TFmain::ShowError(std::exception_ptr error) {
+    RunHandler(dialogs_, [error] { std::rethrow_exception(error); });
+}
+
 // The configuration tab's loading runs as the tab's own show work, before
 // PageControl1Change; a port error ends the loading but not the tab change.
 void TFmain::ConnectConfigTab(uint16_t writeUnlockCode) {
     configTab_ = std::make_unique<ConfigTab>(
-        ConfigTabDeps{config_,
-                      linkJobs_,
-                      decoder_,
-                      outputTest_,
-                      dialogs_,
-                      [this] { tmodbus_.stop(); },
-                      [this] {
-                          tmodbusTag_ = 0;
-                          if (!tmodbus_.isActive()) tmodbus_.start();
-                      },
+        ConfigTabDeps{config_, *pollCycle_, decoder_, outputTest_, dialogs_,
+                      [this] { pollCycle_->StopPolling(); },
+                      [this] { pollCycle_->ResumePollingFromStart(); },
                       [this] { pageControl1_->setCurrentWidget(tsInfo_); },
-                      [this] { DetectBaudRate(); },
+                      [this] { RunHandler(dialogs_, [this] { DetectBaudRate(); }); },
                       writeUnlockCode},
         this);
     connect(pageControl1_, &PageControl::PageShown, this, [this](QWidget* page) {
-        if (page == tsConfig_) RunHandler(dialogs_, [this] { configTab_->TSconfigShow(); });
+        if (page != tsConfig_) return;
+        if (pollCycle_->OutputTestRunning()) EndOutputTest(nullptr);
+        RunHandler(dialogs_, [this] { configTab_->TSconfigShow(); });
     });
     connect(config_.Bapply, &QPushButton::clicked, this,
             [this] { RunHandler(dialogs_, [this] { configTab_->BapplyClick(); }); });
@@ -139,6 +153,8 @@ void TFmain::ApplyStartupSettings(const StartupSettings& settings) {
     info_.CBcycle->setVisible(settings.outputCycleShown);
     info_.Bclroutputs->setVisible(!info_.CBcycle->isHidden());
     pollInterval_ = settings.pollInterval;
+    portSetup_.port = settings.rtuPort;
+    portSetup_.baudRate = BaudRateFromNumber(settings.rtuBaud);
     config_.CBpcorchan->setEnabled(settings.pcorChanEnabled);
     config_.Epcorslave->setEnabled(settings.pcorSlaveEnabled);
     config_.Epcorreg->setEnabled(settings.pcorRegEnabled);
@@ -160,6 +176,26 @@ void TFmain::showEvent(QShowEvent* event) {
     }
 }
 
+void TFmain::closeEvent(QCloseEvent* event) {
+    if (closeRestoreSent_ || !pollCycle_->OutputTestRunning()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // The window closes once the restore has gone out; the close asked for
+    // again meanwhile changes nothing.
+    event->ignore();
+    closeRestoreSent_ = true;
+    EndOutputTest([this] { close(); });
+}
+
+void TFmain::EndOutputTest(std::function<void()> done) {
+    {
+        const QSignalBlocker quiet(info_.CBcycle);  // the unticking is the program's
+        info_.CBcycle->setChecked(false);
+    }
+    pollCycle_->EndOutputTest(std::move(done));
+}
+
 void TFmain::OpenCopyPopup(QLabel* panel, const QPoint& position) {
     popupPanel_ = panel;
     pmCopy_->popup(panel->mapToGlobal(position));
@@ -170,8 +206,8 @@ void TFmain::OpenCopyPopup(QLabel* panel, const QPoint& position) {
 void TFmain::PageControl1Change() {
     RunHandler(dialogs_, [this] {
         // Enabling a running timer leaves it as it is.
-        if (pageControl1_->currentWidget() == tsInfo_ && !tmodbus_.isActive()) tmodbus_.start();
-        config_.LEslave_addr->setText(QString::number(link_.ReplyAddress));
+        if (pageControl1_->currentWidget() == tsInfo_) pollCycle_->StartPolling();
+        config_.LEslave_addr->setText(QString::number(pollCycle_->ReplyAddress()));
         config_.Bapply->hide();
     });
 }
@@ -195,13 +231,29 @@ void TFmain::BclroutputsClick() {
     outputTest_.BclroutputsClick(decoder_.DigOutInvertMask);
 }
 
+// The dialog opens at once; its choices reach the port as a job, after
+// whatever needs the link before it.
 void TFmain::Setup1Click() {
     RunHandler(dialogs_, [this] {
-        const bool startPolling = RunPortSetup(*rtuPort_, settingsFile_, [this](SerialPort& port) {
-            ShowPortSetupDialog(port, this);
-        });
-        if (startPolling) tmodbus_.start();
-        ShowPortInStatus();
+        const std::optional<PortSetupChoice> choice = AskPortSetup(portSetup_, this);
+        auto applied = std::make_shared<PortSetupChoice>();
+        auto startPolling = std::make_shared<bool>(false);
+        pollCycle_->RunOnLink(
+            [this, choice, applied, startPolling](LinkAccess& access) {
+                *startPolling = RunPortSetup(access.port, settingsFile_, [&](SerialPort& port) {
+                    if (choice) ApplyPortSetup(port, *choice);
+                });
+                *applied = CurrentPortSetup(access.port);
+            },
+            [this, applied, startPolling](std::exception_ptr error) {
+                if (error) {
+                    ShowError(error);
+                    return;
+                }
+                portSetup_ = *applied;
+                ShowPortInStatus();
+                if (*startPolling) pollCycle_->StartPolling();
+            });
     });
 }
 
@@ -210,95 +262,44 @@ void TFmain::AutoBaud1Click() {
 }
 
 void TFmain::DetectBaudRate() {
+    const int startRate = StrToInt(settingsFile_.IniReadString("COMMS", "RTUBAUD", "57600"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Restored before any error box appears.
-    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    // A detection refused because a transaction waits has found nothing to tell.
-    const bool refused = link_.InTransaction();
-    const auto found =
-        AutoBaud(*rtuPort_, link_, settingsFile_, tmodbusTag_, [this](const std::string& rateText) {
-            // Shown without the list's change handling.
-            const QSignalBlocker quiet(config_.CBbaud422);
-            config_.CBbaud422->setCurrentIndex(
-                config_.CBbaud422->findText(QString::fromStdString(rateText)));
+    auto found = std::make_shared<std::optional<BaudRate>>();
+    auto lastRate = std::make_shared<BaudRate>(portSetup_.baudRate);
+    pollCycle_->RunOnLink(
+        [startRate, found, lastRate](LinkAccess& access) {
+            *found = AutoBaud(access.port, access.link, access.transactor, startRate);
+            *lastRate = access.port.GetBaudRate();
+        },
+        [this, found, lastRate](std::exception_ptr error) {
+            // Restored before any error box appears.
+            QApplication::restoreOverrideCursor();
+            if (error) {
+                ShowError(error);
+                return;
+            }
+            portSetup_.baudRate = *lastRate;
+            pollCycle_->Phase() = 0;
+            ReportDetection(*found);
+            if (!*found) return;
+            RunHandler(dialogs_, [this, found] {
+                settingsFile_.IniWriteString("COMMS", "RTUBAUD", BaudRateToStr(**found));
+                // The rate the port runs at: a stored number that names no rate ran it at 9600.
+                const QSignalBlocker quiet(config_.CBbaud422);  // no change handling
+                config_.CBbaud422->setCurrentIndex(
+                    config_.CBbaud422->findText(QString::number(BaudRateValue(**found))));
+            });
         });
-    if (!refused) ReportDetection(found);
 }
 
 // --- the poll tick -------------------------------------------------------------
 
 void TFmain::TmodbusTimer() {
-    RunHandler(dialogs_, [this] {
-        tmodbus_.stop();
-        tmodbus_.setInterval(pollInterval_);
-        // A port that is gone, or that cannot be opened, ends the tick with
-        // the timer stopped.
-        if (!PortReady()) return;
-        try {
-            RunPollPhase();
-        } catch (...) {
-            // Polling goes on; the error box comes after the restart.
-            RestartPollingOnInfoTab();
-            throw;
-        }
-        RestartPollingOnInfoTab();
-    });
-}
-
-// Follows the port: asks whether it exists only while the link is not marked
-// good, closes it when it has gone and opens it when it is there. Throws the
-// port's error when it cannot be opened, leaving phase and CommsOk as they are.
-bool TFmain::PortReady() {
-    if (!link_.CommsOk) portPresent_ = environment_.portExists(rtuPort_->Port());
-    if (!portPresent_) {
-        rtuPort_->Close();
-        link_.CommsOk = false;
-        linkStatus_.PortNotFound(rtuPort_->Port());
-        statusLine_->Show(linkStatus_);
-        return false;
-    }
-    if (!rtuPort_->Connected()) {
-        rtuPort_->Open();
-        link_.RxTimedOut = false;
-    }
-    link_.CommsOk = true;
-    return true;
-}
-
-// The request of the current phase, then the wrap of the phase. A tick that
-// fires while another handler's transaction waits for bytes starts none of
-// its own: sending nothing leaves the output test as it stands, so a pattern
-// or a restore due is not used up by a write that never went out.
-void TFmain::RunPollPhase() {
-    if (link_.InTransaction()) {
-        tmodbusTag_ = outputTest_.WrapPhase(tmodbusTag_, CycleTicked());
-        return;
-    }
-    // The live block reaches the pressure correction only while its group is
-    // shown; the configuration tab itself need not be the active page.
-    const bool extendedLive = !config_.GBprescomp->isHidden();
-    outputTest_.RunPhase(
-        tmodbusTag_, extendedLive,
-        [this](const PollAction& request, uint32_t value) {
-            link_.ModbusTransact(request.functionCode, request.start, request.count, value);
-        },
-        [this] { return CycleTicked(); });
-}
-
-void TFmain::RestartPollingOnInfoTab() {
-    if (pageControl1_->currentWidget() == tsInfo_) tmodbus_.start();
+    pollCycle_->Tick();
 }
 
 bool TFmain::CycleTicked() const {
     return info_.CBcycle->isChecked();
-}
-
-void TFmain::DecodeBlock(uint16_t blockStart, uint8_t functionCode, uint16_t count) {
-    decoder_.DecodeBlock(link_.RxBuf, blockStart, functionCode, count);
-}
-
-bool TFmain::SerialConfirmed() const {
-    return decoder_.SerialConfirmed();
 }
 
 // --- what the window tells about the link ------------------------------------
@@ -311,14 +312,10 @@ void TFmain::BuildViewMenu() {
     connect(traffic1_, &QAction::triggered, this, &TFmain::Traffic1Click);
 }
 
-// One observer of the link feeds both the traffic log and the status line.
 void TFmain::BuildStatusLine() {
     statusLine_ = new StatusLine(this);
     setStatusBar(statusLine_);
     connect(statusLine_->SetupButton(), &QPushButton::clicked, this, &TFmain::Setup1Click);
-    linkFeed_ = std::make_unique<LinkFeed>(
-        trafficLog_, this, [this](const LinkReport& report) { OnLinkReport(report); });
-    link_.SetObserver(linkFeed_.get());
     // Also when nothing reaches the link (the port has gone), values age.
     staleTimer_.setInterval(250);
     connect(&staleTimer_, &QTimer::timeout, this, &TFmain::RefreshStaleLook);
@@ -335,8 +332,14 @@ void TFmain::OnLinkReport(const LinkReport& report) {
     ShowPortInStatus();
 }
 
+void TFmain::OnPortChecked(bool present) {
+    if (present) return;
+    linkStatus_.PortNotFound(portSetup_.port);
+    statusLine_->Show(linkStatus_);
+}
+
 void TFmain::ShowPortInStatus() {
-    linkStatus_.SetPort(rtuPort_->Port(), static_cast<int>(BaudRateValue(rtuPort_->GetBaudRate())));
+    linkStatus_.SetPort(portSetup_.port, static_cast<int>(BaudRateValue(portSetup_.baudRate)));
     statusLine_->Show(linkStatus_);
 }
 
@@ -354,8 +357,8 @@ void TFmain::RefreshStaleLook() {
     const uint16_t liveCount =
         config_.GBprescomp->isHidden() ? reg::kLiveCount : reg::kLiveCountExtended;
     const uint32_t period = PollPeriodMs(
-        pollInterval_, static_cast<int>(BaudRateValue(rtuPort_->GetBaudRate())), liveCount);
-    staleLook_.Apply(ValuePanels(), staleWatch_.IsStale(environment_.clock.TickCount(), period));
+        pollInterval_, static_cast<int>(BaudRateValue(portSetup_.baudRate)), liveCount);
+    staleLook_.Apply(ValuePanels(), staleWatch_.IsStale(clock_.TickCount(), period));
 }
 
 std::vector<QLabel*> TFmain::ValuePanels() const {

@@ -25,31 +25,33 @@
 #include "app/window_status_view.h"
 #include "config/config_tab.h"
 #include "config/config_tab_layout.h"
-#include "modbus/link.h"
+#include "modbus/port_setup.h"
 #include "modbus/serial_port.h"
 #include "monitor/link_status.h"
-#include "monitor/link_jobs.h"
 #include "monitor/output_test.h"
+#include "monitor/poll_cycle.h"
 #include "monitor/stale_watch.h"
 #include "monitor/status_decoder.h"
 #include "platform/clock.h"
-#include "platform/event_pump.h"
 #include "platform/port_exists.h"
 
-// What the link runs on besides its port: the time base of its waits, what
-// lets window events through while it waits, and how the poll tick learns
-// whether the port still exists. Tests hand in fakes.
+// What the link runs on besides its port: the time base of its waits, how the
+// poll tick learns whether the port still exists, and where the link's work
+// runs (the tool gives it a thread of its own; tests run it in line, on a
+// fake clock).
 struct LinkEnvironment {
     Clock& clock;
-    EventPump& pump;
     std::function<bool(const std::string&)> portExists = PortExists;
+    PollCycle::MakeWorker makeWorker = [](QObject*) {
+        return std::make_unique<InlineLinkWorker>();
+    };
 };
 
 // The main window: the information and configuration tabs, the menus, the
 // copy pop-up and the poll timer, and the link to the unit that the timer
 // drives: the Modbus link, the status decoding into the window and the
 // output test.
-class TFmain : public QMainWindow, private LinkListener {
+class TFmain : public QMainWindow {
     Q_OBJECT
 public:
     // Client area in pixels at 96 dots per inch; Qt scales the whole layout
@@ -62,32 +64,32 @@ public:
     // The window's creation: builds the controls, makes TSinfo active, takes
     // the serial port and sets its name and rate, applies the settings to the
     // output test controls and the option locks, starts Tmodbus. The
-    // environment's clock and pump must outlive the window.
+    // environment's clock must outlive the window.
     TFmain(const ExePaths& paths, const StartupSettings& settings,
            std::unique_ptr<SerialPort> rtuPort, Dialogs& dialogs, LinkEnvironment environment,
            QWidget* parent = nullptr);
     ~TFmain() override;
 
     const ExePaths& Paths() const { return paths_; }
+    // The port; while the link works on it, only from inside a job.
     SerialPort& RtuPort() { return *rtuPort_; }
     uint16_t PollInterval() const { return pollInterval_; }
     char16_t TempUnit() const { return tempUnit_; }
 
     // The poll timer and its phase (what the timer's Tag holds; 0 at start).
     // Its timeout runs TmodbusTimer.
-    QTimer& Tmodbus() { return tmodbus_; }
-    int& TmodbusTag() { return tmodbusTag_; }
+    QTimer& Tmodbus() { return pollCycle_->Timer(); }
+    int& TmodbusTag() { return pollCycle_->Phase(); }
     // The answer of the last port-presence check, kept between ticks.
-    bool PortPresent() const { return portPresent_; }
+    bool PortPresent() const { return pollCycle_->PortPresent(); }
 
-    // The link to the unit and what hangs on it. Every transaction, whoever
-    // starts it, goes through Link(); its good replies are decoded into this
-    // window. The unit's own address (ReplyAddress) is the link's.
-    ModbusLink& Link() { return link_; }
+    // The poll cycle, through which every transaction reaches the unit; its
+    // good replies are decoded into this window. It keeps the unit's own
+    // address from the latest good reply.
+    PollCycle& Cycle() { return *pollCycle_; }
     StatusDecoder& Decoder() { return decoder_; }
     OutputTest& Outputs() { return outputTest_; }
     WindowStatusView& View() { return statusView_; }
-    Clock& LinkClock() { return environment_.clock; }
     Dialogs& Dlg() { return dialogs_; }
     ConfigTab& ConfigPage() { return *configTab_; }
 
@@ -116,12 +118,14 @@ public:
     const StaleLook& Staleness() const { return staleLook_; }
 
     // One poll tick; Tmodbus's timeout runs it. Runs at most one transaction,
-    // chosen by the poll phase, and never lets an error escape: it is shown
-    // in the standard error box.
+    // chosen by the poll phase, once whatever needs the link before it has
+    // ended; a port error is shown in the standard error box.
     void TmodbusTimer();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Closing during an output test first sends the restore.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildWindow();
@@ -131,6 +135,7 @@ private:
     void BuildViewMenu();
     void BuildStatusLine();
     void OnLinkReport(const LinkReport& report);
+    void OnPortChecked(bool present);
     void ShowPortInStatus();
     void ReportDetection(const std::optional<BaudRate>& found);
     void Traffic1Click();
@@ -138,15 +143,11 @@ private:
     void ApplyStartupSettings(const StartupSettings& settings);
     void OpenCopyPopup(QLabel* panel, const QPoint& position);
 
-    // Steps of the poll tick.
-    bool PortReady();
-    void RunPollPhase();
-    void RestartPollingOnInfoTab();
+    void BuildPollCycle(const LinkEnvironment& environment);
     bool CycleTicked() const;
-
-    // LinkListener: good replies go to the decoding.
-    void DecodeBlock(uint16_t blockStart, uint8_t functionCode, uint16_t count) override;
-    bool SerialConfirmed() const override;
+    // Leaving the information tab during an output test: the test ends and
+    // its restore goes out before whatever is asked for next.
+    void EndOutputTest(std::function<void()> done);
 
     // Handlers, named after control and event.
     void PageControl1Change();
@@ -157,21 +158,23 @@ private:
     void Setup1Click();
     void AutoBaud1Click();
 
-    // Baud-rate detection with a busy cursor; errors pass on to the caller
-    // (the AutoBaud menu command, or Apply after a change of the unit's rate).
+    // Baud-rate detection with a busy cursor, as a job after whatever runs;
+    // a stored rate that does not convert throws before anything is asked.
     void DetectBaudRate();
+    void ShowError(std::exception_ptr error);
     void ConnectConfigTab(uint16_t writeUnlockCode);
 
     ExePaths paths_;
     std::unique_ptr<SerialPort> rtuPort_;
     Dialogs& dialogs_;
-    LinkEnvironment environment_;
+    Clock& clock_;  // the link's, for the age of the values shown
     uint16_t pollInterval_ = 75;
     char16_t tempUnit_ = u'F';
-    QTimer tmodbus_;
-    int tmodbusTag_ = 0;
-    bool portPresent_ = false;
     bool centred_ = false;
+    bool closeRestoreSent_ = false;
+    // The port's settings as the last Setup or detection left them, to fill
+    // the setup dialog without touching the port the link works on.
+    PortSetupChoice portSetup_;
 
     PageControl* pageControl1_ = nullptr;
     QWidget* tsInfo_ = nullptr;
@@ -183,9 +186,12 @@ private:
     WindowStatusView statusView_{info_, config_};
     OutputTest outputTest_;
     StatusDecoder decoder_;
-    ModbusLink link_;
-    InlineLinkJobs linkJobs_{link_};
     SettingsFile settingsFile_;
+    // The link's observer: declared before the poll cycle, so it outlives
+    // the link's thread.
+    TrafficLog trafficLog_{[] { return QTime::currentTime().msecsSinceStartOfDay(); }};
+    std::unique_ptr<LinkFeed> linkFeed_;
+    std::unique_ptr<PollCycle> pollCycle_;
     std::unique_ptr<ConfigTab> configTab_;
     QAction* exit1_ = nullptr;
     QAction* setup1_ = nullptr;
@@ -195,13 +201,10 @@ private:
     // The panel on which PMcopy was last opened.
     QLabel* popupPanel_ = nullptr;
 
-    TrafficLog trafficLog_{[] { return QTime::currentTime().msecsSinceStartOfDay(); }};
     LinkStatus linkStatus_;
     StaleWatch staleWatch_;
     StaleLook staleLook_;
     QTimer staleTimer_;
-    // Declared after the link, so it goes first; the link is told to drop it.
-    std::unique_ptr<LinkFeed> linkFeed_;
     StatusLine* statusLine_ = nullptr;
     TrafficWindow* trafficWindow_ = nullptr;
     QAction* traffic1_ = nullptr;

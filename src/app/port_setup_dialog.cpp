@@ -133,9 +133,15 @@ QStringList OfferedPortNames(const QString& byIdFolder) {
     return names;
 }
 
+std::optional<PortSetupChoice> AskPortSetup(const PortSetupChoice& current, QWidget* parent) {
+    PortSetupDialog dialog(current, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Choice();
+}
+
 bool ShowPortSetupDialog(SerialPort& port, QWidget* parent) {
-    PortSetupDialog dialog(CurrentPortSetup(port), parent);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    ApplyPortSetup(port, dialog.Choice());
+    const std::optional<PortSetupChoice> choice = AskPortSetup(CurrentPortSetup(port), parent);
+    if (!choice) return false;
+    ApplyPortSetup(port, *choice);
     return true;
 }

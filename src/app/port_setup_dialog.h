@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QStringList>
+#include <optional>
 
 #include "modbus/port_setup.h"
 
@@ -38,6 +39,11 @@ inline const QString kSerialByIdFolder = QStringLiteral("/dev/serial/by-id");
 // The serial ports the system lists, by device path, then the entries of the
 // by-id folder when it exists, each once.
 QStringList OfferedPortNames(const QString& byIdFolder = kSerialByIdFolder);
+
+// Shows the dialog filled from `current`, modally: the choices after OK,
+// nothing after Cancel.
+std::optional<PortSetupChoice> AskPortSetup(const PortSetupChoice& current,
+                                            QWidget* parent = nullptr);
 
 // Shows the dialog for the port, modally. OK applies every choice to the port
 // (which may throw PortError, after the dialog has closed); Cancel changes

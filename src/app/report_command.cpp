@@ -12,17 +12,9 @@
 #include "modbus/com_port.h"
 #include "modbus/link.h"
 #include "monitor/unit_report_read.h"
-#include "platform/event_pump.h"
 #include "platform/process_list.h"
 
 namespace {
-
-// Nothing to show: the report takes its values from the transactions' results.
-class NoDisplay final : public LinkListener {
-public:
-    void DecodeBlock(uint16_t, uint8_t, uint16_t) override {}
-    bool SerialConfirmed() const override { return false; }
-};
 
 // The link marked usable before each request, as the poll tick marks it
 // while the port is open: one request that went unanswered does not keep the
@@ -32,12 +24,12 @@ public:
     explicit LinkKeptReady(ModbusLink& link) : link_(link) {}
     TransactionResult Transact(uint8_t functionCode, uint16_t startRegister, uint16_t count,
                                uint32_t value) override {
-        link_.CommsOk = true;
+        link_.MarkUsable();
         return link_.Transact(functionCode, startRegister, count, value);
     }
     void Pause(uint32_t ms) override { link_.Pause(ms); }
     void DrainInput() override {
-        link_.CommsOk = true;
+        link_.MarkUsable();
         link_.DrainInput();
     }
 
@@ -101,10 +93,7 @@ int MakeReport(SerialPort& port, Clock& clock, const ReportSetup& setup, std::os
         port.SetBaudRate(BaudRateFromNumber(setup.settings.rtuBaud));
         report.baud = BaudRateValue(port.GetBaudRate());
         port.Open();
-        NoEventPump pump;
-        NoDisplay display;
-        int pollPhase = 0;
-        ModbusLink link(port, clock, pump, display, pollPhase);
+        ModbusLink link(port, clock);
         LinkKeptReady ready(link);
         if (!ReadUnitForReport(ready, setup.settings.tempUnit, report)) {
             err << "No unit answered on " << report.port << " at " << report.baud << " baud.\n";

@@ -87,15 +87,6 @@ QSerialPort::FlowControl ToQt(FlowControl flow) {
 
 }  // namespace
 
-std::string PortDevicePath(const std::string& name) {
-#ifdef Q_OS_WIN
-    return name;
-#else
-    const bool isPath = name.starts_with('/') || name.starts_with("./") || name.starts_with("../");
-    return isPath ? name : "/dev/" + name;
-#endif
-}
-
 ComPort::ComPort() {
     serial_.setBaudRate(static_cast<qint32>(BaudRateValue(rate_)));
     ApplyLineSettings();
@@ -160,6 +151,14 @@ int ComPort::InputCount() {
     RequireUsable();
     PullWaitingInput();
     return static_cast<int>(std::min<qint64>(serial_.bytesAvailable(), INT_MAX));
+}
+
+void ComPort::WaitForInput(Clock& /*clock*/, uint32_t maxMs) {
+    RequireUsable();
+    if (serial_.bytesAvailable() > 0) return;
+    serial_.waitForReadyRead(static_cast<int>(std::min<uint32_t>(maxMs, INT_MAX)));
+    RequireUsable();
+    serial_.clearError();  // a wait that ran out leaves a time-out behind
 }
 
 uint8_t ComPort::ReadByte() {

@@ -5,11 +5,7 @@
 #include <string>
 
 #include "modbus/serial_port.h"
-
-// Where the system finds the serial port of that name. Linux: a name that starts with "/", "./"
-// or "../" is a path used as given; any other name is a device under /dev/ ("ttyUSB0",
-// "pts/3"), the rule Qt's own port list follows. Windows: the name itself ("COM1").
-std::string PortDevicePath(const std::string& name);
+#include "platform/port_exists.h"
 
 // The tool's one serial port, over Qt SerialPort. Every operation works without a running event
 // loop: waiting bytes are pulled from the driver when asked for, and writes are handed to the
@@ -40,8 +36,15 @@ public:
     bool Connected() const override;
 
     int InputCount() override;
+    // Sleeps in the system until the device has input, the time is up or the
+    // device fails (then the next call throws, as above).
+    void WaitForInput(Clock& clock, uint32_t maxMs) override;
     uint8_t ReadByte() override;
     void Write(const uint8_t* data, int count) override;
+
+    // Hands the port to the thread that is to use it from now on; called on
+    // the thread that holds it, with the port closed.
+    void MoveToThread(QThread* thread) { serial_.moveToThread(thread); }
 
 private:
     void ApplyLineSettings();

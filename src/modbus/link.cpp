@@ -4,7 +4,6 @@
 
 #include "modbus/serial_port.h"
 #include "platform/clock.h"
-#include "platform/event_pump.h"
 
 namespace {
 
@@ -18,6 +17,10 @@ int ElapsedMs(uint32_t startTick, uint32_t nowTick) {
     return elapsed;
 }
 
+// An exception reply: the function with its top bit set, the code, the CRC.
+constexpr uint16_t kExceptionReplyLength = 5;
+constexpr uint8_t kExceptionFlag = 0x80;
+
 // Marks the link busy for one scope, also when it is left by an exception.
 class BusyGuard {
 public:
@@ -30,25 +33,51 @@ private:
     bool& busy_;
 };
 
-}  // namespace
-
-ModbusLink::ModbusLink(SerialPort& port, Clock& clock, EventPump& pump, LinkListener& listener,
-                       int& pollPhase)
-    : port_(port), clock_(clock), pump_(pump), listener_(listener), pollPhase_(pollPhase) {}
-
-bool ModbusLink::LinkUsable() const {
-    return CommsOk && port_.Connected();
+uint16_t WordAt(const FrameBuffer& rx, int index) {
+    return static_cast<uint16_t>(rx[index] << 8 | rx[index + 1]);
 }
 
+}  // namespace
+
+void DecodeAndMovePhase(const TransactionResult& result, LinkListener& listener, int& pollPhase) {
+    if (!result.Good()) {
+        pollPhase = 0;
+        return;
+    }
+    listener.DecodeBlock(result.reply, result.startRegister, result.functionCode, result.count);
+    if (listener.SerialConfirmed()) ++pollPhase;
+}
+
+ModbusLink::ModbusLink(SerialPort& port, Clock& clock) : port_(port), clock_(clock) {}
+
+ModbusLink::ModbusLink(SerialPort& port, Clock& clock, LinkListener& listener, int& pollPhase)
+    : port_(port), clock_(clock), listener_(&listener), pollPhase_(&pollPhase) {}
+
+void ModbusLink::MarkUsable() {
+    commsOk_ = true;
+    rxTimedOut_ = false;
+}
+
+void ModbusLink::MarkDown() {
+    commsOk_ = false;
+}
+
+bool ModbusLink::LinkUsable() const {
+    return commsOk_ && port_.Connected();
+}
+
+// One byte, or 0 with rxTimedOut_ set when none came within timeoutMs of the
+// call. The port wakes the wait when bytes arrive; whatever has arrived is
+// then read without waiting again.
 uint8_t ModbusLink::ReadByteTimed(int timeoutMs) {
-    if (!LinkUsable() || RxTimedOut) return 0;
+    if (!LinkUsable() || rxTimedOut_) return 0;
     const uint32_t start = clock_.TickCount();
     while (port_.InputCount() <= 0) {
-        pump_.ProcessMessages();
-        clock_.Sleep(1);
-        // A handler run by the pump may have closed the port: the wait is over.
+        const int elapsed = ElapsedMs(start, clock_.TickCount());
+        port_.WaitForInput(clock_, static_cast<uint32_t>(std::max(timeoutMs - elapsed, 1)));
+        // A port that closed ends the wait.
         if (!LinkUsable() || ElapsedMs(start, clock_.TickCount()) >= timeoutMs) {
-            RxTimedOut = true;
+            rxTimedOut_ = true;
             return 0;
         }
     }
@@ -59,128 +88,180 @@ uint8_t ModbusLink::ReadByteTimed(int timeoutMs) {
 // a time-out, so those loops always end.
 uint8_t ModbusLink::ReadByteOrEnd(int timeoutMs) {
     if (!LinkUsable()) {
-        RxTimedOut = true;
+        rxTimedOut_ = true;
         return 0;
     }
     return ReadByteTimed(timeoutMs);
 }
 
 void ModbusLink::DrainInput() {
-    if (busy_) return;  // the line belongs to the transaction that is waiting
+    if (busy_) return;  // the line belongs to the transaction that is running
     BusyGuard guard(busy_);
     Drain();
 }
 
 void ModbusLink::Drain() {
     if (!LinkUsable()) return;
-    RxTimedOut = false;
-    while (!RxTimedOut) ReadByteOrEnd(DrainQuietMs);
-    RxTimedOut = false;
-    RxLen = 0;
+    rxTimedOut_ = false;
+    while (!rxTimedOut_) ReadByteOrEnd(DrainQuietMs);
+    rxTimedOut_ = false;
+    rxLen_ = 0;
 }
 
-uint16_t ModbusLink::SendRequest(uint8_t length, bool appendCrc) {
+// Sends the request in tx_ with its CRC and collects the reply; returns its
+// length, 0 for none.
+uint16_t ModbusLink::SendRequest(uint8_t length) {
     if (!LinkUsable()) return 0;
-    if (appendCrc) {
-        // The CRC goes right after the request in wire order; the same length
-        // therefore always sends the same frame.
-        Tx.TxLen = length;
-        Tx.TxAppendWord(ModbusCrc16(Tx.TxBuf.data(), length));
-    }
+    // The CRC goes right after the request in wire order; every attempt
+    // therefore sends the same frame.
+    tx_.TxLen = length;
+    tx_.TxAppendWord(ModbusCrc16(tx_.TxBuf.data(), length));
     if (port_.InputCount() > 0) Drain();
     if (!LinkUsable()) return 0;  // the port went away while stray input was drained
-    const int sentLength = std::min<int>(Tx.TxLen, static_cast<int>(Tx.TxBuf.size()));
-    port_.Write(Tx.TxBuf.data(), sentLength);
-    Tell(FrameKind::Request, Tx.TxBuf.data(), sentLength);
+    const int sentLength = std::min<int>(tx_.TxLen, static_cast<int>(tx_.TxBuf.size()));
+    port_.Write(tx_.TxBuf.data(), sentLength);
+    Tell(FrameKind::Request, tx_.TxBuf.data(), sentLength);
 
-    RxTimedOut = false;
-    RxLen = 0;
+    CollectReply();
+    // A reply that stopped short counts as none; an exception reply is one of
+    // those, but it is remembered.
+    if (rxTimedOut_) {
+        if (rxLen_ > 0 && !RememberException(functionCode_)) {
+            Tell(FrameKind::DamagedReply, rxBuf_.data(), rxLen_);
+        }
+        rxLen_ = 0;
+    }
+    return rxLen_;
+}
+
+// Collects bytes until the reply's length, framed by its third byte, is in,
+// or until a byte is 100 ms late. An adapter that hears its own sending hands
+// the request back first: bytes that repeat the whole request are dropped, and
+// the collection goes on for the unit's reply.
+void ModbusLink::CollectReply() {
+    rxTimedOut_ = false;
+    rxLen_ = 0;
     uint16_t expectedLength = kUnframedLength;
-    while (!RxTimedOut && RxLen < expectedLength) {
+    bool maybeEcho = true;  // every byte so far repeats the request
+    while (!rxTimedOut_ && rxLen_ < expectedLength) {
         const uint8_t byte = ReadByteOrEnd(ByteTimeoutMs);
-        if (RxTimedOut) break;
-        RxBuf[RxLen++] = byte;
-        replyBytesArrived_ = true;
-        if (RxLen == 3) expectedLength = ExpectedReplyLength(RxBuf);
+        if (rxTimedOut_) break;
+        rxBuf_[rxLen_++] = byte;
+        if (maybeEcho && byte != tx_.TxBuf[rxLen_ - 1]) maybeEcho = false;
+        if (!maybeEcho) replyBytesArrived_ = true;
+        if (maybeEcho && rxLen_ == tx_.TxLen) {
+            Tell(FrameKind::EchoSkipped, rxBuf_.data(), rxLen_);
+            rxLen_ = 0;
+            maybeEcho = false;
+            expectedLength = kUnframedLength;
+            continue;
+        }
+        if (rxLen_ == 3) expectedLength = ExpectedReplyLength(rxBuf_);
+        // The start of the echo of a longer request frames like a reply, but
+        // its CRC does not hold: it is the echo under way.
+        if (maybeEcho && rxLen_ >= expectedLength &&
+            ModbusCrc16(rxBuf_.data(), static_cast<uint8_t>(rxLen_)) != 0) {
+            expectedLength = tx_.TxLen;
+        }
     }
-    // A reply that stopped short counts as none; its bytes stay in RxBuf.
-    if (RxTimedOut) {
-        if (RxLen > 0) Tell(FrameKind::DamagedReply, RxBuf.data(), RxLen);
-        RxLen = 0;
-    }
-    return RxLen;
+}
+
+bool ModbusLink::RememberException(uint8_t functionCode) {
+    const bool exception = rxLen_ == kExceptionReplyLength &&
+                           rxBuf_[1] == (functionCode | kExceptionFlag) &&
+                           ModbusCrc16(rxBuf_.data(), kExceptionReplyLength) == 0;
+    if (!exception) return false;
+    lastResult_.outcome = LinkOutcome::Exception;
+    lastResult_.exceptionCode = rxBuf_[2];
+    Tell(FrameKind::ExceptionReply, rxBuf_.data(), rxLen_, rxBuf_[2]);
+    return true;
 }
 
 bool ModbusLink::ModbusTransact(uint8_t functionCode, uint16_t startRegister, uint16_t count,
                                 uint32_t value) {
-    if (busy_) return false;  // called by a handler while a transaction waits
+    if (busy_) return false;  // asked from inside a running transaction
     BusyGuard guard(busy_);
 
-    BuildRequest(Tx, UnitAddress, functionCode, startRegister, count, value);
-    BlockStart = startRegister;
-    const auto length = static_cast<uint8_t>(Tx.TxLen);
-    RxBuf.fill(0);
-    RxLen = 0;
+    BuildRequest(tx_, UnitAddress, functionCode, startRegister, count, value);
+    const auto length = static_cast<uint8_t>(tx_.TxLen);
+    rxBuf_.fill(0);
+    rxLen_ = 0;
     replyBytesArrived_ = false;
+    functionCode_ = functionCode;
     lastResult_ = {};
+    lastResult_.functionCode = functionCode;
+    lastResult_.startRegister = startRegister;
+    lastResult_.count = count;
     try {
-        RunAttempts(functionCode, count, length);
+        RunAttempts(functionCode, startRegister, count, length);
     } catch (...) {
-        // A failure of the port (or of a handler) passes on; the link stays
-        // marked good only if the unit had started to answer.
-        CommsOk = replyBytesArrived_;
+        // A failure of the port passes on; the link stays marked good only
+        // if the unit had started to answer.
+        commsOk_ = replyBytesArrived_;
         throw;
     }
+    if (listener_ != nullptr) DecodeAndMovePhase(lastResult_, *listener_, *pollPhase_);
     if (observer_ != nullptr) observer_->TransactionEnded(lastResult_);
     return true;
 }
 
-// Only silence is repeated: a damaged reply shows that the unit answers.
-void ModbusLink::RunAttempts(uint8_t functionCode, uint16_t count, uint8_t length) {
+// Only silence (an exception reply included) is repeated: a damaged reply
+// shows that the unit answers.
+void ModbusLink::RunAttempts(uint8_t functionCode, uint16_t startRegister, uint16_t count,
+                             uint8_t length) {
     bool replied = false;
     for (uint16_t attempt = 0; attempt < RetryLimit && !replied; ++attempt) {
-        replied = SendRequest(length, true) > 0;
+        replied = SendRequest(length) > 0;
         if (!replied) Drain();
     }
-    if (!replied) Tell(FrameKind::NoReply, nullptr, 0);
-    if (replied) {
-        ReplyAddress = RxBuf[0];  // the unit's own address, also from a damaged reply
-        const bool good = IsGoodReply(functionCode);
-        Tell(good ? FrameKind::Reply : FrameKind::DamagedReply, RxBuf.data(), RxLen);
-        lastResult_.outcome = good ? LinkOutcome::Good : LinkOutcome::Damaged;
-        if (good) {
-            lastResult_.replyAddress = RxBuf[0];
-            lastResult_.reply = RxBuf;
-            lastResult_.replyLength = RxLen;
-            listener_.DecodeBlock(BlockStart, functionCode, count);
-            if (listener_.SerialConfirmed()) ++pollPhase_;
-            CommsOk = true;
-            return;
-        }
+    commsOk_ = replied;
+    if (!replied) {
+        Tell(FrameKind::NoReply, nullptr, 0);
+        return;
     }
-    CommsOk = replied;
-    pollPhase_ = 0;
+    const bool good = IsGoodReply(functionCode, startRegister, count);
+    Tell(good ? FrameKind::Reply : FrameKind::DamagedReply, rxBuf_.data(), rxLen_);
+    lastResult_.outcome = good ? LinkOutcome::Good : LinkOutcome::Damaged;
+    lastResult_.exceptionCode = 0;
+    if (!good) return;
+    replyAddress_ = rxBuf_[0];  // the unit's own address
+    lastResult_.replyAddress = rxBuf_[0];
+    lastResult_.reply = rxBuf_;
+    lastResult_.replyLength = rxLen_;
 }
 
-// A frame that carries its correct CRC gives 0 when the CRC runs over all of
-// it. It must also carry the function code of the request: noise ahead of a
-// reply makes a frame of the wrong shape whose CRC holds by chance (one in
-// 65536), and the unit itself always answers with the function it was asked.
-bool ModbusLink::IsGoodReply(uint8_t functionCode) const {
-    return RxBuf[1] == functionCode &&
-           ModbusCrc16(RxBuf.data(), static_cast<uint8_t>(RxLen)) == 0 &&
-           !ReplyOutgrowsBuffer(RxBuf);
+// A good reply carries its correct CRC (0 when the CRC runs over all of it)
+// and matches its request: the same function (noise ahead of a reply can make
+// a frame of another shape whose CRC holds by chance), a read's byte count
+// for the registers asked, a write's echo of register and count.
+bool ModbusLink::IsGoodReply(uint8_t functionCode, uint16_t startRegister, uint16_t count) const {
+    if (rxBuf_[1] != functionCode || ReplyOutgrowsBuffer(rxBuf_) ||
+        ModbusCrc16(rxBuf_.data(), static_cast<uint8_t>(rxLen_)) != 0) {
+        return false;
+    }
+    if (functionCode == kFnReadHolding) return rxBuf_[2] == 2 * count;
+    if (functionCode == kFnWriteMultiple) {
+        return WordAt(rxBuf_, 2) == startRegister && WordAt(rxBuf_, 4) == count;
+    }
+    return true;
 }
 
 TransactionResult ModbusLink::Transact(uint8_t functionCode, uint16_t startRegister,
                                        uint16_t count, uint32_t value) {
-    if (!ModbusTransact(functionCode, startRegister, count, value)) return {};
+    if (!ModbusTransact(functionCode, startRegister, count, value)) {
+        TransactionResult refused;
+        refused.functionCode = functionCode;
+        refused.startRegister = startRegister;
+        refused.count = count;
+        return refused;
+    }
     return lastResult_;
 }
 
-void ModbusLink::Tell(FrameKind kind, const uint8_t* bytes, int length) {
+void ModbusLink::Tell(FrameKind kind, const uint8_t* bytes, int length, uint8_t exceptionCode) {
     if (observer_ == nullptr) return;
-    LinkFrame frame{kind, clock_.TickCount(), std::vector<uint8_t>(bytes, bytes + length)};
+    LinkFrame frame{kind, clock_.TickCount(), std::vector<uint8_t>(bytes, bytes + length),
+                    exceptionCode};
     observer_->FrameSeen(frame);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "modbus/baud_rate.h"
+#include "platform/clock.h"
 
 // A failure of the serial port itself (it cannot be opened, the adapter was
 // pulled). Carries the port's own message; reaches the standard error box.
@@ -47,6 +48,11 @@ public:
     virtual bool Connected() const = 0;
 
     virtual int InputCount() = 0;        // bytes waiting, without an event loop
+    // Returns once input may be waiting or maxMs have passed, whichever comes
+    // first; it may also return early, so callers look again. A port that has
+    // closed ends the wait. This one looks again after 1 ms of the clock, so a
+    // clock that only moves when slept on times every wait exactly.
+    virtual void WaitForInput(Clock& clock, uint32_t /*maxMs*/) { clock.Sleep(1); }
     virtual uint8_t ReadByte() = 0;      // called only when InputCount() > 0
     virtual void Write(const uint8_t* data, int count) = 0;
 };

@@ -16,6 +16,10 @@ enum class LinkOutcome {
 // What a transaction hands back. The reply is kept only when it is good.
 struct TransactionResult {
     LinkOutcome outcome = LinkOutcome::NoReply;
+    // The request it answers.
+    uint8_t functionCode = 0;
+    uint16_t startRegister = 0;
+    uint16_t count = 0;
     uint8_t exceptionCode = 0;  // with LinkOutcome::Exception
     uint8_t replyAddress = 0;   // the unit's own address, from a good reply
     FrameBuffer reply{};        // the good reply as it came, CRC included

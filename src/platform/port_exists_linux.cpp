@@ -6,9 +6,8 @@
 // fails with EBUSY while the tool itself holds the port (Qt locks it for
 // exclusive use), which would report our own open port as missing.
 bool PortExists(const std::string& portName) {
-    const std::string name = PortNameWithoutColon(portName);
-    if (name.empty()) return false;
-    const std::string path = name.find('/') == std::string::npos ? "/dev/" + name : name;
+    if (PortNameWithoutColon(portName).empty()) return false;
+    const std::string path = PortDevicePath(portName);
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }

@@ -13,7 +13,6 @@
 #include "modbus/com_port.h"
 #include "modbus/link.h"
 #include "platform/clock.h"
-#include "platform/event_pump.h"
 #include "support/recording_port.h"
 #include "support/temp_folder.h"
 
@@ -21,7 +20,7 @@ namespace {
 
 class CountingListener final : public LinkListener {
 public:
-    void DecodeBlock(uint16_t, uint8_t, uint16_t) override { ++decoded; }
+    void DecodeBlock(const FrameBuffer&, uint16_t, uint8_t, uint16_t) override { ++decoded; }
     bool SerialConfirmed() const override { return false; }
     int decoded = 0;
 };
@@ -56,10 +55,9 @@ TEST(AutoBaudOnTheSimulator, FindsAUnitAt9600AtTheFifthAttempt) {
     com.SetPort(unit.DevicePath());
     RecordingPort port(com);
     SystemClock clock;
-    NoEventPump pump;
     CountingListener listener;
     int phase = 1;
-    ModbusLink link(port, clock, pump, listener, phase);
+    ModbusLink link(port, clock, listener, phase);
     std::vector<std::string> shown;
 
     QElapsedTimer elapsed;
@@ -75,13 +73,13 @@ TEST(AutoBaudOnTheSimulator, FindsAUnitAt9600AtTheFifthAttempt) {
     EXPECT_EQ(settings.IniReadString("COMMS", "RTUBAUD", "?"), "9600");
     EXPECT_EQ(shown, std::vector<std::string>{"9600"});
     EXPECT_EQ(phase, 0);
-    EXPECT_TRUE(link.CommsOk);
+    EXPECT_TRUE(link.CommsOk());
     EXPECT_EQ(listener.decoded, 1);
     RecordProperty("detection_ms", static_cast<int>(ms));
 
     // The port is left open at the rate found: the next poll gets its info block.
     ASSERT_TRUE(link.ModbusTransact(3, 1000, 18, 0));
-    EXPECT_TRUE(link.CommsOk);
+    EXPECT_TRUE(link.CommsOk());
     EXPECT_EQ(listener.decoded, 2);
 }
 

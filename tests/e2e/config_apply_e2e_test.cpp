@@ -26,7 +26,7 @@ protected:
         port_.SetPort(device.toStdString());
         port_.SetBaudRate(BaudRate::br57600);
         port_.Open();
-        rig_.link.CommsOk = true;  // as the poll tick leaves it once the port is open
+        rig_.link.MarkUsable();  // as the poll tick leaves it once the port is open
     }
 
     void TearDown() override {
@@ -38,7 +38,7 @@ protected:
     // A poll of the live block, decoded as the information tab would show it.
     void ReadLiveBlock() {
         rig_.link.ModbusTransact(kFnReadHolding, reg::kLiveBlock, reg::kLiveCount, 0);
-        ASSERT_TRUE(rig_.link.CommsOk);
+        ASSERT_TRUE(rig_.link.CommsOk());
     }
 
     QTemporaryDir dir_;

@@ -14,7 +14,6 @@
 #include "modbus/link.h"
 #include "monitor/register_map.h"
 #include "platform/clock.h"
-#include "platform/event_pump.h"
 #include "sim_process.h"
 #include "support/frame_bytes.h"
 #include "support/pymodbus_peer.h"
@@ -70,7 +69,7 @@ struct RealLink {
         comPort.SetPort(device);
         comPort.SetBaudRate(rate);
         comPort.Open();
-        link.CommsOk = true;
+        link.MarkUsable();
     }
 
     // One transaction; false when the link refused to start it.
@@ -84,10 +83,9 @@ struct RealLink {
     ComPort comPort;
     WriteLoggingPort port{comPort};
     SystemClock clock;
-    NoEventPump pump;
     RecordingListener listener;
     int phase = 0;
-    ModbusLink link{port, clock, pump, listener, phase};
+    ModbusLink link{port, clock, listener, phase};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -311,8 +309,8 @@ protected:
 
 TEST_F(LinkOverPymodbusTest, ReadsTheInfoBlock) {
     ASSERT_TRUE(Tool().Transact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount));
-    EXPECT_TRUE(Tool().link.CommsOk);
-    EXPECT_EQ(Tool().link.ReplyAddress, 0);
+    EXPECT_TRUE(Tool().link.CommsOk());
+    EXPECT_EQ(Tool().link.ReplyAddress(), 0);
     EXPECT_EQ(Tool().link.RxLen, 3 + 2 * reg::kInfoCount + 2);
     for (const InfoRegister& r : kPeerInfoBlock) {
         EXPECT_EQ(Tool().Reg(r.number), r.value) << "register " << r.number;
@@ -335,12 +333,12 @@ TEST_F(LinkOverPymodbusTest, WritesOneAndTwoRegistersTheWayTheyReadBack) {
     };
     for (const Write& w : writes) {
         ASSERT_TRUE(Tool().Transact(kFnWriteMultiple, w.start, w.count, w.value));
-        EXPECT_TRUE(Tool().link.CommsOk) << "write at " << w.start;
+        EXPECT_TRUE(Tool().link.CommsOk()) << "write at " << w.start;
         EXPECT_EQ(Tool().link.RxLen, 8) << "write at " << w.start;
     }
 
     ASSERT_TRUE(Tool().Transact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount));
-    ASSERT_TRUE(Tool().link.CommsOk);
+    ASSERT_TRUE(Tool().link.CommsOk());
     EXPECT_EQ(Tool().Reg(1003), 0x001Fu);
     EXPECT_EQ(Tool().Reg(1004), 0x2345u);
     EXPECT_EQ(Tool().Reg(1008), 0xCAFEu);

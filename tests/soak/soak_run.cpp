@@ -9,7 +9,6 @@
 #include "modbus/link.h"
 #include "monitor/output_test.h"
 #include "monitor/status_decoder.h"
-#include "platform/event_pump.h"
 #include "simulated_port.h"
 #include "support/fake_clock.h"
 #include "support/fake_status_view.h"
@@ -83,12 +82,11 @@ class DecodeRecorder final : public LinkListener {
 public:
     explicit DecodeRecorder(StatusDecoder& decoder) : decoder_(decoder) {}
 
-    void Attach(const ModbusLink& link) { link_ = &link; }
-
-    void DecodeBlock(uint16_t blockStart, uint8_t functionCode, uint16_t count) override {
-        const auto begin = link_->RxBuf.begin();
-        decoded.emplace_back(begin, begin + std::min<size_t>(link_->RxLen, link_->RxBuf.size()));
-        decoder_.DecodeBlock(link_->RxBuf, blockStart, functionCode, count);
+    void DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,
+                     uint16_t count) override {
+        // A reply handed on is whole: as long as its framing says.
+        decoded.emplace_back(rx.begin(), rx.begin() + ExpectedReplyLength(rx));
+        decoder_.DecodeBlock(rx, blockStart, functionCode, count);
     }
     bool SerialConfirmed() const override { return decoder_.SerialConfirmed(); }
 
@@ -96,7 +94,6 @@ public:
 
 private:
     StatusDecoder& decoder_;
-    const ModbusLink* link_ = nullptr;
 };
 
 bool ArrivesInTime(const Reply& reply) {
@@ -112,9 +109,8 @@ public:
           port_(simPort_),
           decoder_(view_, outputTest_),
           listener_(decoder_),
-          link_(port_, clock_, pump_, listener_, phase_),
+          link_(port_, clock_, listener_, phase_),
           dice_(seed) {
-        listener_.Attach(link_);
         simPort_.SetPaced(false);
         port_.SetBaudRate(BaudRate::br57600);
         port_.Open();
@@ -126,10 +122,9 @@ public:
         slave_.Faults().gapMs = 1 + Below(kMaxGapMs);
         OperatorActs();
         clock_.Advance(Below(150));  // the poll interval, or a hurried technician
-        if (!link_.CommsOk) {
+        if (!link_.CommsOk()) {
             // The poll tick finds the port present and takes the link up again.
-            link_.CommsOk = true;
-            link_.RxTimedOut = false;
+            link_.MarkUsable();
         }
         try {
             outputTest_.RunPhase(
@@ -231,7 +226,6 @@ private:
     RtuSlave slave_;
     SimulatedPort simPort_;
     WatchedPort port_;
-    NoEventPump pump_;
     OutputTest outputTest_;
     FakeStatusView view_;
     StatusDecoder decoder_;

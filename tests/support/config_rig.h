@@ -13,7 +13,6 @@
 #include "monitor/output_test.h"
 #include "monitor/status_decoder.h"
 #include "platform/clock.h"
-#include "support/callback_pump.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_status_view.h"
 
@@ -21,12 +20,11 @@
 class DecoderListener final : public LinkListener {
 public:
     explicit DecoderListener(StatusDecoder& decoder) : decoder_(decoder) {}
-    void DecodeBlock(uint16_t blockStart, uint8_t functionCode, uint16_t count) override {
-        decoder_.DecodeBlock(link->RxBuf, blockStart, functionCode, count);
+    void DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,
+                     uint16_t count) override {
+        decoder_.DecodeBlock(rx, blockStart, functionCode, count);
     }
     bool SerialConfirmed() const override { return decoder_.SerialConfirmed(); }
-
-    const ModbusLink* link = nullptr;
 
 private:
     StatusDecoder& decoder_;
@@ -39,7 +37,7 @@ private:
 class ConfigRig {
 public:
     ConfigRig(SerialPort& port, Clock& clock, uint16_t unlockCode)
-        : link(port, clock, pump, listener, phase),
+        : link(port, clock, listener, phase),
           tab({controls, jobs, decoder, outputTest, dialogs, [this] { tmodbus.stop(); },
                [this] {
                    phase = 0;
@@ -51,7 +49,6 @@ public:
                    if (onAutoBaud) onAutoBaud();
                },
                unlockCode}) {
-        listener.link = &link;
         page.resize(685, 573);
         page.show();
     }
@@ -78,7 +75,6 @@ public:
     OutputTest outputTest;
     StatusDecoder decoder{view, outputTest};
     DecoderListener listener{decoder};
-    CallbackPump pump;  // does nothing unless a test gives it a handler
     int phase = 0;
     ModbusLink link;
     InlineLinkJobs jobs{link};

@@ -15,11 +15,14 @@ public:
         uint16_t count;
         bool operator==(const Call&) const = default;
     };
-    void DecodeBlock(uint16_t blockStart, uint8_t functionCode, uint16_t count) override {
+    void DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,
+                     uint16_t count) override {
         calls.push_back({blockStart, functionCode, count});
+        replies.push_back(rx);
     }
     bool SerialConfirmed() const override { return confirmed; }
 
     std::vector<Call> calls;
+    std::vector<FrameBuffer> replies;  // the reply of each call
     bool confirmed = false;
 };

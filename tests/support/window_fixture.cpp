@@ -19,10 +19,12 @@ std::string DescribeRequest(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 LinkEnvironment WindowFixture::Environment() {
-    return {clock, pump, [this](const std::string& name) {
-                presenceAsked.push_back(name);
-                return portPresent;
-            }};
+    LinkEnvironment environment{clock, [this](const std::string& name) {
+                                    presenceAsked.push_back(name);
+                                    return portPresent;
+                                }};
+    if (makeWorker) environment.makeWorker = makeWorker;
+    return environment;
 }
 
 TFmain& WindowFixture::Create(std::unique_ptr<SerialPort> port, const StartupSettings& settings) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "callback_pump.h"
 #include "fake_clock.h"
 #include "fake_dialogs.h"
 #include "rtu_slave.h"
@@ -14,8 +13,9 @@
 #include "unit_model.h"
 
 // A main window on fakes, for widget tests: a fake clock that advances when
-// the link sleeps, an event pump a test can hook, a port-presence check that
-// answers what the test says, and dialogs that record instead of showing.
+// the link sleeps, a port-presence check that answers what the test says, and
+// dialogs that record instead of showing. The link's work runs in line unless
+// the test gives a worker of its own.
 // The window's port is either one the test gives or the simulated unit.
 class WindowFixture {
 public:
@@ -30,8 +30,8 @@ public:
     ExePaths paths{"/opt/tool/", "tool", "/opt/tool/tool.ini"};
 
     FakeClock clock{1000};
-    CallbackPump pump;
     FakeDialogs dialogs;
+    PollCycle::MakeWorker makeWorker;
 
     TFmain& Create(std::unique_ptr<SerialPort> port, const StartupSettings& settings = {});
     // The simulated unit at the other end of the window's port, at the
@@ -65,3 +65,8 @@ private:
     SimulatedPort* simPort_ = nullptr;
     std::unique_ptr<TFmain> window_;
 };
+
+// The latest transaction got an answer from the unit, good or damaged.
+inline bool UnitAnswered(const PollCycle& cycle) {
+    return cycle.LastOutcome() == LinkOutcome::Good || cycle.LastOutcome() == LinkOutcome::Damaged;
+}

@@ -11,7 +11,6 @@
 #include "modbus/link.h"
 #include "modbus/port_setup.h"
 #include "simulated_port.h"
-#include "support/callback_pump.h"
 #include "support/fake_clock.h"
 #include "support/recording_port.h"
 #include "support/sim_requests.h"
@@ -23,7 +22,7 @@ using Rates = std::vector<int>;
 
 class StubListener final : public LinkListener {
 public:
-    void DecodeBlock(uint16_t, uint8_t, uint16_t) override { ++decoded; }
+    void DecodeBlock(const FrameBuffer&, uint16_t, uint8_t, uint16_t) override { ++decoded; }
     bool SerialConfirmed() const override { return true; }  // every good reply moves the phase
     int decoded = 0;
 };
@@ -41,9 +40,17 @@ struct DetectionRig {
     std::string SettingsText() const { return TempFolder::ReadFile(settings.Path()); }
     std::string StoredRate() const { return settings.IniReadString("COMMS", "RTUBAUD", "?"); }
 
+    // The detection as the window runs it: the stored rate converted first,
+    // the found rate stored and shown, the phase back to 0.
     std::optional<BaudRate> Detect() {
-        return AutoBaud(port, link, settings, phase,
-                        [this](const std::string& text) { shown.push_back(text); });
+        const int startRate = StrToInt(settings.IniReadString("COMMS", "RTUBAUD", "57600"));
+        const std::optional<BaudRate> found = AutoBaud(port, link, link, startRate);
+        if (found) {
+            settings.IniWriteString("COMMS", "RTUBAUD", BaudRateToStr(*found));
+            shown.push_back(std::to_string(BaudRateValue(*found)));
+        }
+        phase = 0;
+        return found;
     }
 
     Rates RatesTried() const {
@@ -58,10 +65,9 @@ struct DetectionRig {
     RtuSlave slave{model};
     SimulatedPort sim{slave, clock};
     RecordingPort port{sim};
-    CallbackPump pump;
     StubListener listener;
     int phase = kPhaseBefore;
-    ModbusLink link{port, clock, pump, listener, phase};
+    ModbusLink link{port, clock, listener, phase};
     SettingsFile settings{folder.PathOf("vantrel-tool.ini")};
     std::vector<std::string> shown;
 };
@@ -101,7 +107,7 @@ TEST_P(SilentUnitTest, TriesEightRatesOfTheChainAndStoresNothing) {
     EXPECT_EQ(rig.SettingsText(), GetParam().settings);
     EXPECT_TRUE(rig.shown.empty());
     EXPECT_EQ(rig.phase, 0);
-    EXPECT_FALSE(rig.link.CommsOk);
+    EXPECT_FALSE(rig.link.CommsOk());
     EXPECT_TRUE(rig.port.Connected());
     EXPECT_EQ(static_cast<int>(BaudRateValue(rig.port.GetBaudRate())), GetParam().tried.back());
 }
@@ -145,7 +151,7 @@ TEST_P(FoundTest, StopsAtTheRateThatGotAnAnswerAndStoresIt) {
     EXPECT_EQ(rig.listener.decoded, 1);
     // The good reply moved the phase on; the detection sets it back to 0.
     EXPECT_EQ(rig.phase, 0);
-    EXPECT_TRUE(rig.link.CommsOk);
+    EXPECT_TRUE(rig.link.CommsOk());
     EXPECT_TRUE(rig.port.Connected());
     EXPECT_EQ(rig.port.GetBaudRate(), *found);
 }
@@ -174,7 +180,7 @@ TEST(BaudDetection, ADamagedReplyCountsAsAnAnswer) {
     EXPECT_EQ(rig.StoredRate(), "38400");
     EXPECT_EQ(rig.shown, std::vector<std::string>{"38400"});
     EXPECT_EQ(rig.listener.decoded, 0);
-    EXPECT_TRUE(rig.link.CommsOk);
+    EXPECT_TRUE(rig.link.CommsOk());
     EXPECT_EQ(rig.phase, 0);
 }
 
@@ -210,34 +216,6 @@ TEST(BaudDetection, APortThatCannotBeOpenedEndsTheDetectionWithItsError) {
     EXPECT_EQ(rig.SettingsText(), before);
     EXPECT_TRUE(rig.shown.empty());
     EXPECT_EQ(rig.phase, kPhaseBefore);
-}
-
-// A handler run while a transaction waits for its reply asks for a detection:
-// it must neither close the port under that transaction nor take the refused
-// probe for an answer.
-TEST(BaudDetection, DoesNothingWhileAnotherTransactionWaits) {
-    DetectionRig rig(57600);
-    rig.WriteSettings("[COMMS]\nRTUBAUD=9600\n");
-    rig.port.SetBaudRate(BaudRate::br57600);
-    rig.port.Open();
-    rig.link.CommsOk = true;
-    std::optional<std::optional<BaudRate>> nested;
-    rig.pump.onProcess = [&] {
-        if (!nested) nested = rig.Detect();
-    };
-
-    ASSERT_TRUE(rig.link.ModbusTransact(kFnReadHolding, 1000, 18, 0));
-
-    ASSERT_TRUE(nested.has_value());
-    EXPECT_EQ(*nested, std::nullopt);
-    EXPECT_EQ(rig.port.opens, 1);
-    EXPECT_EQ(rig.port.closes, 0);
-    EXPECT_EQ(rig.port.GetBaudRate(), BaudRate::br57600);
-    EXPECT_EQ(rig.StoredRate(), "9600");
-    EXPECT_TRUE(rig.shown.empty());
-    // The transaction that was waiting got its reply.
-    EXPECT_EQ(rig.listener.decoded, 1);
-    EXPECT_TRUE(rig.link.CommsOk);
 }
 
 // Setup stores the rate chosen in the dialog, and the next detection starts there.

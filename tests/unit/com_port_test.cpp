@@ -51,19 +51,6 @@ protected:
 
 }  // namespace
 
-TEST(PortDevicePath, BareNamesLiveUnderDevAndPathsStayAsGiven) {
-    struct Case {
-        const char* name;
-        const char* path;
-    };
-    const Case cases[] = {
-        {"ttyUSB0", "/dev/ttyUSB0"},  {"ttyS0", "/dev/ttyS0"},    {"pts/3", "/dev/pts/3"},
-        {"/dev/ttyS1", "/dev/ttyS1"}, {"/tmp/unit", "/tmp/unit"}, {"./unit", "./unit"},
-        {"../unit", "../unit"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(PortDevicePath(c.name), c.path) << c.name;
-}
-
 TEST(ComPortOpen, MissingDeviceThrowsNamingThePortAndTheReason) {
     ComPort port;
     port.SetPort("ttyVantrelNoSuchPort");

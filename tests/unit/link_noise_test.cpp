@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "modbus/link.h"
-#include "platform/event_pump.h"
 #include "support/fake_clock.h"
 #include "support/frame_bytes.h"
 #include "support/scripted_port.h"
@@ -14,7 +13,7 @@ namespace {
 
 class CountingListener final : public LinkListener {
 public:
-    void DecodeBlock(uint16_t, uint8_t, uint16_t) override { ++decodes; }
+    void DecodeBlock(const FrameBuffer&, uint16_t, uint8_t, uint16_t) override { ++decodes; }
     bool SerialConfirmed() const override { return true; }
     int decodes = 0;
 };
@@ -45,16 +44,15 @@ TEST(LinkNoiseTest, NoiseAheadOfAReplyIsNotDecodedEvenWhenItsCrcHolds) {
     ScriptedPort port(clock);
     port.Open();
     port.ReplyToWrite(0, 2, line);
-    NoEventPump pump;
     CountingListener listener;
     int phase = 2;
-    ModbusLink link(port, clock, pump, listener, phase);
-    link.CommsOk = true;
+    ModbusLink link(port, clock, listener, phase);
+    link.MarkUsable();
     link.ModbusTransact(kFnReadHolding, 1100, 6, 0);
 
     EXPECT_EQ(listener.decodes, 0);
-    EXPECT_EQ(link.RxLen, 8u);  // the frame of the wrong shape, as collected
-    EXPECT_TRUE(link.CommsOk);  // a damaged reply: the unit answers
+    EXPECT_EQ(link.LastResult().outcome, LinkOutcome::Damaged);
+    EXPECT_TRUE(link.CommsOk());  // a damaged reply: the unit answers
     EXPECT_EQ(phase, 0);
     EXPECT_EQ(port.Writes().size(), 1u);  // and it is not repeated
 }

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "support/callback_pump.h"
 #include "support/fake_clock.h"
 #include "support/frame_bytes.h"
 #include "support/recording_listener.h"
@@ -16,19 +15,50 @@
 namespace {
 
 const Bytes kInfoRequest{0x00, 0x03, 0x03, 0xE8, 0x00, 0x12, 0x44, 0x66};
-const Bytes kGoodReply = ReadReply(0, {0x1234, 0x5678});  // 9 bytes
+const Bytes kGoodReply = ReadReply(0, {0x1234, 0x5678});  // 9 bytes, a read of 2 registers
+const Bytes kInfoReply = ReadReply(0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+                                       18});  // a read of the 18 registers of the info block
 const Bytes kWriteReply = WithCrc({0x00, 0x10, 0x03, 0xEB, 0x00, 0x01});
 const Bytes kExceptionReply = WithCrc({0x00, 0x83, 0x02});
 
-// Everything a transaction can change, to show that a refused one changed nothing.
+// What can be seen of a link, to show that a refused transaction changed nothing.
 struct LinkSnapshot {
-    FrameBuffer tx, rx;
-    uint16_t txLen, rxLen, blockStart, replyAddress;
-    bool commsOk, rxTimedOut;
+    LinkOutcome outcome;
+    uint16_t startRegister, replyLength;
+    uint8_t replyAddress;
+    bool commsOk;
     int phase;
-    size_t writes, unread;
+    size_t writes, unread, frames;
     uint32_t tick;
     bool operator==(const LinkSnapshot&) const = default;
+};
+
+// Keeps every frame the link reports; can act as a handler would when one
+// is reported.
+class RecordingObserver final : public LinkObserver {
+public:
+    void FrameSeen(const LinkFrame& frame) override {
+        frames.push_back(frame);
+        if (onFrame) onFrame(frame);
+    }
+    void TransactionEnded(const TransactionResult& result) override { results.push_back(result); }
+
+    std::vector<FrameKind> Kinds() const {
+        std::vector<FrameKind> kinds;
+        for (const auto& f : frames) kinds.push_back(f.kind);
+        return kinds;
+    }
+    // The bytes of the received frames of one kind.
+    std::vector<Bytes> Received(FrameKind kind) const {
+        std::vector<Bytes> received;
+        for (const auto& f : frames)
+            if (f.kind == kind) received.push_back(f.bytes);
+        return received;
+    }
+
+    std::vector<LinkFrame> frames;
+    std::vector<TransactionResult> results;
+    std::function<void(const LinkFrame&)> onFrame;
 };
 
 // Every case runs from several start ticks: an ordinary one, one 60 ms before
@@ -37,14 +67,15 @@ struct LinkSnapshot {
 // A link of its own, for one case of a table: its port open, the link
 // marked usable, its clock at the given start tick.
 struct CaseRig {
-    CaseRig(uint32_t start, int& phase) : clock{start}, link{port, clock, pump, listener, phase} {
+    CaseRig(uint32_t start, int& phase) : clock{start}, link{port, clock, listener, phase} {
         port.Open();
-        link.CommsOk = true;
+        link.MarkUsable();
+        link.SetObserver(&observer);
     }
     FakeClock clock;
     ScriptedPort port{clock};
-    CallbackPump pump;
     RecordingListener listener;
+    RecordingObserver observer;
     ModbusLink link;
 };
 
@@ -52,7 +83,8 @@ class LinkTest : public ::testing::TestWithParam<uint32_t> {
 protected:
     LinkTest() {
         port.Open();
-        link.CommsOk = true;
+        link.MarkUsable();
+        link.SetObserver(&observer);
     }
 
     // Milliseconds since the test began, across any wrap of the tick count.
@@ -63,26 +95,25 @@ protected:
         for (const auto& w : port.Writes()) times.push_back(At(w.tick));
         return times;
     }
-    Bytes RxBytes(size_t count) const {
-        return Bytes(link.RxBuf.begin(), link.RxBuf.begin() + count);
-    }
-    bool RxAllZero() const {
-        return std::all_of(link.RxBuf.begin(), link.RxBuf.end(), [](uint8_t b) { return b == 0; });
+    Bytes ReplyBytes() const {
+        const TransactionResult& r = link.LastResult();
+        return Bytes(r.reply.begin(), r.reply.begin() + r.replyLength);
     }
     LinkSnapshot Snapshot() const {
-        return {link.Tx.TxBuf,   link.RxBuf,           link.Tx.TxLen, link.RxLen,
-                link.BlockStart, link.ReplyAddress,    link.CommsOk,  link.RxTimedOut,
-                phase,           port.Writes().size(), port.Unread(), clock.Now()};
+        const TransactionResult& r = link.LastResult();
+        return {r.outcome,           r.startRegister, r.replyLength,       link.ReplyAddress(),
+                link.CommsOk(),      phase,           port.Writes().size(), port.Unread(),
+                observer.frames.size(), clock.Now()};
     }
     bool ReadInfoBlock() { return link.ModbusTransact(kFnReadHolding, 1000, 18, 0); }
 
     const uint32_t kStart = GetParam();
     FakeClock clock{kStart};
     ScriptedPort port{clock};
-    CallbackPump pump;
     RecordingListener listener;
+    RecordingObserver observer;
     int phase = 1;
-    ModbusLink link{port, clock, pump, listener, phase};
+    ModbusLink link{port, clock, listener, phase};
 };
 
 INSTANTIATE_TEST_SUITE_P(StartTicks, LinkTest,
@@ -94,24 +125,28 @@ TEST_P(LinkTest, SilentUnitGetsTheSameRequestThreeTimes150msApart) {
     EXPECT_EQ(WriteTimes(), (std::vector<uint32_t>{0, 150, 300}));
     for (const auto& w : port.Writes()) EXPECT_EQ(w.bytes, kInfoRequest);
     EXPECT_EQ(Elapsed(), 450u);
-    EXPECT_FALSE(link.CommsOk);
+    EXPECT_FALSE(link.CommsOk());
     EXPECT_EQ(phase, 0);
-    EXPECT_EQ(link.RxLen, 0);
-    EXPECT_TRUE(RxAllZero());
+    EXPECT_EQ(link.LastResult().outcome, LinkOutcome::NoReply);
+    // Nothing came back, so nothing but the requests and the end was seen.
+    EXPECT_EQ(observer.Kinds(), (std::vector<FrameKind>{FrameKind::Request, FrameKind::Request,
+                                                        FrameKind::Request, FrameKind::NoReply}));
     EXPECT_TRUE(listener.calls.empty());
     EXPECT_FALSE(link.InTransaction());
 }
 
 TEST_P(LinkTest, GoodReplyIsDecodedOnce) {
-    port.ReplyToWrite(0, 20, kGoodReply);
+    port.ReplyToWrite(0, 20, kInfoReply);
     ReadInfoBlock();
 
     EXPECT_EQ(port.Writes().size(), 1u);
     EXPECT_EQ(listener.calls, (std::vector<RecordingListener::Call>{{1000, kFnReadHolding, 18}}));
-    EXPECT_TRUE(link.CommsOk);
-    EXPECT_EQ(link.RxLen, kGoodReply.size());
-    EXPECT_EQ(RxBytes(kGoodReply.size()), kGoodReply);
-    EXPECT_EQ(link.BlockStart, 1000);
+    EXPECT_EQ(Bytes(listener.replies[0].begin(), listener.replies[0].begin() + kInfoReply.size()),
+              kInfoReply);
+    EXPECT_TRUE(link.CommsOk());
+    EXPECT_EQ(link.LastResult().outcome, LinkOutcome::Good);
+    EXPECT_EQ(ReplyBytes(), kInfoReply);
+    EXPECT_EQ(link.LastResult().startRegister, 1000);
     EXPECT_EQ(Elapsed(), 20u);  // done as soon as the last byte is in
 }
 
@@ -120,8 +155,8 @@ TEST_P(LinkTest, DamagedReplyIsNotRepeatedNorDecoded) {
         SCOPED_TRACE(damaged);
         ScriptedPort damagedPort{clock};
         damagedPort.Open();
-        ModbusLink damagedLink{damagedPort, clock, pump, listener, phase};
-        damagedLink.CommsOk = true;
+        ModbusLink damagedLink{damagedPort, clock, listener, phase};
+        damagedLink.MarkUsable();
         phase = 2;
         Bytes reply = kGoodReply;
         reply[damaged] ^= 0x10;
@@ -131,10 +166,12 @@ TEST_P(LinkTest, DamagedReplyIsNotRepeatedNorDecoded) {
         damagedLink.ModbusTransact(kFnReadHolding, 1000, 2, 0);
 
         EXPECT_EQ(damagedPort.Writes().size(), 1u);
-        EXPECT_TRUE(damagedLink.CommsOk);
+        EXPECT_TRUE(damagedLink.CommsOk());
         EXPECT_EQ(phase, 0);
-        EXPECT_EQ(damagedLink.ReplyAddress, reply[0]);
-        EXPECT_EQ(damagedLink.RxLen, reply.size());
+        // The unit's address is taken from good replies only.
+        EXPECT_EQ(damagedLink.ReplyAddress(), 0);
+        EXPECT_EQ(damagedLink.LastResult().outcome, LinkOutcome::Damaged);
+        EXPECT_EQ(damagedLink.LastResult().replyLength, 0);
         EXPECT_TRUE(listener.calls.empty());
     }
 }
@@ -154,7 +191,7 @@ TEST_P(LinkTest, GapsOfUnder100msAreToleratedAndLongerOnesDropTheReply) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CaseRig rig{kStart, phase};
-        auto& [caseClock, casePort, casePump, caseListener, caseLink] = rig;
+        auto& [caseClock, casePort, caseListener, caseObserver, caseLink] = rig;
         const Bytes head(kGoodReply.begin(), kGoodReply.end() - 1);
         casePort.ReplyToWrite(0, c.firstByteDelay, head);
         casePort.ReplyToWrite(0, c.firstByteDelay + c.gap, {kGoodReply.back()});
@@ -163,7 +200,7 @@ TEST_P(LinkTest, GapsOfUnder100msAreToleratedAndLongerOnesDropTheReply) {
         caseLink.ModbusTransact(kFnReadHolding, 1000, 2, 0);
 
         EXPECT_EQ(caseListener.calls.size(), 1u);
-        EXPECT_TRUE(caseLink.CommsOk);
+        EXPECT_TRUE(caseLink.CommsOk());
         if (c.firstAttemptGood) {
             EXPECT_EQ(casePort.Writes().size(), 1u);
         } else {
@@ -176,10 +213,10 @@ TEST_P(LinkTest, GapsOfUnder100msAreToleratedAndLongerOnesDropTheReply) {
     }
 }
 
-TEST_P(LinkTest, RxBufIsClearedOnceAtTheStartOfEachTransaction) {
-    port.ReplyToWrite(0, 5, kGoodReply);
+TEST_P(LinkTest, AReplyCutShortCarriesNothingOfTheReplyBeforeIt) {
+    port.ReplyToWrite(0, 5, kInfoReply);
     ReadInfoBlock();
-    ASSERT_EQ(RxBytes(kGoodReply.size()), kGoodReply);
+    ASSERT_EQ(ReplyBytes(), kInfoReply);
 
     // Next transaction: only its first attempt gets a few bytes.
     const Bytes cutShort{0x09, 0x03, 0x04};
@@ -187,27 +224,29 @@ TEST_P(LinkTest, RxBufIsClearedOnceAtTheStartOfEachTransaction) {
     ReadInfoBlock();
 
     EXPECT_EQ(port.Writes().size(), 4u);
-    EXPECT_EQ(link.RxLen, 0);
-    EXPECT_EQ(RxBytes(kGoodReply.size()), (Bytes{0x09, 0x03, 0x04, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(link.LastResult().outcome, LinkOutcome::NoReply);
+    EXPECT_EQ(link.LastResult().replyLength, 0);
+    EXPECT_EQ(observer.Received(FrameKind::DamagedReply), std::vector<Bytes>{cutShort});
 }
 
-TEST_P(LinkTest, RepliesThatNeverCompleteCountAsNoReplyAndStayInRxBuf) {
+TEST_P(LinkTest, RepliesThatNeverCompleteCountAsNoReplyAndAreReported) {
     const Bytes cutShort(kGoodReply.begin(), kGoodReply.begin() + 6);
-    for (const Bytes& reply : {kExceptionReply, cutShort}) {
+    const Bytes otherException = WithCrc({0x00, 0x90, 0x02});  // of a write, to a read
+    for (const Bytes& reply : {cutShort, otherException}) {
         SCOPED_TRACE(reply.size());
         CaseRig rig{kStart, phase};
-        auto& [caseClock, casePort, casePump, caseListener, caseLink] = rig;
+        auto& [caseClock, casePort, caseListener, caseObserver, caseLink] = rig;
         phase = 2;
         for (int attempt = 0; attempt < 3; ++attempt) casePort.ReplyToWrite(attempt, 10, reply);
 
         caseLink.ModbusTransact(kFnReadHolding, 1000, 2, 0);
 
         EXPECT_EQ(casePort.Writes().size(), 3u);
-        EXPECT_FALSE(caseLink.CommsOk);
+        EXPECT_FALSE(caseLink.CommsOk());
         EXPECT_EQ(phase, 0);
-        EXPECT_EQ(caseLink.RxLen, 0);
-        EXPECT_EQ(Bytes(caseLink.RxBuf.begin(), caseLink.RxBuf.begin() + reply.size()), reply);
-        EXPECT_EQ(caseLink.RxBuf[reply.size()], 0);
+        EXPECT_EQ(caseLink.LastResult().outcome, LinkOutcome::NoReply);
+        EXPECT_EQ(caseObserver.Received(FrameKind::DamagedReply),
+                  (std::vector<Bytes>{reply, reply, reply}));
         EXPECT_TRUE(caseListener.calls.empty());
     }
 }
@@ -216,9 +255,10 @@ TEST_P(LinkTest, ReplyFromAnyAddressIsAcceptedAndRecorded) {
     port.ReplyToWrite(0, 3, ReadReply(7, {0x0102}));
     link.ModbusTransact(kFnReadHolding, 1098, 1, 0);
 
-    EXPECT_EQ(link.ReplyAddress, 7);
+    EXPECT_EQ(link.ReplyAddress(), 7);
     EXPECT_EQ(listener.calls.size(), 1u);
-    EXPECT_EQ(RegValue(link.RxBuf, link.BlockStart, 1098, 1), 0x0102u);
+    EXPECT_EQ(RegValue(link.LastResult().reply, link.LastResult().startRegister, 1098, 1),
+              0x0102u);
 }
 
 TEST_P(LinkTest, GoodReplyAdvancesThePhaseOnlyOnceTheSerialIsConfirmed) {
@@ -240,8 +280,8 @@ TEST_P(LinkTest, GoodReplyAdvancesThePhaseOnlyOnceTheSerialIsConfirmed) {
         casePort.Open();
         RecordingListener caseListener;
         caseListener.confirmed = c.confirmed;
-        ModbusLink caseLink{casePort, clock, pump, caseListener, phase};
-        caseLink.CommsOk = true;
+        ModbusLink caseLink{casePort, clock, caseListener, phase};
+        caseLink.MarkUsable();
         phase = c.before;
         const bool write = c.fn == kFnWriteMultiple;
         casePort.ReplyToWrite(0, 5, write ? kWriteReply : kGoodReply);
@@ -249,14 +289,14 @@ TEST_P(LinkTest, GoodReplyAdvancesThePhaseOnlyOnceTheSerialIsConfirmed) {
         caseLink.ModbusTransact(c.fn, 1003, write ? 1 : 2, 5);
 
         EXPECT_EQ(phase, c.after);
-        EXPECT_TRUE(caseLink.CommsOk);
+        EXPECT_TRUE(caseLink.CommsOk());
         EXPECT_EQ(caseListener.calls,
                   (std::vector<RecordingListener::Call>{{1003, c.fn, uint16_t(write ? 1 : 2)}}));
     }
 }
 
 TEST_P(LinkTest, LinkMarkedDownSendsNothingAndTakesNoTime) {
-    link.CommsOk = false;
+    link.MarkDown();
     phase = 2;
     port.Schedule(kStart, {0xAA});
 
@@ -264,28 +304,10 @@ TEST_P(LinkTest, LinkMarkedDownSendsNothingAndTakesNoTime) {
 
     EXPECT_TRUE(port.Writes().empty());
     EXPECT_EQ(Elapsed(), 0u);
-    EXPECT_FALSE(link.CommsOk);
+    EXPECT_FALSE(link.CommsOk());
     EXPECT_EQ(phase, 0);
     EXPECT_EQ(port.Unread(), 1u);
-    EXPECT_EQ(pump.calls, 0);
-}
-
-TEST_P(LinkTest, ReadByteTimedReturnsAtOnceWhileDownOrTimedOut) {
-    port.Schedule(kStart, {0x42});
-    link.CommsOk = false;
-    EXPECT_EQ(link.ReadByteTimed(100), 0);
-    EXPECT_FALSE(link.RxTimedOut);
-
-    link.CommsOk = true;
-    link.RxTimedOut = true;
-    EXPECT_EQ(link.ReadByteTimed(100), 0);
-
-    link.RxTimedOut = false;
-    EXPECT_EQ(link.ReadByteTimed(100), 0x42);
-    EXPECT_EQ(link.ReadByteTimed(100), 0);
-    EXPECT_TRUE(link.RxTimedOut);
-    EXPECT_EQ(Elapsed(), 100u);
-    EXPECT_EQ(pump.calls, 100);  // each 1 ms sleep lets events be handled first
+    EXPECT_EQ(port.Calls(PortOp::InputCount), 0);
 }
 
 TEST_P(LinkTest, StrayInputIsDrainedUntil50msOfQuietBeforeTheRequest) {
@@ -302,7 +324,7 @@ TEST_P(LinkTest, StrayInputIsDrainedUntil50msOfQuietBeforeTheRequest) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CaseRig rig{kStart, phase};
-        auto& [caseClock, casePort, casePump, caseListener, caseLink] = rig;
+        auto& [caseClock, casePort, caseListener, caseObserver, caseLink] = rig;
         for (uint32_t t : c.strayTimes) casePort.Schedule(kStart + t, {0xEE});
         casePort.ReplyToWrite(0, 5, kGoodReply);
 
@@ -311,21 +333,18 @@ TEST_P(LinkTest, StrayInputIsDrainedUntil50msOfQuietBeforeTheRequest) {
         ASSERT_EQ(casePort.Writes().size(), 1u);
         EXPECT_EQ(casePort.Writes()[0].tick - kStart, c.writeTime);
         EXPECT_EQ(caseListener.calls.size(), 1u);
-        EXPECT_EQ(Bytes(caseLink.RxBuf.begin(), caseLink.RxBuf.begin() + 9), kGoodReply);
+        EXPECT_EQ(Bytes(caseListener.replies[0].begin(), caseListener.replies[0].begin() + 9),
+                  kGoodReply);
     }
 }
 
 TEST_P(LinkTest, DrainInputFromOutsideEndsAfter50msOfQuiet) {
     port.Schedule(kStart + 20, {1, 2, 3});
-    link.RxTimedOut = true;
-    link.RxLen = 9;
 
     link.DrainInput();
 
     EXPECT_EQ(Elapsed(), 70u);
     EXPECT_EQ(port.Unread(), 0u);
-    EXPECT_FALSE(link.RxTimedOut);
-    EXPECT_EQ(link.RxLen, 0);
     EXPECT_FALSE(link.InTransaction());
 }
 
@@ -345,20 +364,20 @@ TEST_P(LinkTest, PortErrorPassesOnAndLeavesThePhaseAlone) {
         SCOPED_TRACE(c.what);
         ScriptedPort casePort{clock};
         casePort.Open();
-        ModbusLink caseLink{casePort, clock, pump, listener, phase};
-        caseLink.CommsOk = true;
+        ModbusLink caseLink{casePort, clock, listener, phase};
+        caseLink.MarkUsable();
         phase = 2;
         casePort.ReplyToWrite(0, c.bytesArrived ? 5 : 1000, kGoodReply);
         casePort.ThrowOnCall(c.op, c.nth, "adapter pulled out");
 
         EXPECT_THROW(caseLink.ModbusTransact(kFnReadHolding, 1000, 2, 0), PortError);
 
-        EXPECT_EQ(caseLink.CommsOk, c.bytesArrived);
+        EXPECT_EQ(caseLink.CommsOk(), c.bytesArrived);
         EXPECT_EQ(phase, 2);
         EXPECT_TRUE(listener.calls.empty());
         // The link is free again: the next transaction runs.
         EXPECT_FALSE(caseLink.InTransaction());
-        caseLink.CommsOk = true;
+        caseLink.MarkUsable();
         EXPECT_TRUE(caseLink.ModbusTransact(kFnReadHolding, 1000, 2, 0));
     }
 }
@@ -368,8 +387,8 @@ TEST_P(LinkTest, ReadReplyTooLongForRxBufIsCutAt255BytesAndCountsAsDamaged) {
         SCOPED_TRACE(int(byteCount));
         ScriptedPort casePort{clock};
         casePort.Open();
-        ModbusLink caseLink{casePort, clock, pump, listener, phase};
-        caseLink.CommsOk = true;
+        ModbusLink caseLink{casePort, clock, listener, phase};
+        caseLink.MarkUsable();
         phase = 2;
         // 253 bytes and their CRC: the first 255 bytes would pass the CRC test.
         Bytes reply{0x05, kFnReadHolding, byteCount};
@@ -382,29 +401,22 @@ TEST_P(LinkTest, ReadReplyTooLongForRxBufIsCutAt255BytesAndCountsAsDamaged) {
         caseLink.ModbusTransact(kFnReadHolding, 1000, 2, 0);
 
         EXPECT_EQ(casePort.Writes().size(), 1u);
-        EXPECT_EQ(caseLink.RxLen, 255);
-        EXPECT_EQ(caseLink.RxBuf[255], 0);
-        EXPECT_TRUE(caseLink.CommsOk);
-        EXPECT_EQ(caseLink.ReplyAddress, 5);
+        EXPECT_EQ(caseLink.LastResult().outcome, LinkOutcome::Damaged);
+        EXPECT_TRUE(caseLink.CommsOk());
+        EXPECT_EQ(caseLink.ReplyAddress(), 0);  // not from a damaged reply
         EXPECT_EQ(phase, 0);
         EXPECT_TRUE(listener.calls.empty());
     }
 }
 
 TEST_P(LinkTest, WaitsEndWhenThePortClosesUnderThem) {
-    enum class Closer { PortItself, Handler, DuringStrayInput };
-    for (Closer closer : {Closer::PortItself, Closer::Handler, Closer::DuringStrayInput}) {
+    enum class Closer { PortItself, DuringStrayInput };
+    for (Closer closer : {Closer::PortItself, Closer::DuringStrayInput}) {
         SCOPED_TRACE(static_cast<int>(closer));
         CaseRig rig{kStart, phase};
-        auto& [caseClock, casePort, casePump, caseListener, caseLink] = rig;
+        auto& [caseClock, casePort, caseListener, caseObserver, caseLink] = rig;
         phase = 2;
-        if (closer == Closer::Handler) {
-            casePump.onProcess = [&rig, this] {
-                if (rig.clock.Now() - kStart == 40) rig.port.Close();
-            };
-        } else {
-            casePort.CloseAt(kStart + 40);
-        }
+        casePort.CloseAt(kStart + 40);
         if (closer == Closer::DuringStrayInput) {
             casePort.Schedule(kStart, {0xEE});
             casePort.Schedule(kStart + 30, {0xEE});
@@ -416,7 +428,7 @@ TEST_P(LinkTest, WaitsEndWhenThePortClosesUnderThem) {
         // would throw).
         EXPECT_EQ(casePort.Writes().size(), closer == Closer::DuringStrayInput ? 0u : 1u);
         EXPECT_LE(caseClock.Now() - kStart, 41u);
-        EXPECT_FALSE(caseLink.CommsOk);
+        EXPECT_FALSE(caseLink.CommsOk());
         EXPECT_EQ(phase, 0);
         EXPECT_FALSE(caseLink.InTransaction());
     }
@@ -427,7 +439,7 @@ TEST_P(LinkTest, DrainInputEndsWhenThePortClosesDuringEndlessNoise) {
     port.CloseAt(kStart + 205);
     link.DrainInput();
     EXPECT_EQ(Elapsed(), 205u);
-    EXPECT_FALSE(link.RxTimedOut);
+    EXPECT_FALSE(link.InTransaction());
 }
 
 // A driver that closes the port right after handing over a byte: the next
@@ -440,28 +452,30 @@ TEST_P(LinkTest, LoopsEndWhenThePortClosesRightAfterARead) {
 
     ScriptedPort replyPort{clock};
     replyPort.Open();
-    ModbusLink replyLink{replyPort, clock, pump, listener, phase};
-    replyLink.CommsOk = true;
+    ModbusLink replyLink{replyPort, clock, listener, phase};
+    replyLink.MarkUsable();
+    replyLink.SetObserver(&observer);
     replyPort.ReplyToWrite(0, 5, kGoodReply);
     replyPort.CloseAfterCall(PortOp::ReadByte, 4);
 
     replyLink.ModbusTransact(kFnReadHolding, 1000, 2, 0);
 
-    // The four bytes that came stay in RxBuf; no made-up byte follows them.
-    EXPECT_EQ(replyLink.RxLen, 0);
-    EXPECT_EQ(Bytes(replyLink.RxBuf.begin(), replyLink.RxBuf.begin() + 5),
-              (Bytes{kGoodReply[0], kGoodReply[1], kGoodReply[2], kGoodReply[3], 0}));
+    // The four bytes that came are reported; no made-up byte follows them.
+    EXPECT_EQ(replyLink.LastResult().outcome, LinkOutcome::NoReply);
+    EXPECT_EQ(observer.Received(FrameKind::DamagedReply),
+              (std::vector<Bytes>{{kGoodReply[0], kGoodReply[1], kGoodReply[2], kGoodReply[3]}}));
     EXPECT_EQ(replyPort.Writes().size(), 1u);
-    EXPECT_FALSE(replyLink.CommsOk);
+    EXPECT_FALSE(replyLink.CommsOk());
     EXPECT_TRUE(listener.calls.empty());
 }
 
-TEST_P(LinkTest, TransactionStartedByAHandlerDuringTheWaitIsRefused) {
-    port.ReplyToWrite(0, 30, kGoodReply);
+// An observer told of the request starts a transaction of its own.
+TEST_P(LinkTest, TransactionStartedFromInsideARunningOneIsRefused) {
+    port.ReplyToWrite(0, 30, kInfoReply);
     bool handlerRan = false;
     std::optional<bool> nestedRan;
     std::optional<LinkSnapshot> before, after;
-    pump.onProcess = [&] {
+    observer.onFrame = [&](const LinkFrame&) {
         if (std::exchange(handlerRan, true)) return;
         before = Snapshot();
         nestedRan = link.ModbusTransact(kFnWriteMultiple, 1003, 1, 5);
@@ -480,21 +494,95 @@ TEST_P(LinkTest, TransactionStartedByAHandlerDuringTheWaitIsRefused) {
     EXPECT_EQ(listener.calls, (std::vector<RecordingListener::Call>{{1000, kFnReadHolding, 18}}));
 }
 
-TEST_P(LinkTest, TransactionStartedDuringAnOutsideDrainIsRefused) {
-    port.Schedule(kStart + 10, {0xEE});
-    bool handlerRan = false;
-    std::optional<bool> nestedRan;
-    pump.onProcess = [&] {
-        if (!std::exchange(handlerRan, true)) {
-            nestedRan = link.ModbusTransact(kFnReadHolding, 1000, 18, 0);
-        }
+// What each reply makes of a transaction: a good reply must also match its
+// request; the adapter's echo of the request is skipped; an exception reply
+// is repeated like silence but remembered.
+TEST_P(LinkTest, RepliesAreCheckedAgainstTheirRequest) {
+    const Bytes readRequest = kInfoRequest;  // read 1000x18
+    const Bytes writeRequest = WithCrc({0x00, 0x10, 0x03, 0xEB, 0x00, 0x01, 0x02, 0x00, 0x05});
+    const Bytes writeReply = WithCrc({0x07, 0x10, 0x03, 0xEB, 0x00, 0x01});
+    Bytes infoFromUnit7 = kInfoReply;
+    infoFromUnit7[0] = 7;
+    infoFromUnit7 = WithCrc(Bytes(infoFromUnit7.begin(), infoFromUnit7.end() - 2));
+    const auto then = [](Bytes a, const Bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
     };
+    struct Case {
+        const char* what;
+        bool write;
+        std::vector<Bytes> replies;  // to each attempt
+        LinkOutcome outcome;
+        size_t writes;
+        bool commsOk;
+        uint8_t replyAddress, exceptionCode;
+        std::vector<FrameKind> received;
+    };
+    using K = FrameKind;
+    const Case cases[] = {
+        {"read, good", false, {infoFromUnit7}, LinkOutcome::Good, 1, true, 7, 0, {K::Reply}},
+        {"read, byte count of another read", false, {ReadReply(7, {1, 2})}, LinkOutcome::Damaged,
+         1, true, 0, 0, {K::DamagedReply}},
+        {"write, good", true, {writeReply}, LinkOutcome::Good, 1, true, 7, 0, {K::Reply}},
+        {"write, echo of another register", true,
+         {WithCrc({0x07, 0x10, 0x03, 0xEC, 0x00, 0x01})}, LinkOutcome::Damaged, 1, true, 0, 0,
+         {K::DamagedReply}},
+        {"write, echo of another count", true, {WithCrc({0x07, 0x10, 0x03, 0xEB, 0x00, 0x02})},
+         LinkOutcome::Damaged, 1, true, 0, 0, {K::DamagedReply}},
+        {"read, the adapter's echo and no unit", false, {readRequest, readRequest, readRequest},
+         LinkOutcome::NoReply, 3, false, 0, 0, {K::EchoSkipped, K::EchoSkipped, K::EchoSkipped}},
+        {"write, the adapter's echo and no unit", true, {writeRequest, writeRequest, writeRequest},
+         LinkOutcome::NoReply, 3, false, 0, 0, {K::EchoSkipped, K::EchoSkipped, K::EchoSkipped}},
+        {"read, the echo then the unit", false, {then(readRequest, infoFromUnit7)},
+         LinkOutcome::Good, 1, true, 7, 0, {K::EchoSkipped, K::Reply}},
+        {"write, the echo then the unit", true, {then(writeRequest, writeReply)},
+         LinkOutcome::Good, 1, true, 7, 0, {K::EchoSkipped, K::Reply}},
+        {"read, exception three times", false,
+         {kExceptionReply, kExceptionReply, kExceptionReply}, LinkOutcome::Exception, 3, false, 0,
+         2, {K::ExceptionReply, K::ExceptionReply, K::ExceptionReply}},
+        {"write, exception then a good reply", true,
+         {WithCrc({0x07, 0x90, 0x04}), writeReply}, LinkOutcome::Good, 2, true, 7, 0,
+         {K::ExceptionReply, K::Reply}},
+        {"write, the echo then an exception, then silence", true,
+         {then(writeRequest, WithCrc({0x07, 0x90, 0x03}))}, LinkOutcome::Exception, 3, false, 0,
+         3, {K::EchoSkipped, K::ExceptionReply}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaseRig rig{kStart, phase};
+        auto& [caseClock, casePort, caseListener, caseObserver, caseLink] = rig;
+        for (size_t i = 0; i < c.replies.size(); ++i) casePort.ReplyToWrite(int(i), 5, c.replies[i]);
 
-    link.DrainInput();
+        const TransactionResult result =
+            c.write ? caseLink.Transact(kFnWriteMultiple, 1003, 1, 5)
+                    : caseLink.Transact(kFnReadHolding, 1000, 18, 0);
 
-    EXPECT_EQ(nestedRan, std::optional<bool>(false));
-    EXPECT_TRUE(port.Writes().empty());
-    EXPECT_EQ(Elapsed(), 60u);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.exceptionCode, c.exceptionCode);
+        EXPECT_EQ(casePort.Writes().size(), c.writes);
+        for (const auto& w : casePort.Writes()) {
+            EXPECT_EQ(w.bytes, c.write ? writeRequest : readRequest);
+        }
+        EXPECT_EQ(caseLink.CommsOk(), c.commsOk);
+        EXPECT_EQ(caseLink.ReplyAddress(), c.replyAddress);
+        EXPECT_EQ(caseListener.calls.size(), c.outcome == LinkOutcome::Good ? 1u : 0u);
+        std::vector<FrameKind> received;
+        for (FrameKind kind : caseObserver.Kinds()) {
+            if (kind != K::Request && kind != K::NoReply) received.push_back(kind);
+        }
+        EXPECT_EQ(received, c.received);
+    }
+}
+
+// Silence after the echo is timed from the echo's last byte, as from any byte.
+TEST_P(LinkTest, AnEchoWithoutAUnitKeepsTheTimingOfSilence) {
+    for (int attempt = 0; attempt < 3; ++attempt) port.ReplyToWrite(attempt, 2, kInfoRequest);
+
+    ReadInfoBlock();
+
+    EXPECT_EQ(WriteTimes(), (std::vector<uint32_t>{0, 152, 304}));
+    EXPECT_EQ(Elapsed(), 456u);
+    EXPECT_FALSE(link.CommsOk());
 }
 
 }  // namespace

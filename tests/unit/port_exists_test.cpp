@@ -14,6 +14,29 @@ TEST(PortExists, OneTrailingColonIsDropped) {
 
 #if defined(__linux__)
 
+// One rule for the presence check and the open: what a technician types in
+// the settings file or the setup dialog, and where both look for it.
+TEST(PortDevicePath, NamesAsTypedAndWhereThePortIsLookedFor) {
+    struct Case {
+        const char* name;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"ttyUSB0", "/dev/ttyUSB0"},
+        {"ttyUSB0:", "/dev/ttyUSB0"},
+        {"ttyS0", "/dev/ttyS0"},
+        {"pts/3", "/dev/pts/3"},
+        {"serial/by-id/usb-FTDI_FT232R-if00-port0", "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0"},
+        {"serial/by-id/usb-FTDI_FT232R-if00-port0:", "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0"},
+        {"/dev/ttyS1", "/dev/ttyS1"},
+        {"/dev/ttyS1:", "/dev/ttyS1"},
+        {"/tmp/unit", "/tmp/unit"},
+        {"./unit", "./unit"},
+        {"../unit", "../unit"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PortDevicePath(c.name), c.path) << c.name;
+}
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -66,6 +89,21 @@ TEST(PortExists, BareNameIsLookedForUnderDev) {
     EXPECT_TRUE(PortExists("ptmx"));
     EXPECT_TRUE(PortExists("ptmx:"));
     EXPECT_FALSE(PortExists("vantrel-no-such-port"));
+}
+
+// A relative name with a folder in it is a device under /dev, as the open
+// takes it, not a path from the folder the tool was started in.
+TEST(PortExists, RelativeNameWithAFolderIsLookedForUnderDev) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.SlavePath().starts_with("/dev/pts/"));
+    const std::string relative = pty.SlavePath().substr(std::string("/dev/").size());
+    EXPECT_TRUE(PortExists(relative));
+    EXPECT_TRUE(PortExists(relative + ":"));
+
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path("/");  // where "dev/pts/N" would also resolve
+    EXPECT_FALSE(PortExists("dev/" + relative));
+    std::filesystem::current_path(cwd);
 }
 
 TEST(PortExists, OnlyCharacterDevicesCount) {

@@ -13,19 +13,12 @@
 #include "modbus/link.h"
 #include "monitor/display_text.h"
 #include "monitor/unit_report_read.h"
-#include "platform/event_pump.h"
 #include "simulated_port.h"
 #include "support/fake_clock.h"
 
 namespace {
 
 using Names = std::vector<std::string>;
-
-class NoDecode final : public LinkListener {
-public:
-    void DecodeBlock(uint16_t, uint8_t, uint16_t) override {}
-    bool SerialConfirmed() const override { return false; }
-};
 
 // The simulated unit through the real link on a fake clock. Requests to one
 // block can be given a fault of the line; the link is marked usable before
@@ -50,7 +43,7 @@ public:
     TransactionResult Transact(uint8_t fn, uint16_t start, uint16_t count,
                                uint32_t value) override {
         sent.push_back(std::to_string(start) + "x" + std::to_string(count));
-        link.CommsOk = true;
+        link.MarkUsable();
         slave.Faults() = always;
         if (start == faultyStart) faulty(slave.Faults());
         const TransactionResult result = link.Transact(fn, start, count, value);
@@ -59,7 +52,7 @@ public:
     }
     void Pause(uint32_t ms) override { link.Pause(ms); }
     void DrainInput() override {
-        link.CommsOk = true;
+        link.MarkUsable();
         link.DrainInput();
     }
 
@@ -73,10 +66,7 @@ public:
     UnitModel model;
     RtuSlave slave{model};
     SimulatedPort port{slave, clock};
-    NoDecode listener;
-    int phase = 0;
-    NoEventPump pump;
-    ModbusLink link{port, clock, pump, listener, phase};
+    ModbusLink link{port, clock};
 
     FaultSettings always;  // on every request
     uint16_t faultyStart = 0;

@@ -43,7 +43,7 @@ public:
     explicit ProofRig(uint16_t unitType = 10008) : unit(Unit(unitType)), rig(port, clock, kUnlockCode) {
         port.SetBaudRate(BaudRate::br57600);
         port.Open();
-        rig.link.CommsOk = true;
+        rig.link.MarkUsable();
     }
 
     static UnitConfig Unit(uint16_t unitType) {
@@ -268,12 +268,12 @@ TEST_P(ApplyProofTest, TheUnitGetsOnlyWhatTheOperatorChangedAndTheScreenSaysWhat
     ProofRig r(c.unitType);
     r.rig.onAutoBaud = [&r] {
         r.port.SetBaudRate(BaudRateFromNumber(r.slave.LineRate()));
-        r.rig.link.CommsOk = true;
+        r.rig.link.MarkUsable();
     };
     c.before(r);
     r.Poll();
     r.rig.SelectConfigTab();
-    r.rig.link.CommsOk = true;
+    r.rig.link.MarkUsable();
     c.edit(r);
     r.Apply();
     c.check(r);

@@ -65,11 +65,11 @@ public:
         rig.requestCount = [this] { return port.Requests().size(); };
         port.SetBaudRate(BaudRate::br57600);
         port.Open();
-        rig.link.CommsOk = true;  // the poll tick has found the unit
+        rig.link.MarkUsable();  // the poll tick has found the unit
         rig.decoder.HasExtendedConfig = true;  // as the info block of a type 10008 unit sets
         rig.onAutoBaud = [this] {
             port.SetBaudRate(BaudRateFromNumber(slave.LineRate()));
-            rig.link.CommsOk = true;
+            rig.link.MarkUsable();
         };
     }
 
@@ -393,7 +393,7 @@ std::vector<ApplyCase> Cases() {
         {"with the link down nothing goes out and the screen says so",
          Nothing,
          [](ApplyRig& r) {
-             r.rig.link.CommsOk = false;
+             r.rig.link.MarkDown();
              r.Tick(r.rig.controls.CBinvdigin(2));
              r.Type(r.rig.controls.Epcorslave, "4");
          },

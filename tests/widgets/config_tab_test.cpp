@@ -18,7 +18,7 @@ protected:
     ConfigTabTest() : rig_(port_, clock_, reg::kDefaultWriteUnlockCode) {
         port_.SetBaudRate(BaudRate::br57600);
         port_.Open();
-        rig_.link.CommsOk = true;
+        rig_.link.MarkUsable();
     }
 
     void UnitHolds(uint16_t reg, uint16_t value) {
@@ -106,7 +106,7 @@ TEST_F(ConfigTabTest, NoUnitLeavesBothFieldsEmptyAndMarkedNotRead) {
     EXPECT_TRUE(rig_.dialogs.errors.empty());
 
     slave_.Faults().silence = 0;
-    rig_.link.CommsOk = true;  // the poll tick found the port again
+    rig_.link.MarkUsable();  // the poll tick found the port again
     rig_.tab.TSconfigShow();
     EXPECT_EQ(Text(c_.LEfwdrevtout), "10");
     EXPECT_EQ(c_.LEfwdrevtout->placeholderText().toStdString(), "") << "read this time";
@@ -115,23 +115,6 @@ TEST_F(ConfigTabTest, NoUnitLeavesBothFieldsEmptyAndMarkedNotRead) {
 TEST_F(ConfigTabTest, APortFailureEndsTheLoadingForTheErrorBox) {
     port_.PullCable();
     EXPECT_THROW(rig_.tab.TSconfigShow(), PortError);
-}
-
-// Should the tab be shown while another transaction waits for its reply, the
-// link refuses the read: the other reply is not taken for the timeout.
-TEST_F(ConfigTabTest, ALoadingInsideAnotherTransactionTakesNothingFromItsReply) {
-    UnitHolds(reg::kFwdRevTimeout, 1200);
-    rig_.tab.TSconfigShow();
-    port_.ClearRequests();
-    rig_.pump.onProcess = [this] {
-        rig_.pump.onProcess = nullptr;
-        rig_.tab.TSconfigShow();
-    };
-    rig_.link.ModbusTransact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount, 0);
-
-    EXPECT_EQ(port_.Requests().size(), 1u) << "only the info block read";
-    EXPECT_FALSE(rig_.tab.FwdRevTimeout);
-    EXPECT_EQ(Text(c_.LEfwdrevtout), "") << "not read";
 }
 
 TEST_F(ConfigTabTest, SlaveAddressShowsApplyOnlyFrom1To254) {

@@ -39,6 +39,17 @@ public:
     bool opened = false;
 };
 
+// A good reply to a write, from the unit at that address.
+TransactionResult GoodReplyFrom(uint8_t address) {
+    TransactionResult result;
+    result.outcome = LinkOutcome::Good;
+    result.functionCode = kFnWriteMultiple;
+    result.startRegister = 1003;
+    result.count = 1;
+    result.replyAddress = address;
+    return result;
+}
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void Create(const StartupSettings& settings = {}) {
@@ -138,7 +149,7 @@ TEST_F(MainWindowTest, StartsOnTheInfoTabWithThePollTimerRunning) {
     EXPECT_EQ(window_->Tmodbus().interval(), 500);
     EXPECT_EQ(window_->findChild<QTimer*>("Tmodbus"), &window_->Tmodbus());
     EXPECT_EQ(window_->TmodbusTag(), 0);
-    EXPECT_EQ(window_->Link().ReplyAddress, 0);
+    EXPECT_EQ(window_->Cycle().ReplyAddress(), 0);
     EXPECT_EQ(window_->PageControl1()->tabText(0), "Vantrel Info");
     EXPECT_EQ(window_->PageControl1()->tabText(1), "Vantrel Config");
 }
@@ -314,7 +325,7 @@ TEST_F(MainWindowTest, ConfigTabHasItsTabOrder) {
 
 TEST_F(MainWindowTest, OperatorSelectingConfigRunsShowWorkThenTheChange) {
     CreateShown();
-    window_->Link().ReplyAddress = 17;
+    window_->Cycle().TakeResult(GoodReplyFrom(17));
     // Stands in for the configuration tab's loading: it sees the state before
     // the change work and makes Apply visible, which the change then hides.
     QStringList seen;
@@ -357,7 +368,7 @@ TEST_F(MainWindowTest, SelectingTheActiveTabRunsNothing) {
 
 TEST_F(MainWindowTest, ProgramSelectingAPageRunsOnlyItsShowWork) {
     CreateShown();
-    window_->Link().ReplyAddress = 5;
+    window_->Cycle().TakeResult(GoodReplyFrom(5));
     Config().Bapply->show();
     QSignalSpy shown(window_->PageControl1(), &PageControl::PageShown);
     QSignalSpy changed(window_->PageControl1(), &PageControl::OperatorChangedPage);
@@ -387,7 +398,7 @@ TEST_F(MainWindowTest, ProgramSelectionDuringTheShowWorkIsNotTheOperators) {
 
 TEST_F(MainWindowTest, KeyboardSelectionCountsAsTheOperators) {
     CreateShown();
-    window_->Link().ReplyAddress = 42;
+    window_->Cycle().TakeResult(GoodReplyFrom(42));
     QTest::keyClick(Tabs(), Qt::Key_Right);
     EXPECT_EQ(window_->PageControl1()->currentWidget(), window_->TSconfig());
     EXPECT_EQ(Config().LEslave_addr->text(), "42");

@@ -277,62 +277,46 @@ TEST_F(PollTickTest, TimeoutOfTmodbusRunsTheTick) {
 
 // Another handler's transaction waits for bytes and lets window events
 // through; the tick that fires then sends nothing but still ends as a tick does.
-TEST_F(PollTickTest, ATickDuringAnotherTransactionSendsNothingButWrapsAndRestarts) {
-    struct Case {
-        const char* name;
-        int phaseBefore;
-        bool openOutputs;  // a restore is due
-        int phaseSeenAfterTheTick;
-        int phaseAfterTheTransaction;  // the good reply adds 1
-    };
-    const Case cases[] = {{"no test", 5, false, 2, 3}, {"restore due", 3, true, 3, 4}};
-    for (const Case& c : cases) {
-        TFmain& window = StartSteady();
-        if (c.openOutputs) Info().Bclroutputs->click();
-        const OutputTest before = window.Outputs();
-        window.Tmodbus().stop();
-        Phase() = c.phaseBefore;
-
-        int nestedTicks = 0;
-        int phaseSeen = -1;
-        f_.pump.onProcess = [&] {
-            if (nestedTicks++ > 0) return;
+// A tick that comes while a job has the link waits for it, runs once right
+// after it, and then restarts the timer.
+TEST_F(PollTickTest, ATickDuringAJobRunsOnceRightAfterIt) {
+    TFmain& window = StartSteady();
+    window.Tmodbus().stop();
+    size_t requestsBeforeTheJobsOwn = 99;
+    window.Cycle().Run(
+        [&](Transactor& link) {
             window.TmodbusTimer();
-            phaseSeen = Phase();
-        };
-        EXPECT_TRUE(window.Link().ModbusTransact(3, reg::kInfoBlock, reg::kInfoCount, 0));
-        f_.pump.onProcess = nullptr;
+            window.TmodbusTimer();  // asked twice while waiting: still one tick
+            requestsBeforeTheJobsOwn = f_.TakeRequests().size();
+            link.Transact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount, 0);
+        },
+        nullptr);
 
-        EXPECT_EQ(f_.TakeRequests(), Requests{kReadInfo}) << c.name;
-        EXPECT_EQ(phaseSeen, c.phaseSeenAfterTheTick) << c.name;
-        EXPECT_EQ(Phase(), c.phaseAfterTheTransaction) << c.name;
-        EXPECT_TRUE(Polling()) << c.name;
-        EXPECT_EQ(window.Outputs().CycleRestorePending, before.CycleRestorePending) << c.name;
-        EXPECT_EQ(window.Outputs().HoldOutputs, before.HoldOutputs) << c.name;
-        EXPECT_TRUE(f_.dialogs.errors.empty()) << c.name;
-        if (c.openOutputs) {
-            // The restore was not used up: it goes out once the phase comes round.
-            EXPECT_EQ(TickRequests(3), (Requests{"none", kReadLive, Write1003(0)})) << c.name;
-        }
-    }
+    EXPECT_EQ(requestsBeforeTheJobsOwn, 0u);
+    const Requests requests = f_.TakeRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0], kReadInfo);
+    EXPECT_TRUE(Polling());
+    EXPECT_TRUE(f_.dialogs.errors.empty());
 }
 
 // --- the port ----------------------------------------------------------------------
 
-TEST_F(PollTickTest, APortAbsentAtStartIsClosedAndPollingStops) {
+// The timer keeps looking for the port, so polling comes back by itself.
+TEST_F(PollTickTest, APortAbsentAtStartIsClosedAndLookedForAgain) {
     Start();
     f_.portPresent = false;
     EXPECT_EQ(TickRequests(1), Requests{"none"});
     EXPECT_EQ(f_.presenceAsked, std::vector<std::string>{WindowFixture::kSimDevice});
     EXPECT_FALSE(f_.SimPort().Connected());
-    EXPECT_FALSE(f_.Window().Link().CommsOk);
+    EXPECT_FALSE(UnitAnswered(f_.Window().Cycle()));
     EXPECT_FALSE(f_.Window().PortPresent());
-    EXPECT_FALSE(Polling());
+    EXPECT_TRUE(Polling());
     EXPECT_EQ(Phase(), 0);
     EXPECT_TRUE(f_.dialogs.errors.empty());
 }
 
-TEST_F(PollTickTest, APortThatCannotBeOpenedShowsItsErrorAndStopsPolling) {
+TEST_F(PollTickTest, APortThatCannotBeOpenedShowsItsErrorOnceAndIsTriedAgain) {
     struct Case {
         const char* name;
         int ticksBefore;
@@ -353,9 +337,12 @@ TEST_F(PollTickTest, APortThatCannotBeOpenedShowsItsErrorAndStopsPolling) {
             f_.dialogs.errors,
             std::vector<std::string>{"Unable to open port /dev/ttySIM0: No such file or directory"})
             << c.name;
-        EXPECT_FALSE(Polling()) << c.name;
+        EXPECT_TRUE(Polling()) << c.name;
         EXPECT_EQ(Phase(), c.phase) << c.name;
-        EXPECT_EQ(f_.Window().Link().CommsOk, c.commsOk) << c.name;
+        EXPECT_EQ(UnitAnswered(f_.Window().Cycle()), c.commsOk) << c.name;
+        // However long it stays away: one box.
+        EXPECT_EQ(TickRequests(3), (Requests{"none", "none", "none"})) << c.name;
+        EXPECT_EQ(f_.dialogs.errors.size(), 1u) << c.name;
     }
 }
 
@@ -370,14 +357,22 @@ TEST_F(PollTickTest, APortFailingInATransactionIsShownAfterTheRestartAndTheNextT
     EXPECT_NE(f_.dialogs.errors[0].find("/dev/ttySIM0"), std::string::npos) << f_.dialogs.errors[0];
     EXPECT_TRUE(pollingWhileShown) << "the timer runs again before the error box";
     EXPECT_EQ(Phase(), 2);
-    EXPECT_FALSE(f_.Window().Link().CommsOk);
 
     f_.portPresent = false;
     f_.presenceAsked.clear();
     EXPECT_EQ(TickRequests(1), Requests{"none"});
     EXPECT_EQ(f_.presenceAsked.size(), 1u);
     EXPECT_FALSE(f_.SimPort().Connected());
-    EXPECT_FALSE(Polling());
+    EXPECT_TRUE(Polling());
+    EXPECT_EQ(f_.dialogs.errors.size(), 1u);
+
+    // The port comes back: the next tick opens it and polling goes on where
+    // it was, without a change of tab.
+    f_.portPresent = true;
+    f_.SimPort().PlugCable();
+    EXPECT_EQ(TickRequests(1).size(), 1u);
+    EXPECT_TRUE(UnitAnswered(f_.Window().Cycle()));
+    EXPECT_TRUE(f_.SimPort().Connected());
     EXPECT_EQ(f_.dialogs.errors.size(), 1u);
 }
 
@@ -387,7 +382,7 @@ TEST_F(PollTickTest, AUnitThatFallsSilentRestartsTheCycleAtTheInfoBlock) {
     f_.Tick();
     EXPECT_EQ(f_.TakeRequests(), (Requests{kReadLive, kReadLive, kReadLive})) << "three attempts";
     EXPECT_EQ(Phase(), 0);
-    EXPECT_FALSE(f_.Window().Link().CommsOk);
+    EXPECT_FALSE(UnitAnswered(f_.Window().Cycle()));
     EXPECT_TRUE(Polling());
     EXPECT_EQ(Info().Psno->text(), "001234-56789A") << "panels keep their last texts";
 
@@ -395,7 +390,7 @@ TEST_F(PollTickTest, AUnitThatFallsSilentRestartsTheCycleAtTheInfoBlock) {
     f_.presenceAsked.clear();
     EXPECT_EQ(TickRequests(1), Requests{kReadInfo});
     EXPECT_EQ(f_.presenceAsked.size(), 1u) << "the port is checked again while the link is down";
-    EXPECT_TRUE(f_.Window().Link().CommsOk);
+    EXPECT_TRUE(UnitAnswered(f_.Window().Cycle()));
 }
 
 // --- what the information tab shows -----------------------------------------------

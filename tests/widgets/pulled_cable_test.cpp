@@ -182,7 +182,7 @@ int OperationsOf(const std::function<void(PulledWindow&)>& action, const UnitCon
 
 // --- in the middle of poll transactions ----------------------------------------
 
-TEST(PulledCableTest, DuringPollTransactionsTheErrorShowsAndPollingStopsUntilResumed) {
+TEST(PulledCableTest, DuringPollTransactionsOneErrorShowsAndThePortIsLookedForAgain) {
     const auto poll = [](PulledWindow& w) { w.TicksWhileRunning(6); };
     const int total = OperationsOf(poll);
     ASSERT_GT(total, 50);
@@ -195,10 +195,9 @@ TEST(PulledCableTest, DuringPollTransactionsTheErrorShowsAndPollingStopsUntilRes
         w.TicksWhileRunning(30);
         ASSERT_TRUE(w.cable->Pulled()) << at;
         EXPECT_LT(w.f.clock.SleptMs() - sleptBefore, kLongestRecoveryMs) << at;
-        // A second box can come from the tick after a transaction whose reply
-        // had begun: that one still counted the link as good.
-        ExpectPortErrorShown(w, 2, at);
-        EXPECT_FALSE(w.Window().Tmodbus().isActive()) << "a port that is gone stops polling";
+        // However long the port stays away: one box.
+        ExpectPortErrorShown(w, 1, at);
+        EXPECT_TRUE(w.Window().Tmodbus().isActive()) << "the timer keeps looking for the port";
         EXPECT_FALSE(w.Window().RtuPort().Connected()) << at;
         ExpectOnlyReadsAfterReplug(w, at);
         ++runs;

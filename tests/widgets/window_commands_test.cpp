@@ -100,7 +100,7 @@ TEST_F(WindowCommandsTest, AutoBaudFindsTheUnitStoresAndShowsItsRate) {
     EXPECT_EQ(window.RtuPort().GetBaudRate(), BaudRate::br9600);
     EXPECT_EQ(window.Config().CBbaud422->currentText(), "9600");
     EXPECT_EQ(window.TmodbusTag(), 0);
-    EXPECT_TRUE(window.Link().CommsOk);
+    EXPECT_TRUE(UnitAnswered(window.Cycle()));
     EXPECT_TRUE(f_.dialogs.errors.empty());
 }
 

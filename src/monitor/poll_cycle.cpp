@@ -1,0 +1,240 @@
+#include "monitor/poll_cycle.h"
+
+#include "modbus/frames.h"
+#include "modbus/serial_port.h"
+#include "monitor/register_map.h"
+#include "monitor/status_decoder.h"
+
+// Whole transactions for a job, each result handed to the window's thread.
+class PollCycle::JobTransactor final : public Transactor {
+public:
+    explicit JobTransactor(PollCycle& cycle) : cycle_(cycle) {}
+
+    TransactionResult Transact(uint8_t functionCode, uint16_t startRegister, uint16_t count,
+                               uint32_t value) override {
+        TransactionResult result = cycle_.link_.Transact(functionCode, startRegister, count, value);
+        cycle_.worker_->ToWindow([this, result] { cycle_.TakeResult(result); });
+        return result;
+    }
+    void Pause(uint32_t ms) override { cycle_.link_.Pause(ms); }
+    void DrainInput() override { cycle_.link_.DrainInput(); }
+
+private:
+    PollCycle& cycle_;
+};
+
+PollCycle::PollCycle(SerialPort& port, Clock& clock, StatusDecoder& decoder,
+                     OutputTest& outputTest, PortExistsCheck portExists, PollInputs inputs,
+                     const MakeWorker& makeWorker, QObject* parent)
+    : QObject(parent),
+      port_(port),
+      decoder_(decoder),
+      outputTest_(outputTest),
+      portExists_(std::move(portExists)),
+      inputs_(std::move(inputs)),
+      timer_(this),
+      link_(port, clock),
+      transactor_(std::make_unique<JobTransactor>(*this)),
+      worker_(makeWorker(this)) {
+    timer_.setObjectName(QStringLiteral("Tmodbus"));
+    timer_.setInterval(InitialIntervalMs);
+    connect(&timer_, &QTimer::timeout, this, &PollCycle::Tick);
+}
+
+PollCycle::~PollCycle() {
+    worker_.reset();  // waits for the work under way
+}
+
+// --- the queue -----------------------------------------------------------------
+
+void PollCycle::Enqueue(Step begin) {
+    queue_.push_back(std::move(begin));
+    if (!busy_) StartNext();
+}
+
+void PollCycle::StartNext() {
+    if (busy_ || queue_.empty()) return;
+    busy_ = true;
+    Step begin = std::move(queue_.front());
+    queue_.pop_front();
+    begin();
+}
+
+void PollCycle::Finished() {
+    busy_ = false;
+    StartNext();
+}
+
+void PollCycle::Run(std::function<void(Transactor&)> job, std::function<void()> done) {
+    RunOnLink([job = std::move(job)](LinkAccess& access) { job(access.transactor); },
+              [this, done = std::move(done)](std::exception_ptr error) {
+                  if (error) {
+                      if (onError) onError(error);
+                  } else if (done) {
+                      done();
+                  }
+              });
+}
+
+void PollCycle::RunOnLink(std::function<void(LinkAccess&)> job, Ended ended) {
+    Enqueue([this, job = std::move(job), ended = std::move(ended)] {
+        auto error = std::make_shared<std::exception_ptr>();
+        worker_->Post(
+            [this, job, error] {
+                LinkAccess access{port_, link_, *transactor_};
+                try {
+                    job(access);
+                } catch (...) {
+                    *error = std::current_exception();
+                }
+            },
+            [this, ended, error] {
+                if (ended) ended(*error);
+                Finished();
+            });
+    });
+}
+
+// --- the tick ------------------------------------------------------------------
+
+void PollCycle::Tick() {
+    timer_.stop();
+    timer_.setInterval(pollInterval_);
+    if (tickQueued_) return;  // the tick on its way restarts the timer
+    tickQueued_ = true;
+    Enqueue([this] { CheckPort(); });
+}
+
+void PollCycle::StartPolling() {
+    if (!timer_.isActive() && !tickQueued_) timer_.start();
+}
+
+void PollCycle::ResumePollingFromStart() {
+    phase_ = 0;
+    StartPolling();
+}
+
+// Follows the port: asks whether it exists only while the link is not marked
+// good, closes it when it has gone and opens it when it is there.
+void PollCycle::CheckPort() {
+    auto present = std::make_shared<bool>(false);
+    auto error = std::make_shared<std::exception_ptr>();
+    worker_->Post(
+        [this, present, error] {
+            try {
+                if (!link_.CommsOk()) workerPortPresent_ = portExists_(port_.Port());
+                *present = workerPortPresent_;
+                if (!workerPortPresent_) {
+                    port_.Close();
+                    link_.MarkDown();
+                    return;
+                }
+                if (!port_.Connected()) port_.Open();
+                link_.MarkUsable();
+            } catch (...) {
+                *error = std::current_exception();
+            }
+        },
+        [this, present, error] { PortChecked(*present, *error); });
+}
+
+// A port that is missing or cannot be opened ends the tick with the phase as
+// it is; the timer keeps looking for the port, so polling comes back by
+// itself when it returns.
+void PollCycle::PortChecked(bool present, std::exception_ptr error) {
+    portPresent_ = present;
+    if (onPortChecked) onPortChecked(present);
+    if (!present || error) {
+        EndTick(error);
+        return;
+    }
+    RunPhase();
+}
+
+void PollCycle::RunPhase() {
+    const int startPhase = phase_;
+    const PollAction request = NextRequest(startPhase, inputs_.extendedLive());
+    if (!request.send) {
+        PhaseDone(startPhase, nullptr);
+        return;
+    }
+    const uint32_t value = startPhase == 3 ? outputTest_.TakeOutputWord() : 0;
+    auto error = std::make_shared<std::exception_ptr>();
+    worker_->Post(
+        [this, request, value, error] {
+            try {
+                transactor_->Transact(request.functionCode, request.start, request.count, value);
+            } catch (...) {
+                *error = std::current_exception();
+            }
+        },
+        [this, startPhase, error] { PhaseDone(startPhase, *error); });
+}
+
+// The phase the transaction left, the pattern of a read tick (skipped after an
+// error of the port) and the wrap. "Cycle Outputs" is asked only now: a click
+// made while the transaction ran counts for this tick.
+void PollCycle::PhaseDone(int startPhase, std::exception_ptr error) {
+    if (!error && startPhase == 2) outputTest_.UpdatePattern(inputs_.cycleTicked());
+    phase_ = outputTest_.WrapPhase(phase_, inputs_.cycleTicked());
+    if (!error) tickErrorShown_ = false;
+    EndTick(error);
+}
+
+void PollCycle::EndTick(std::exception_ptr error) {
+    tickQueued_ = false;
+    if (inputs_.pollingPageShown()) timer_.start();
+    Finished();
+    if (error) ReportTickError(error);
+}
+
+// However long the port stays away, its error is shown once, until a tick
+// gets through again.
+void PollCycle::ReportTickError(std::exception_ptr error) {
+    if (tickErrorShown_) return;
+    tickErrorShown_ = true;
+    if (onError) onError(error);
+}
+
+// --- the output test -----------------------------------------------------------
+
+bool PollCycle::OutputTestRunning() const {
+    return inputs_.cycleTicked() || outputTest_.CycleRestorePending;
+}
+
+void PollCycle::EndOutputTest(std::function<void()> done) {
+    Enqueue([this, done = std::move(done)] {
+        outputTest_.CyclePattern = 0;
+        const uint32_t restore = outputTest_.TakeOutputWord();
+        worker_->Post(
+            [this, restore] {
+                try {
+                    transactor_->Transact(kFnWriteMultiple, reg::kOutputCommand, 1, restore);
+                } catch (...) {
+                    // The window is going or the tab changing: a port that failed
+                    // now is found by the next tick.
+                }
+            },
+            [this, done] {
+                if (done) done();
+                Finished();
+            });
+    });
+}
+
+// --- results -------------------------------------------------------------------
+
+void PollCycle::TakeResult(const TransactionResult& result) {
+    lastOutcome_ = result.outcome;
+    if (result.Good()) replyAddress_ = result.replyAddress;
+    DecodeAndMovePhase(result, *this, phase_);
+}
+
+void PollCycle::DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,
+                            uint16_t count) {
+    decoder_.DecodeBlock(rx, blockStart, functionCode, count);
+}
+
+bool PollCycle::SerialConfirmed() const {
+    return decoder_.SerialConfirmed();
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "modbus/link.h"
+#include "monitor/link_jobs.h"
+#include "monitor/link_worker.h"
+#include "monitor/output_test.h"
+
+class Clock;
+class SerialPort;
+class StatusDecoder;
+
+// What the poll cycle asks of the window, each time it needs to know.
+struct PollInputs {
+    std::function<bool()> cycleTicked;       // "Cycle Outputs" is ticked
+    std::function<bool()> extendedLive;      // the live block reaches the pressure correction
+    std::function<bool()> pollingPageShown;  // the information tab is the active page
+};
+
+// The port, the link and a transactor for one job that needs more than whole
+// transactions (baud-rate detection, port setup). Used only inside the job.
+struct LinkAccess {
+    SerialPort& port;
+    ModbusLink& link;
+    Transactor& transactor;
+};
+
+// The poll cycle: the timer Tmodbus and its phase, the port presence and the
+// output test's phase rules, and the one queue through which everything that
+// needs the link reaches it. Poll ticks and jobs run one at a time in the
+// order they were asked for, never nested; the link and the port live where
+// the worker runs them, everything else here lives on the window's thread.
+// Every transaction's result comes back to the window's thread, in order: a
+// good reply is decoded there and moves the phase on once the serial number
+// is confirmed; no good reply sets the phase to 0.
+class PollCycle final : public QObject, public LinkJobs, private LinkListener {
+public:
+    static constexpr int InitialIntervalMs = 500;
+    using MakeWorker = std::function<std::unique_ptr<LinkWorker>(QObject* windowContext)>;
+    using PortExistsCheck = std::function<bool(const std::string&)>;
+    using Ended = std::function<void(std::exception_ptr error)>;
+
+    PollCycle(SerialPort& port, Clock& clock, StatusDecoder& decoder, OutputTest& outputTest,
+              PortExistsCheck portExists, PollInputs inputs, const MakeWorker& makeWorker,
+              QObject* parent = nullptr);
+    ~PollCycle() override;
+
+    QTimer& Timer() { return timer_; }
+    // What the next tick does (the timer's Tag): 0 info block, 1 pressure
+    // range, 2 live block, 3 output command, any other value nothing.
+    int& Phase() { return phase_; }
+    void SetPollInterval(uint16_t ms) { pollInterval_ = ms; }
+    // The answer of the last port-presence check, kept between ticks.
+    bool PortPresent() const { return portPresent_; }
+    // The unit's own address, from the latest good reply; 0 before one.
+    uint8_t ReplyAddress() const { return replyAddress_; }
+
+    // Shows a port error in the standard error box; set by the window.
+    std::function<void(std::exception_ptr)> onError;
+    // Told after every look for the port, whether it is there.
+    std::function<void(bool present)> onPortChecked;
+    // The link tells `observer` of every frame and transaction's end, on the
+    // link's own thread. Set before polling starts.
+    void SetLinkObserver(LinkObserver* observer) { link_.SetObserver(observer); }
+
+    // The timer's timeout: one poll tick, queued behind whatever runs.
+    void Tick();
+    void StopPolling() { timer_.stop(); }
+    // Polling starts again from the info block.
+    void ResumePollingFromStart();
+    // Starts the timer unless it runs or a tick is on its way.
+    void StartPolling();
+
+    // LinkJobs: a job that throws ends there; `done` is not run and the error
+    // goes to onError.
+    void Run(std::function<void(Transactor&)> job, std::function<void()> done) override;
+    // A job with the port and link themselves; `ended` runs on the window's
+    // thread with the job's error, if any.
+    void RunOnLink(std::function<void(LinkAccess&)> job, Ended ended);
+
+    // An output test runs or its restore is due.
+    bool OutputTestRunning() const;
+    // Ends the output test now: the restore goes out as one transaction
+    // before anything asked for after it; then `done`.
+    void EndOutputTest(std::function<void()> done);
+
+    // Every transaction's result, on the window's thread, in order.
+    void TakeResult(const TransactionResult& result);
+    // The outcome of the latest transaction; Good or Damaged mean the unit
+    // answered.
+    LinkOutcome LastOutcome() const { return lastOutcome_; }
+
+private:
+    using Step = std::function<void()>;
+    class JobTransactor;
+
+    void Enqueue(Step begin);
+    void StartNext();
+    void Finished();
+
+    void CheckPort();
+    void PortChecked(bool present, std::exception_ptr error);
+    void RunPhase();
+    void PhaseDone(int startPhase, std::exception_ptr error);
+    void EndTick(std::exception_ptr error);
+    void ReportTickError(std::exception_ptr error);
+
+    void DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,
+                     uint16_t count) override;
+    bool SerialConfirmed() const override;
+
+    SerialPort& port_;
+    StatusDecoder& decoder_;
+    OutputTest& outputTest_;
+    PortExistsCheck portExists_;
+    PollInputs inputs_;
+    QTimer timer_;
+    int phase_ = 0;
+    uint16_t pollInterval_ = 75;
+    bool portPresent_ = false;
+    uint8_t replyAddress_ = 0;
+    LinkOutcome lastOutcome_ = LinkOutcome::NoReply;
+    bool tickQueued_ = false;       // a tick waits in the queue or runs
+    bool tickErrorShown_ = false;   // since the last tick that went through
+    std::deque<Step> queue_;
+    bool busy_ = false;
+
+    // Used only where the worker runs.
+    ModbusLink link_;
+    bool workerPortPresent_ = false;
+    std::unique_ptr<JobTransactor> transactor_;
+
+    // Last: its thread ends before anything it works on goes.
+    std::unique_ptr<LinkWorker> worker_;
+};

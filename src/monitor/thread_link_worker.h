@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QThread>
+#include <functional>
+
+#include "monitor/link_worker.h"
+
+// The link's own thread. Work runs there one piece after another; what it
+// hands back runs on the thread of `windowContext`, and is dropped if that
+// object has gone.
+class ThreadLinkWorker final : public LinkWorker {
+public:
+    // `adopt` runs at once, on the calling thread, to hand the new thread the
+    // port; `release` runs last on the link's thread, before it ends.
+    ThreadLinkWorker(QObject* windowContext, const std::function<void(QThread*)>& adopt,
+                     std::function<void()> release);
+    // Waits for the work under way, then runs `release` and ends the thread.
+    ~ThreadLinkWorker() override;
+    ThreadLinkWorker(const ThreadLinkWorker&) = delete;
+    ThreadLinkWorker& operator=(const ThreadLinkWorker&) = delete;
+
+    void Post(std::function<void()> work, std::function<void()> back) override;
+    void ToWindow(std::function<void()> call) override;
+
+private:
+    QObject* windowContext_;
+    std::function<void()> release_;
+    QThread thread_;
+    QObject* workerContext_;  // lives on thread_
+};
