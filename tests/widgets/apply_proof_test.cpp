@@ -118,7 +118,6 @@ struct ProofCase {
     std::function<void(ProofRig&)> before;  // the unit, the line, the settings file
     std::function<void(ProofRig&)> edit;    // the operator, on the shown tab
     std::function<void(ProofRig&)> check;   // after Apply
-    const char* skip = nullptr;             // what the link still lacks on this branch
 };
 
 void PrintTo(const ProofCase& c, std::ostream* out) {
@@ -203,8 +202,7 @@ std::vector<ProofCase> Cases() {
              EXPECT_EQ(r.Message(),
                        "Not taken by the unit:\nFwd/Rev Timeout: exception 4\nThe write-unlock "
                        "code in the settings file (COMMS/UNLOCKCODE) may not match this unit.");
-         },
-         "the link still takes an exception reply for silence and gives up the line"},
+         }},
         {"3 an ignored write is read back as the old value and named",
          10008,
          [](ProofRig& r) { r.slave.Faults().ignoreWrites = true; },
@@ -229,8 +227,7 @@ std::vector<ProofCase> Cases() {
          [](ProofRig& r) {
              EXPECT_EQ(r.Written(), Guarded(reg::kDigInInvert, {1}));
              EXPECT_TRUE(r.OnInfoTab());
-         },
-         "the link does not yet skip the request's own echo"},
+         }},
         {"7 an out-of-range pressure entry stops Apply before anything is sent",
          10008,
          Nothing,
@@ -264,7 +261,6 @@ class ApplyProofTest : public ::testing::TestWithParam<ProofCase> {};
 
 TEST_P(ApplyProofTest, TheUnitGetsOnlyWhatTheOperatorChangedAndTheScreenSaysWhatItTook) {
     const ProofCase& c = GetParam();
-    if (c.skip != nullptr) GTEST_SKIP() << c.skip;
     ProofRig r(c.unitType);
     r.rig.onAutoBaud = [&r] {
         r.port.SetBaudRate(BaudRateFromNumber(r.slave.LineRate()));
