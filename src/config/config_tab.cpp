@@ -150,8 +150,10 @@ void ConfigTab::TSconfigShow() {
 }
 
 // A field shows only what a good reply said. Freshly read, it holds nothing
-// of the operator's any more, so its mark goes too.
+// of the operator's any more, so its mark goes too. What the loading fills in
+// is no change of the operator's: Apply stays as the tab change left it.
 void ConfigTab::ShowLoaded(const LoadedSettings& loaded) {
+    const bool applyShown = !c_.Bapply->isHidden();
     FwdRevTimeout = loaded.fwdRevTimeout;
     if (loaded.fwdRevTimeout) {
         ShowRead(c_.LEfwdrevtout, *loaded.fwdRevTimeout / 100);
@@ -169,6 +171,7 @@ void ConfigTab::ShowLoaded(const LoadedSettings& loaded) {
         Tags.LEdebounce = 0;
     }
     if (loaded.unitAddress) UnitAddress = loaded.unitAddress;
+    c_.Bapply->setVisible(applyShown);
 }
 
 void ConfigTab::BapplyClick() {
