@@ -124,7 +124,10 @@ void TFmain::ConnectConfigTab(uint16_t writeUnlockCode) {
                       [this] { pollCycle_->ResumePollingFromStart(); },
                       [this] { pageControl1_->setCurrentWidget(tsInfo_); },
                       [this] { RunHandler(dialogs_, [this] { DetectBaudRate(); }); },
-                      writeUnlockCode},
+                      writeUnlockCode,
+                      [this](const std::string& text) {
+                          statusLine_->ShowNotice(QString::fromStdString(text));
+                      }},
         this);
     connect(pageControl1_, &PageControl::PageShown, this, [this](QWidget* page) {
         if (page != tsConfig_) return;

@@ -15,6 +15,10 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     lastGood_ = AddLabel("StatusLastGood");
     counters_ = AddLabel("StatusCounters");
     detection_ = AddLabel("StatusDetection");
+    notice_ = AddLabel("StatusNotice");
+    noticeTimer_.setSingleShot(true);
+    noticeTimer_.setInterval(NoticeMs);
+    connect(&noticeTimer_, &QTimer::timeout, notice_, &QLabel::clear);
     setup_ = new QPushButton(QStringLiteral("Setup..."), this);
     setup_->setObjectName(QStringLiteral("StatusSetup"));
     setup_->hide();
@@ -32,6 +36,7 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     grid->addWidget(lastGood_, 1, 0);
     grid->addWidget(counters_, 1, 1, 1, 2);
     grid->addWidget(detection_, 1, 3);
+    grid->addWidget(notice_, 2, 0, 1, 4);
     grid->setColumnStretch(3, 1);
     addWidget(body, 1);
 }
@@ -50,4 +55,9 @@ void StatusLine::Show(const LinkStatus& status) {
     counters_->setText(QString::fromStdString(status.CountersText()));
     detection_->setText(QString::fromStdString(status.DetectionText()));
     setup_->setVisible(status.CurrentState() == LinkStatus::State::PortNotFound);
+}
+
+void StatusLine::ShowNotice(const QString& text) {
+    notice_->setText(text);
+    noticeTimer_.start();
 }

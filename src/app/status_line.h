@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "monitor/link_status.h"
 
@@ -17,6 +18,9 @@ public:
     explicit StatusLine(QWidget* parent = nullptr);
 
     void Show(const LinkStatus& status);
+    // Words that stay for noticeMs, then go: what a command just did.
+    static constexpr int NoticeMs = 8000;
+    void ShowNotice(const QString& text);
 
     QLabel* PortLabel() const { return port_; }
     QLabel* StateLabel() const { return state_; }
@@ -24,6 +28,7 @@ public:
     QLabel* LastGoodLabel() const { return lastGood_; }
     QLabel* CountersLabel() const { return counters_; }
     QLabel* DetectionLabel() const { return detection_; }
+    QLabel* NoticeLabel() const { return notice_; }
     QPushButton* SetupButton() const { return setup_; }
 
 private:
@@ -35,5 +40,7 @@ private:
     QLabel* lastGood_;
     QLabel* counters_;
     QLabel* detection_;
+    QLabel* notice_;
+    QTimer noticeTimer_;
     QPushButton* setup_;
 };

@@ -66,10 +66,6 @@ ConfigTab::ConfigTab(ConfigTabDeps deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)), c_(deps_.controls) {
     ConnectChangeHandlers();
     ConnectOperatorEdits();
-    notice_ = new QLabel(c_.Bapply->window());
-    notice_->setObjectName(QStringLiteral("Lapplied"));
-    notice_->setWordWrap(true);
-    notice_->hide();
 }
 
 void ConfigTab::ConnectChangeHandlers() {
@@ -262,7 +258,7 @@ void ConfigTab::FinishApply(const ApplyReport& report) {
     }
     deps_.showInfoTab();
     deps_.resumePolling();
-    ShowAppliedNotice(message);
+    if (deps_.showNotice) deps_.showNotice(message);
 }
 
 // What the unit took is what it now holds: its flag goes, and the values the
@@ -316,11 +312,3 @@ void ConfigTab::TakeConfirmed(const ApplyReport& report) {
 }
 
 // Words that need no click: along the foot of the window, gone after a while.
-void ConfigTab::ShowAppliedNotice(const std::string& text) {
-    QWidget* window = notice_->parentWidget();
-    notice_->setText(QString::fromStdString(text));
-    notice_->setGeometry(8, window->height() - 44, window->width() - 16, 40);
-    notice_->raise();
-    notice_->show();
-    QTimer::singleShot(AppliedNoticeMs, notice_, [label = notice_] { label->hide(); });
-}

@@ -13,7 +13,6 @@
 class Dialogs;
 class LinkJobs;
 class OutputTest;
-class QLabel;
 class StatusDecoder;
 
 // Everything the configuration tab works with, owned elsewhere. Every read
@@ -30,6 +29,9 @@ struct ConfigTabDeps {
     std::function<void()> showInfoTab;    // makes TSinfo the active page from the program
     std::function<void()> autoBaud;       // baud-rate detection
     uint16_t writeUnlockCode;
+    // Words shown for a while where the operator sees them without a click
+    // (the status line): what a clean Apply wrote and confirmed.
+    std::function<void(const std::string&)> showNotice;
 };
 
 // The edit-tracking flags: 1 once the operator changed the control (typed,
@@ -60,8 +62,6 @@ struct EditTags {
 // convert.
 class ConfigTab : public QObject {
 public:
-    static constexpr int AppliedNoticeMs = 8000;  // how long a clean Apply's words stay
-
     explicit ConfigTab(ConfigTabDeps deps, QObject* parent = nullptr);
 
     // The tab becomes visible: stops polling, ticks the inversion boxes from
@@ -80,9 +80,6 @@ public:
     std::optional<uint8_t> UnitAddress;     // the address the unit answers with
     uint16_t NewSlaveAddress = 0;           // low 16 bits of the number last in LEslave_addr
     EditTags Tags;
-
-    // The short-lived words of a clean Apply, on the window.
-    const QLabel* AppliedNotice() const { return notice_; }
 
 private:
     void ConnectChangeHandlers();
@@ -105,10 +102,8 @@ private:
     void RunApply(const std::vector<SettingWrite>& plan);
     void FinishApply(const ApplyReport& report);
     void TakeConfirmed(const ApplyReport& report);
-    void ShowAppliedNotice(const std::string& text);
     bool Writable(const QWidget* field) const;
 
     ConfigTabDeps deps_;
     ConfigTabControls& c_;
-    QLabel* notice_ = nullptr;
 };

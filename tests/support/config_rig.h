@@ -48,7 +48,7 @@ public:
                    autoBaudRuns.push_back(CallMoment());
                    if (onAutoBaud) onAutoBaud();
                },
-               unlockCode}) {
+               unlockCode, [this](const std::string& text) { notices.push_back(text); }}) {
         page.resize(685, 573);
         page.show();
     }
@@ -82,6 +82,7 @@ public:
     QTimer tmodbus;
     std::vector<size_t> infoTabShown;  // requests sent before each call
     std::vector<size_t> autoBaudRuns;
+    std::vector<std::string> notices;  // what a clean Apply said, in order
     ConfigTab tab;
 
 private:

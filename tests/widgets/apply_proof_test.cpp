@@ -144,8 +144,8 @@ std::vector<ProofCase> Cases() {
              EXPECT_EQ(r.unit.Register(reg::kFwdRevTimeout), 1050);
              EXPECT_EQ(r.unit.Pair(reg::kPressureAt4mA), 0x3C4A4533u);
              EXPECT_TRUE(r.OnInfoTab());
-             EXPECT_EQ(r.rig.tab.AppliedNotice()->text().toStdString(),
-                       "Written and confirmed: Digital Input Inversion.");
+             EXPECT_EQ(r.rig.notices,
+                       std::vector<std::string>{"Written and confirmed: Digital Input Inversion."});
          }},
         {"1 a type 10006 unit gets none of the settings it does not have",
          10006,

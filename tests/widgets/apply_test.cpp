@@ -432,7 +432,7 @@ TEST_P(ApplyTest, SendsWhatChangedInOrderAndEndsAsItShould) {
             << "after every write and read";
         EXPECT_TRUE(r.rig.tmodbus.isActive());
         EXPECT_EQ(r.rig.phase, 0);
-        EXPECT_EQ(r.rig.tab.AppliedNotice()->isVisible(), !c.writes.empty());
+        EXPECT_EQ(r.rig.notices.size(), c.writes.empty() ? 0u : 1u);
     } else {
         EXPECT_EQ(r.rig.dialogs.errors, std::vector<std::string>{c.error});
         EXPECT_TRUE(r.rig.infoTabShown.empty());

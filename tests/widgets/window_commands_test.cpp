@@ -71,14 +71,10 @@ TEST_F(WindowCommandsTest, ApplyWritesTheChangeAndReturnsToPollingTheInfoTab) {
     ASSERT_FALSE(window.Config().Bapply->isHidden());
     QTest::mouseClick(window.Config().Bapply, Qt::LeftButton);
 
-    // The inversion goes first. The fields that the poll and the loading
-    // filled in count as changed too, so their values go back to the unit
-    // unchanged after it.
+    // One unlock, the one write the operator asked for, and the read that
+    // confirms it: what the poll and the loading filled in is not sent back.
     const std::string unlock = "write " + std::to_string(reg::kDefaultWriteUnlockCode) + " to 1000";
-    const Requests sent = f_.TakeRequests();
-    ASSERT_GE(sent.size(), 2u);
-    EXPECT_EQ(sent[0], unlock);
-    EXPECT_EQ(sent[1], "write 2 to 1004");
+    EXPECT_EQ(f_.TakeRequests(), (Requests{unlock, "write 2 to 1004", "read 1146x2"}));
     EXPECT_EQ(f_.Unit().Register(reg::kDigInInvert), 2);
     EXPECT_EQ(f_.Unit().Register(reg::kFwdRevTimeout), UnitModel().Register(reg::kFwdRevTimeout));
     EXPECT_EQ(f_.Unit().Register(reg::kDebounce), UnitModel().Register(reg::kDebounce));
@@ -86,6 +82,8 @@ TEST_F(WindowCommandsTest, ApplyWritesTheChangeAndReturnsToPollingTheInfoTab) {
     EXPECT_TRUE(window.Tmodbus().isActive());
     EXPECT_EQ(window.TmodbusTag(), 0);
     EXPECT_TRUE(f_.dialogs.errors.empty());
+    EXPECT_EQ(window.Status()->NoticeLabel()->text(),
+              "Written and confirmed: Digital Input Inversion.");
 }
 
 TEST_F(WindowCommandsTest, AutoBaudFindsTheUnitStoresAndShowsItsRate) {
