@@ -103,7 +103,10 @@ void TFmain::BuildPollCycle(const LinkEnvironment& environment) {
                                              environment.portExists, std::move(inputs),
                                              environment.makeWorker, this);
     pollCycle_->SetPollInterval(pollInterval_);
-    pollCycle_->onError = [this](std::exception_ptr error) { ShowError(error); };
+    pollCycle_->onError = [this](std::exception_ptr error) {
+        ShowPortFailure(error);
+        ShowError(error);
+    };
     pollCycle_->onPortChecked = [this](bool present) { OnPortChecked(present); };
     // One observer of the link feeds both the traffic log and the status line.
     linkFeed_ = std::make_unique<LinkFeed>(
@@ -339,6 +342,18 @@ void TFmain::OnPortChecked(bool present) {
     if (present) return;
     linkStatus_.PortNotFound(portSetup_.port);
     statusLine_->Show(linkStatus_);
+}
+
+// Errors of the link's work are failures of the port; the status line says
+// so before the error box does.
+void TFmain::ShowPortFailure(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const PortError&) {
+        linkStatus_.PortFailed();
+        statusLine_->Show(linkStatus_);
+    } catch (...) {
+    }
 }
 
 void TFmain::ShowPortInStatus() {

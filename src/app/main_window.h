@@ -137,6 +137,7 @@ private:
     void OnLinkReport(const LinkReport& report);
     void OnPortChecked(bool present);
     void ShowPortInStatus();
+    void ShowPortFailure(std::exception_ptr error);
     void ReportDetection(const std::optional<BaudRate>& found);
     void Traffic1Click();
     std::vector<QLabel*> ValuePanels() const;

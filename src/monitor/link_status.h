@@ -13,7 +13,7 @@
 class LinkStatus {
 public:
     enum class State {
-        PortClosed,    // nothing tried yet
+        PortClosed,    // nothing tried yet, or the port failed
         PortNotFound,  // the configured port does not exist
         Polling,       // the last transaction got a good reply
         NoReply,       // the last transaction got nothing on any attempt
@@ -34,6 +34,8 @@ public:
     // milliseconds since midnight.
     void TransactionEnded(LinkOutcome outcome, uint8_t exceptionCode, uint32_t msOfDay);
     void PortNotFound(const std::string& port);
+    // The port could not be opened, or failed while in use.
+    void PortFailed() { state_ = State::PortClosed; }
     void SetPort(const std::string& port, int baudRate);
     // The type code of register 1010, as the last info-block read gave it.
     void SetUnitType(uint16_t unitType) { unitType_ = unitType; }

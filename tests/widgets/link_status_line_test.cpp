@@ -140,3 +140,23 @@ TEST_F(StatusLineTest, AutoBaudSaysWhatItFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// A port that fails under the poll is not "Polling" any more: the status line
+// says so with the one error box, and the next good reply puts it right.
+TEST_F(StatusLineTest, APortThatFailsIsShownClosedUntilTheUnitAnswersAgain) {
+    StartSteady();
+    ASSERT_EQ(Shown(&StatusLine::StateLabel), "Polling");
+
+    f_.SimPort().PullCable();
+    f_.Ticks(3);
+    EXPECT_EQ(Shown(&StatusLine::StateLabel), "Port closed");
+    EXPECT_EQ(f_.dialogs.errors.size(), 1u);
+
+    f_.SimPort().PlugCable();
+    f_.Ticks(2);
+    EXPECT_EQ(Shown(&StatusLine::StateLabel), "Polling");
+}
+
+}  // namespace
