@@ -15,6 +15,8 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     lastGood_ = AddLabel("StatusLastGood");
     counters_ = AddLabel("StatusCounters");
     detection_ = AddLabel("StatusDetection");
+    log_ = AddLabel("StatusLog");
+    report_ = AddLabel("StatusReport");
     setup_ = new QPushButton(QStringLiteral("Setup..."), this);
     setup_->setObjectName(QStringLiteral("StatusSetup"));
     setup_->hide();
@@ -32,6 +34,11 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     grid->addWidget(lastGood_, 1, 0);
     grid->addWidget(counters_, 1, 1, 1, 2);
     grid->addWidget(detection_, 1, 3);
+    // A third row for the files, shown only once there is one.
+    grid->addWidget(log_, 2, 0, 1, 2);
+    grid->addWidget(report_, 2, 2, 1, 2);
+    log_->hide();
+    report_->hide();
     grid->setColumnStretch(3, 1);
     addWidget(body, 1);
 }
@@ -50,4 +57,14 @@ void StatusLine::Show(const LinkStatus& status) {
     counters_->setText(QString::fromStdString(status.CountersText()));
     detection_->setText(QString::fromStdString(status.DetectionText()));
     setup_->setVisible(status.CurrentState() == LinkStatus::State::PortNotFound);
+}
+
+void StatusLine::ShowLogState(const std::string& text) {
+    log_->setText(QString::fromLocal8Bit(text));
+    log_->setVisible(!text.empty());
+}
+
+void StatusLine::ShowReportState(const std::string& text) {
+    report_->setText(QString::fromLocal8Bit(text));
+    report_->setVisible(!text.empty());
 }

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
+#include <string>
 
 #include "monitor/link_status.h"
 
@@ -26,6 +27,13 @@ public:
     QLabel* DetectionLabel() const { return detection_; }
     QPushButton* SetupButton() const { return setup_; }
 
+    // What the technician takes home: the value log's state and where the
+    // last report went.
+    void ShowLogState(const std::string& text);
+    void ShowReportState(const std::string& text);
+    QLabel* LogLabel() const { return log_; }
+    QLabel* ReportLabel() const { return report_; }
+
 private:
     QLabel* AddLabel(const char* name);
 
@@ -35,5 +43,7 @@ private:
     QLabel* lastGood_;
     QLabel* counters_;
     QLabel* detection_;
+    QLabel* log_;
+    QLabel* report_;
     QPushButton* setup_;
 };
