@@ -112,7 +112,8 @@ std::string RestoreValueText(Setting setting, uint32_t value) {
         case Setting::OutputInversion:
             return BitNames(value, "DigOut", reg::kDigitalOutputs);
         case Setting::FwdRevTimeout:
-            return FormatReal(0, value % 100 == 0 ? 0 : 2, value / 100.0) + " s";
+            return value % 100 == 0 ? std::to_string(value / 100) + " s"
+                                    : FormatReal(0, 2, value / 100.0) + " s";
         case Setting::Debounce:
             return std::to_string(value) + " ms";
         case Setting::SourceChannel:
