@@ -397,16 +397,16 @@ void TFmain::BuildTakeHomeMenus() {
         qtFileDialogs_, file1_, exit1_);
     const std::string tempUnit = "\u00B0" + QString(QChar(tempUnit_)).toStdString();
     valueLogMenu_ = std::make_unique<ValueLogMenu>(
-        ValueLogMenuDeps{dialogs_, clock_,
-                         [this] {
-                             return SnapshotFromPanels(
-                                 [this](PanelId p) { return statusView_.Panel(p)->text().toStdString(); },
-                                 [this](IoLabelId l) { return statusView_.IoLabel(l)->text().toStdString(); },
-                                 !info_.Pcor->isHidden());
-                         },
-                         [this](const std::string& text) { statusLine_->ShowLogState(text); },
-                         [this] { return DefaultReportName(ReportOfShownUnit()) + ".csv"; },
-                         tempUnit},
+        ValueLogMenuDeps{
+            dialogs_, clock_,
+            [this] {
+                return SnapshotFromPanels(
+                    [this](PanelId p) { return statusView_.Panel(p)->text().toStdString(); },
+                    [this](IoLabelId l) { return statusView_.IoLabel(l)->text().toStdString(); },
+                    !info_.Pcor->isHidden());
+            },
+            [this](const std::string& text) { statusLine_->ShowLogState(text); },
+            [this] { return DefaultReportName(ReportOfShownUnit()) + ".csv"; }, tempUnit},
         qtFileDialogs_, file1_, exit1_);
     file1_->insertSeparator(exit1_);
     pollCycle_->onResult = [this](const TransactionResult& result) {

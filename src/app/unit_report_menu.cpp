@@ -117,9 +117,8 @@ void UnitReportMenu::WriteReport(const UnitReport& report, bool answered) {
                                  std::to_string(report.baud) + " baud; no report was written");
     }
     const std::string name = DefaultReportName(report);
-    const std::optional<std::string> chosen =
-        files_->AskSaveFile("Save Unit Report", folder_ + "/" + name + ".txt",
-                            "Unit reports (*.txt *.json)");
+    const std::optional<std::string> chosen = files_->AskSaveFile(
+        "Save Unit Report", folder_ + "/" + name + ".txt", "Unit reports (*.txt *.json)");
     if (!chosen) return;
     const ReportFiles written = ReportFilesFor(*chosen, name);
     try {
@@ -128,15 +127,16 @@ void UnitReportMenu::WriteReport(const UnitReport& report, bool answered) {
         deps_.showReportState("Report not written");
         throw;
     }
-    folder_ = QFileInfo(QString::fromLocal8Bit(written.text)).absolutePath().toLocal8Bit().toStdString();
+    folder_ =
+        QFileInfo(QString::fromLocal8Bit(written.text)).absolutePath().toLocal8Bit().toStdString();
     const std::vector<std::string> missing = MissingFromReport(report);
-    deps_.showReportState((missing.empty() ? "Report written to " : "Incomplete report written to ") +
-                          written.text + " and .json");
+    deps_.showReportState(
+        (missing.empty() ? "Report written to " : "Incomplete report written to ") + written.text +
+        " and .json");
     if (!missing.empty())
-        deps_.dialogs.ShowWarning("The report was written to " + written.text + " and " +
-                                  written.json +
-                                  ", but these values could not be read and say so in it: " +
-                                  Joined(missing) + ".");
+        deps_.dialogs.ShowWarning(
+            "The report was written to " + written.text + " and " + written.json +
+            ", but these values could not be read and say so in it: " + Joined(missing) + ".");
 }
 
 void UnitReportMenu::ApplyFromReport1Click() {
@@ -224,12 +224,12 @@ void UnitReportMenu::FillTab(const RestorePlan& plan) {
                 OperatorTypes(c.Epcorreg, number(value));
                 break;
             case Setting::PressureAt4mA:
-                OperatorTypes(c.Epcorma4, QString::fromStdString(
-                                              SingleEditText(std::bit_cast<float>(value))));
+                OperatorTypes(c.Epcorma4,
+                              QString::fromStdString(SingleEditText(std::bit_cast<float>(value))));
                 break;
             case Setting::PressureAt20mA:
-                OperatorTypes(c.Epcorma20, QString::fromStdString(
-                                               SingleEditText(std::bit_cast<float>(value))));
+                OperatorTypes(c.Epcorma20,
+                              QString::fromStdString(SingleEditText(std::bit_cast<float>(value))));
                 break;
             case Setting::Baud422:
                 OperatorPicks(c.CBbaud422, c.CBbaud422->findData(value));

@@ -11,8 +11,8 @@
 #include "modbus/frames.h"
 #include "monitor/register_map.h"
 
-ValueLogMenu::ValueLogMenu(ValueLogMenuDeps deps, FileDialogs& files, QMenu* file,
-                           QAction* before, QObject* parent)
+ValueLogMenu::ValueLogMenu(ValueLogMenuDeps deps, FileDialogs& files, QMenu* file, QAction* before,
+                           QObject* parent)
     : QObject(parent), deps_(std::move(deps)), files_(&files), flushTimer_(this) {
     logValues1_ = new QAction(QStringLiteral("Log Values To CSV..."), file);
     logValues1_->setObjectName(QStringLiteral("LogValues1"));
@@ -36,12 +36,11 @@ ValueLogMenu::~ValueLogMenu() {
 
 void ValueLogMenu::LogValues1Click() {
     RunHandler(deps_.dialogs, [this] {
-        const std::string folder = path_.empty()
-                                       ? QDir::homePath().toLocal8Bit().toStdString()
-                                       : QFileInfo(QString::fromLocal8Bit(path_))
-                                             .absolutePath()
-                                             .toLocal8Bit()
-                                             .toStdString();
+        const std::string folder = path_.empty() ? QDir::homePath().toLocal8Bit().toStdString()
+                                                 : QFileInfo(QString::fromLocal8Bit(path_))
+                                                       .absolutePath()
+                                                       .toLocal8Bit()
+                                                       .toStdString();
         const std::optional<std::string> chosen = files_->AskSaveFile(
             "Log Values To CSV", folder + "/" + deps_.suggestedName(), "CSV files (*.csv)");
         if (!chosen) return;

@@ -20,11 +20,11 @@ class QMenu;
 // Everything the value log works with, owned by the window.
 struct ValueLogMenuDeps {
     Dialogs& dialogs;
-    Clock& clock;  // the link's, by which the rows are stamped
+    Clock& clock;                            // the link's, by which the rows are stamped
     std::function<InfoSnapshot()> snapshot;  // the information tab as it shows now
     std::function<void(const std::string&)> showLogState;  // on the status line
     std::function<std::string()> suggestedName;            // file name without folder
-    std::string tempUnit;                                   // "°F"
+    std::string tempUnit;                                  // "°F"
 };
 
 // File > Log Values To CSV... and File > Stop Logging: while a log is open,

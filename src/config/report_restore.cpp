@@ -150,8 +150,9 @@ std::string RestoreMessage(const RestorePlan& plan, const std::string& reportOf)
                                      : std::string("a value that could not be read")) +
                     ")\n";
             if (item->setting == Setting::FwdRevTimeout && *item->reportValue % 100 != 0)
-                text += "    The tab takes whole seconds: " +
-                        std::to_string(*item->reportValue / 100) + " s will be written.\n";
+                text +=
+                    "    The tab takes whole seconds: " + std::to_string(*item->reportValue / 100) +
+                    " s will be written.\n";
         }
     }
     const std::pair<RestoreVerdict, const char*> leftAlone[] = {
@@ -167,7 +168,6 @@ std::string RestoreMessage(const RestorePlan& plan, const std::string& reportOf)
 }
 
 std::string OtherUnitQuestion(const std::string& reportSerial, const std::string& unitSerial) {
-    return "This report is of unit " + reportSerial + ", but the unit connected is " +
-           unitSerial +
+    return "This report is of unit " + reportSerial + ", but the unit connected is " + unitSerial +
            ".\n\nLoad the other unit's settings into the configuration tab?";
 }

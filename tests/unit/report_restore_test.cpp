@@ -1,11 +1,11 @@
 // Which of a report's settings go back onto the unit, and what the operator
 // is told about the rest.
 
+#include "config/report_restore.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
-
-#include "config/report_restore.h"
 
 namespace {
 
@@ -59,43 +59,44 @@ TEST_P(RestoreVerdictTest, Judged) {
     c.report(report);
     c.unit(unit);
     const RestorePlan plan = PlanRestore(report, unit, c.unitType, [&c](Setting s) {
-        return c.pressureRangeLocked && (s == Setting::PressureAt4mA || s == Setting::PressureAt20mA);
+        return c.pressureRangeLocked &&
+               (s == Setting::PressureAt4mA || s == Setting::PressureAt20mA);
     });
     EXPECT_EQ(VerdictOf(plan, c.setting), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RestoreVerdictTest,
-    ::testing::Values(
-        VerdictCase{"same value is left alone", 10008, Keep, Keep, false, Setting::FwdRevTimeout,
-                    RestoreVerdict::Same},
-        VerdictCase{"other value goes back", 10008, Keep,
-                    [](UnitSettings& s) { s.fwdRevTimeout = 1000; }, false,
-                    Setting::FwdRevTimeout, RestoreVerdict::Differs},
-        VerdictCase{"unit's value not read goes back", 10008, Keep,
-                    [](UnitSettings& s) { s.debounceMs.reset(); }, false, Setting::Debounce,
-                    RestoreVerdict::Differs},
-        VerdictCase{"not read in the report is left alone", 10008,
-                    [](UnitSettings& s) { s.pcorSlave.reset(); },
-                    [](UnitSettings& s) { s.pcorSlave = 3; }, false, Setting::PressureSlave,
-                    RestoreVerdict::NotInReport},
-        VerdictCase{"debounce on a type without it", 10007, Keep,
-                    [](UnitSettings& s) { s.debounceMs = 1; }, false, Setting::Debounce,
-                    RestoreVerdict::NotOnUnitType},
-        VerdictCase{"pressure source on a basic type", 10006, Keep,
-                    [](UnitSettings& s) { s.pcorSource = 0; }, false, Setting::SourceChannel,
-                    RestoreVerdict::NotOnUnitType},
-        VerdictCase{"inversion on a basic type", 10006, Keep,
-                    [](UnitSettings& s) { s.digInInvertMask = 0; }, false,
-                    Setting::InputInversion, RestoreVerdict::Differs},
-        VerdictCase{"locked field", 10008, Keep,
-                    [](UnitSettings& s) { s.pressureAt20mA = 1.0f; }, true,
-                    Setting::PressureAt20mA, RestoreVerdict::Locked},
-        VerdictCase{"a pressure that differs in its last bit", 10008, Keep,
-                    [](UnitSettings& s) {
-                        s.pressureAt4mA = std::bit_cast<float>(std::bit_cast<uint32_t>(3.5f) + 1);
-                    },
-                    false, Setting::PressureAt4mA, RestoreVerdict::Differs}));
+    ::testing::Values(VerdictCase{"same value is left alone", 10008, Keep, Keep, false,
+                                  Setting::FwdRevTimeout, RestoreVerdict::Same},
+                      VerdictCase{"other value goes back", 10008, Keep,
+                                  [](UnitSettings& s) { s.fwdRevTimeout = 1000; }, false,
+                                  Setting::FwdRevTimeout, RestoreVerdict::Differs},
+                      VerdictCase{"unit's value not read goes back", 10008, Keep,
+                                  [](UnitSettings& s) { s.debounceMs.reset(); }, false,
+                                  Setting::Debounce, RestoreVerdict::Differs},
+                      VerdictCase{"not read in the report is left alone", 10008,
+                                  [](UnitSettings& s) { s.pcorSlave.reset(); },
+                                  [](UnitSettings& s) { s.pcorSlave = 3; }, false,
+                                  Setting::PressureSlave, RestoreVerdict::NotInReport},
+                      VerdictCase{"debounce on a type without it", 10007, Keep,
+                                  [](UnitSettings& s) { s.debounceMs = 1; }, false,
+                                  Setting::Debounce, RestoreVerdict::NotOnUnitType},
+                      VerdictCase{"pressure source on a basic type", 10006, Keep,
+                                  [](UnitSettings& s) { s.pcorSource = 0; }, false,
+                                  Setting::SourceChannel, RestoreVerdict::NotOnUnitType},
+                      VerdictCase{"inversion on a basic type", 10006, Keep,
+                                  [](UnitSettings& s) { s.digInInvertMask = 0; }, false,
+                                  Setting::InputInversion, RestoreVerdict::Differs},
+                      VerdictCase{"locked field", 10008, Keep,
+                                  [](UnitSettings& s) { s.pressureAt20mA = 1.0f; }, true,
+                                  Setting::PressureAt20mA, RestoreVerdict::Locked},
+                      VerdictCase{"a pressure that differs in its last bit", 10008, Keep,
+                                  [](UnitSettings& s) {
+                                      s.pressureAt4mA =
+                                          std::bit_cast<float>(std::bit_cast<uint32_t>(3.5f) + 1);
+                                  },
+                                  false, Setting::PressureAt4mA, RestoreVerdict::Differs}));
 
 TEST(RestorePlanTest, ListsOnlyTheDifferingInTheOrderApplyWrites) {
     UnitSettings unit = Everything();

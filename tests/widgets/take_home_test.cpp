@@ -7,9 +7,9 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTest>
 #include <algorithm>
-#include <QStringList>
 #include <bit>
 #include <string>
 #include <vector>
@@ -126,8 +126,13 @@ UnitReport ReportOfSimulatedUnit(uint16_t unitType) {
 
 TEST_F(TakeHomeTest, ReportOfTheSimulatedUnitIsWrittenAndReadsBackFieldByField) {
     TFmain& window = Start();
-    Hold({.digInInvert = 5, .digOutInvert = 1, .timeout = 4250, .debounce = 150,
-          .pcorSource = 3, .pcorSlave = 12, .at4mA = 2.5f});
+    Hold({.digInInvert = 5,
+          .digOutInvert = 1,
+          .timeout = 4250,
+          .debounce = 150,
+          .pcorSource = 3,
+          .pcorSlave = 12,
+          .at4mA = 2.5f});
     f_.TakeRequests();
 
     SaveReportAs(folder_.PathOf("visit.txt"));
@@ -135,7 +140,8 @@ TEST_F(TakeHomeTest, ReportOfTheSimulatedUnitIsWrittenAndReadsBackFieldByField) 
     // The settings are read afresh for the report, not taken from the window.
     const Requests sent = f_.TakeRequests();
     const std::string infoRead = "read 1000x" + std::to_string(reg::kInfoCount);
-    for (const std::string& read : {infoRead, std::string("read 1006x2"), std::string("read 1018x2")})
+    for (const std::string& read :
+         {infoRead, std::string("read 1006x2"), std::string("read 1018x2")})
         EXPECT_NE(std::find(sent.begin(), sent.end(), read), sent.end()) << read;
     ASSERT_EQ(files_.suggestions.size(), 1u);
     EXPECT_NE(files_.suggestions[0].find("/001234-56789A-"), std::string::npos)
@@ -183,8 +189,12 @@ TEST_F(TakeHomeTest, NoUnitAnsweringWritesNoReportAndSaysSo) {
 
 TEST_F(TakeHomeTest, ReportPutsBackTheOldSettingsThroughApplyWithItsQuestionAndReadBacks) {
     TFmain& window = Start();
-    const HeldSettings before{.digInInvert = 5, .digOutInvert = 1, .timeout = 4200,
-                              .debounce = 150, .pcorSource = 3, .pcorSlave = 12,
+    const HeldSettings before{.digInInvert = 5,
+                              .digOutInvert = 1,
+                              .timeout = 4200,
+                              .debounce = 150,
+                              .pcorSource = 3,
+                              .pcorSlave = 12,
                               .at4mA = 2.5f};
     Hold(before);
     SaveReportAs(folder_.PathOf("before"));
@@ -198,8 +208,8 @@ TEST_F(TakeHomeTest, ReportPutsBackTheOldSettingsThroughApplyWithItsQuestionAndR
     ASSERT_TRUE(OnConfigTab());
     ASSERT_EQ(f_.dialogs.warnings.size(), 1u) << "the settings that differ, listed";
     const std::string& listed = f_.dialogs.warnings[0];
-    for (const char* name : {"Input Inversion: DigIn 1, DigIn 3", "Output Inversion: DigOut 1", "42 s", "150 ms", "channel 3",
-                             "2.5"})
+    for (const char* name : {"Input Inversion: DigIn 1, DigIn 3", "Output Inversion: DigOut 1",
+                             "42 s", "150 ms", "channel 3", "2.5"})
         EXPECT_NE(listed.find(name), std::string::npos) << name << " in " << listed;
     const ConfigTabControls& c = window.Config();
     EXPECT_TRUE(c.CBinvdigin(1)->isChecked());
@@ -322,8 +332,9 @@ TEST_F(TakeHomeTest, ValueLogRecordsAGapRowForEachUnansweredReadAndResumes) {
     EXPECT_FALSE(window.LogMenu().Logging());
     EXPECT_FALSE(window.LogMenu().StopLogging1()->isEnabled());
 
-    const QStringList lines = QString::fromStdString(TempFolder::ReadFile(folder_.PathOf("values.csv")))
-                                  .split('\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromStdString(TempFolder::ReadFile(folder_.PathOf("values.csv")))
+            .split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
     const QStringList header = lines[0].split(',');
     ASSERT_EQ(header.mid(0, 3), (QStringList{"Time", "Status", "S/No"}));
@@ -337,7 +348,8 @@ TEST_F(TakeHomeTest, ValueLogRecordsAGapRowForEachUnansweredReadAndResumes) {
         } else {
             statuses += 'g';
             EXPECT_EQ(fields[1], "no reply");
-            for (const QString& value : fields.mid(2)) EXPECT_TRUE(value.isEmpty()) << line.toStdString();
+            for (const QString& value : fields.mid(2))
+                EXPECT_TRUE(value.isEmpty()) << line.toStdString();
         }
     }
     // Values before, one gap row per silent poll, values again.
