@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 
 #include "app/errors.h"
+#include "app/file_version.h"
 #include "app/port_setup_dialog.h"
 #include "modbus/baud_detection.h"
 #include "modbus/baud_rate.h"
@@ -32,6 +33,7 @@ TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
     ApplyStartupSettings(settings);
     BuildPollCycle(environment);
     ConnectConfigTab(settings.writeUnlockCode);
+    BuildTakeHomeMenus();
     ShowPortInStatus();
     Tmodbus().start();
 }
@@ -79,6 +81,7 @@ void TFmain::BuildMenus() {
 
     QMenu* file = mainMenu->addMenu(QStringLiteral("File"));
     file->setObjectName(QStringLiteral("File1"));
+    file1_ = file;
     exit1_ = file->addAction(QStringLiteral("Exit"));
     exit1_->setObjectName(QStringLiteral("Exit1"));
     connect(exit1_, &QAction::triggered, this, &TFmain::Exit1Click);
@@ -184,6 +187,7 @@ void TFmain::showEvent(QShowEvent* event) {
 
 void TFmain::closeEvent(QCloseEvent* event) {
     if (closeRestoreSent_ || !pollCycle_->OutputTestRunning()) {
+        valueLogMenu_->Stop();
         QMainWindow::closeEvent(event);
         return;
     }
@@ -398,4 +402,54 @@ void TFmain::Traffic1Click() {
     trafficWindow_->show();
     trafficWindow_->raise();
     trafficWindow_->activateWindow();
+}
+
+// --- what a technician takes home ---------------------------------------------
+
+void TFmain::BuildTakeHomeMenus() {
+    reportMenu_ = std::make_unique<UnitReportMenu>(
+        UnitReportMenuDeps{dialogs_, *pollCycle_, config_,
+                           [this] { pageControl1_->setCurrentWidget(tsConfig_); },
+                           [this](const std::string& text) { statusLine_->ShowReportState(text); },
+                           [this] { return NewReport(); }, tempUnit_},
+        qtFileDialogs_, file1_, exit1_);
+    const std::string tempUnit = "\u00B0" + QString(QChar(tempUnit_)).toStdString();
+    valueLogMenu_ = std::make_unique<ValueLogMenu>(
+        ValueLogMenuDeps{
+            dialogs_, clock_,
+            [this] {
+                return SnapshotFromPanels(
+                    [this](PanelId p) { return statusView_.Panel(p)->text().toStdString(); },
+                    [this](IoLabelId l) { return statusView_.IoLabel(l)->text().toStdString(); },
+                    !info_.Pcor->isHidden());
+            },
+            [this](const std::string& text) { statusLine_->ShowLogState(text); },
+            [this] { return DefaultReportName(ReportOfShownUnit()) + ".csv"; }, tempUnit},
+        qtFileDialogs_, file1_, exit1_);
+    file1_->insertSeparator(exit1_);
+    pollCycle_->onResult = [this](const TransactionResult& result) {
+        valueLogMenu_->TakeResult(result);
+    };
+}
+
+void TFmain::UseFileDialogs(FileDialogs& files) {
+    reportMenu_->SetFileDialogs(files);
+    valueLogMenu_->SetFileDialogs(files);
+}
+
+// Named after the serial number the window shows, when it shows one.
+UnitReport TFmain::ReportOfShownUnit() const {
+    UnitReport report = NewReport();
+    const QString serial = info_.Psno->text().trimmed();
+    if (!serial.isEmpty()) report.serialNumber = serial.toStdString();
+    return report;
+}
+
+UnitReport TFmain::NewReport() const {
+    UnitReport report;
+    report.takenAt = QDateTime::currentDateTime();
+    report.toolVersion = FileVersionText();
+    report.port = portSetup_.port;
+    report.baud = BaudRateValue(portSetup_.baudRate);
+    return report;
 }

@@ -14,6 +14,7 @@
 
 #include "app/dialogs.h"
 #include "app/exe_paths.h"
+#include "app/file_dialogs.h"
 #include "app/info_tab_layout.h"
 #include "app/link_feed.h"
 #include "app/page_control.h"
@@ -22,6 +23,8 @@
 #include "app/startup_settings.h"
 #include "app/status_line.h"
 #include "app/traffic_window.h"
+#include "app/unit_report_menu.h"
+#include "app/value_log_menu.h"
 #include "app/window_status_view.h"
 #include "config/config_tab.h"
 #include "config/config_tab_layout.h"
@@ -106,6 +109,12 @@ public:
     QAction* Copy1() const { return copy1_; }
     QAction* Traffic1() const { return traffic1_; }
 
+    // What a technician takes home: the unit report, a report's settings put
+    // back, the value log. Their file choices go through `files` from now on.
+    UnitReportMenu& ReportMenu() { return *reportMenu_; }
+    ValueLogMenu& LogMenu() { return *valueLogMenu_; }
+    void UseFileDialogs(FileDialogs& files);
+
     // What the window tells about the link: the status line at the bottom,
     // the traffic log behind View > Traffic (created when first opened).
     StatusLine* Status() const { return statusLine_; }
@@ -164,6 +173,9 @@ private:
     void DetectBaudRate();
     void ShowError(std::exception_ptr error);
     void ConnectConfigTab(uint16_t writeUnlockCode);
+    void BuildTakeHomeMenus();
+    UnitReport NewReport() const;
+    UnitReport ReportOfShownUnit() const;
 
     ExePaths paths_;
     std::unique_ptr<SerialPort> rtuPort_;
@@ -194,6 +206,7 @@ private:
     std::unique_ptr<LinkFeed> linkFeed_;
     std::unique_ptr<PollCycle> pollCycle_;
     std::unique_ptr<ConfigTab> configTab_;
+    QMenu* file1_ = nullptr;
     QAction* exit1_ = nullptr;
     QAction* setup1_ = nullptr;
     QAction* autoBaud1_ = nullptr;
@@ -209,4 +222,8 @@ private:
     StatusLine* statusLine_ = nullptr;
     TrafficWindow* trafficWindow_ = nullptr;
     QAction* traffic1_ = nullptr;
+
+    QtFileDialogs qtFileDialogs_{this};
+    std::unique_ptr<UnitReportMenu> reportMenu_;
+    std::unique_ptr<ValueLogMenu> valueLogMenu_;
 };

@@ -19,6 +19,8 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     noticeTimer_.setSingleShot(true);
     noticeTimer_.setInterval(NoticeMs);
     connect(&noticeTimer_, &QTimer::timeout, notice_, &QLabel::clear);
+    log_ = AddLabel("StatusLog");
+    report_ = AddLabel("StatusReport");
     setup_ = new QPushButton(QStringLiteral("Setup..."), this);
     setup_->setObjectName(QStringLiteral("StatusSetup"));
     setup_->hide();
@@ -37,6 +39,11 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     grid->addWidget(counters_, 1, 1, 1, 2);
     grid->addWidget(detection_, 1, 3);
     grid->addWidget(notice_, 2, 0, 1, 4);
+    // A fourth row for the files, shown only once there is one.
+    grid->addWidget(log_, 3, 0, 1, 2);
+    grid->addWidget(report_, 3, 2, 1, 2);
+    log_->hide();
+    report_->hide();
     grid->setColumnStretch(3, 1);
     addWidget(body, 1);
 }
@@ -60,4 +67,14 @@ void StatusLine::Show(const LinkStatus& status) {
 void StatusLine::ShowNotice(const QString& text) {
     notice_->setText(text);
     noticeTimer_.start();
+}
+
+void StatusLine::ShowLogState(const std::string& text) {
+    log_->setText(QString::fromLocal8Bit(text));
+    log_->setVisible(!text.empty());
+}
+
+void StatusLine::ShowReportState(const std::string& text) {
+    report_->setText(QString::fromLocal8Bit(text));
+    report_->setVisible(!text.empty());
 }

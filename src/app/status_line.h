@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <string>
 
 #include "monitor/link_status.h"
 
@@ -31,6 +32,13 @@ public:
     QLabel* NoticeLabel() const { return notice_; }
     QPushButton* SetupButton() const { return setup_; }
 
+    // What the technician takes home: the value log's state and where the
+    // last report went.
+    void ShowLogState(const std::string& text);
+    void ShowReportState(const std::string& text);
+    QLabel* LogLabel() const { return log_; }
+    QLabel* ReportLabel() const { return report_; }
+
 private:
     QLabel* AddLabel(const char* name);
 
@@ -42,5 +50,7 @@ private:
     QLabel* detection_;
     QLabel* notice_;
     QTimer noticeTimer_;
+    QLabel* log_;
+    QLabel* report_;
     QPushButton* setup_;
 };

@@ -228,6 +228,7 @@ void PollCycle::TakeResult(const TransactionResult& result) {
     lastOutcome_ = result.outcome;
     if (result.Good()) replyAddress_ = result.replyAddress;
     DecodeAndMovePhase(result, *this, phase_);
+    if (onResult) onResult(result);
 }
 
 void PollCycle::DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,

@@ -67,6 +67,8 @@ public:
     std::function<void(std::exception_ptr)> onError;
     // Told after every look for the port, whether it is there.
     std::function<void(bool present)> onPortChecked;
+    // Told of every transaction's result once it has been decoded.
+    std::function<void(const TransactionResult&)> onResult;
     // The link tells `observer` of every frame and transaction's end, on the
     // link's own thread. Set before polling starts.
     void SetLinkObserver(LinkObserver* observer) { link_.SetObserver(observer); }

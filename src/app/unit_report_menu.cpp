@@ -1,0 +1,239 @@
+#include "app/unit_report_menu.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <bit>
+#include <memory>
+#include <stdexcept>
+
+#include "app/dialogs.h"
+#include "app/file_dialogs.h"
+#include "app/report_command.h"
+#include "monitor/display_text.h"
+#include "monitor/link_jobs.h"
+#include "monitor/unit_report_read.h"
+
+namespace {
+
+constexpr const char* kReportFilter = "Unit reports (*.json)";
+
+// The operator's own edits, as typing, ticking and picking deliver them: the
+// control's value changes and the signal that marks it the operator's runs.
+void OperatorTypes(QLineEdit* edit, const QString& text) {
+    edit->setText(text);
+    emit edit->textEdited(text);
+}
+
+void OperatorPicks(QComboBox* list, int index) {
+    if (index < 0) return;
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+template <std::size_t N>
+void OperatorTicks(const ControlRow<QCheckBox, N>& boxes, uint32_t mask) {
+    for (int i = 1; i <= boxes.Count; ++i) {
+        const bool ticked = (mask >> (i - 1) & 1u) != 0;
+        if (boxes(i)->isChecked() == ticked) continue;
+        boxes(i)->setChecked(ticked);
+        emit boxes(i)->clicked(ticked);
+    }
+}
+
+QByteArray ReadWhole(const std::string& path) {
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Cannot read " + path + ": " +
+                                 file.errorString().toLocal8Bit().toStdString());
+    return file.readAll();
+}
+
+std::string ReportOf(const UnitReport& report) {
+    return "unit " + report.serialNumber.value_or("with its serial number not read") + ", " +
+           report.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+}  // namespace
+
+UnitReportMenu::UnitReportMenu(UnitReportMenuDeps deps, FileDialogs& files, QMenu* file,
+                               QAction* before, QObject* parent)
+    : QObject(parent),
+      deps_(std::move(deps)),
+      files_(&files),
+      folder_(QDir::homePath().toLocal8Bit().toStdString()) {
+    saveUnitReport1_ = new QAction(QStringLiteral("Save Unit Report..."), file);
+    saveUnitReport1_->setObjectName(QStringLiteral("SaveUnitReport1"));
+    applyFromReport1_ = new QAction(QStringLiteral("Apply Settings From Report..."), file);
+    applyFromReport1_->setObjectName(QStringLiteral("ApplyFromReport1"));
+    file->insertAction(before, saveUnitReport1_);
+    file->insertAction(before, applyFromReport1_);
+    connect(saveUnitReport1_, &QAction::triggered, this, &UnitReportMenu::SaveUnitReport1Click);
+    connect(applyFromReport1_, &QAction::triggered, this, &UnitReportMenu::ApplyFromReport1Click);
+}
+
+void UnitReportMenu::ReadUnit(UnitReport start, ReadDone done) {
+    auto report = std::make_shared<UnitReport>(std::move(start));
+    auto answered = std::make_shared<bool>(false);
+    auto failure = std::make_shared<std::exception_ptr>();
+    const char16_t tempUnit = deps_.tempUnit;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // The job keeps its own error, so that the cursor comes back and the
+    // operator hears of it from here whatever happened on the link.
+    deps_.jobs.Run(
+        [report, answered, failure, tempUnit](Transactor& link) {
+            try {
+                *answered = ReadUnitForReport(link, tempUnit, *report);
+            } catch (...) {
+                *failure = std::current_exception();
+            }
+        },
+        [this, report, answered, failure, done = std::move(done)] {
+            QGuiApplication::restoreOverrideCursor();
+            RunHandler(deps_.dialogs, [&] {
+                if (*failure) std::rethrow_exception(*failure);
+                done(*report, *answered);
+            });
+        });
+}
+
+void UnitReportMenu::SaveUnitReport1Click() {
+    ReadUnit(deps_.newReport(),
+             [this](const UnitReport& report, bool answered) { WriteReport(report, answered); });
+}
+
+void UnitReportMenu::WriteReport(const UnitReport& report, bool answered) {
+    if (!answered) {
+        deps_.showReportState("No report: no unit answered");
+        throw std::runtime_error("No unit answered on " + report.port + " at " +
+                                 std::to_string(report.baud) + " baud; no report was written");
+    }
+    const std::string name = DefaultReportName(report);
+    const std::optional<std::string> chosen = files_->AskSaveFile(
+        "Save Unit Report", folder_ + "/" + name + ".txt", "Unit reports (*.txt *.json)");
+    if (!chosen) return;
+    const ReportFiles written = ReportFilesFor(*chosen, name);
+    try {
+        WriteReportFiles(report, written);
+    } catch (const std::runtime_error&) {
+        deps_.showReportState("Report not written");
+        throw;
+    }
+    folder_ =
+        QFileInfo(QString::fromLocal8Bit(written.text)).absolutePath().toLocal8Bit().toStdString();
+    const std::vector<std::string> missing = MissingFromReport(report);
+    deps_.showReportState(
+        (missing.empty() ? "Report written to " : "Incomplete report written to ") + written.text +
+        " and .json");
+    if (!missing.empty())
+        deps_.dialogs.ShowWarning(
+            "The report was written to " + written.text + " and " + written.json +
+            ", but these values could not be read and say so in it: " + Joined(missing) + ".");
+}
+
+void UnitReportMenu::ApplyFromReport1Click() {
+    RunHandler(deps_.dialogs, [this] {
+        const std::optional<std::string> chosen =
+            files_->AskOpenFile("Apply Settings From Report", kReportFilter);
+        if (!chosen) return;
+        const UnitReport saved = ReadReportJson(ReadWhole(*chosen));
+        ReadUnit(UnitReport{}, [this, saved](const UnitReport& unit, bool answered) {
+            LoadReport(saved, unit, answered);
+        });
+    });
+}
+
+void UnitReportMenu::LoadReport(const UnitReport& saved, const UnitReport& unit, bool answered) {
+    // Without the unit's serial number and type there is nothing to compare
+    // the report with, nor to know which settings the unit has.
+    if (!answered || !unit.serialNumber || !unit.unitType)
+        throw std::runtime_error(
+            "The unit did not tell its serial number and type, so the report cannot be compared "
+            "with it; nothing was loaded");
+    if (saved.serialNumber != unit.serialNumber &&
+        !deps_.dialogs.ConfirmWarning(OtherUnitQuestion(
+            saved.serialNumber.value_or("(serial number not read)"), *unit.serialNumber)))
+        return;
+    const RestorePlan plan = PlanRestore(saved.settings, unit.settings, unit.unitType,
+                                         [this](Setting setting) { return Locked(setting); });
+    // The tab's loading goes to the link first; the report's values go into
+    // the fields after it has shown what the unit holds.
+    deps_.showConfigTab();
+    const std::string message = RestoreMessage(plan, ReportOf(saved));
+    deps_.jobs.Run([](Transactor&) {},
+                   [this, plan, message] {
+                       FillTab(plan);
+                       deps_.dialogs.ShowWarning(message);
+                   });
+}
+
+bool UnitReportMenu::Locked(Setting setting) const {
+    const ConfigTabControls& c = deps_.config;
+    switch (setting) {
+        case Setting::SourceChannel:
+            return !c.CBpcorchan->isEnabled();
+        case Setting::PressureSlave:
+            return !c.Epcorslave->isEnabled();
+        case Setting::PressureRegister:
+            return !c.Epcorreg->isEnabled();
+        case Setting::PressureAt4mA:
+            return !c.Epcorma4->isEnabled();
+        case Setting::PressureAt20mA:
+            return !c.Epcorma20->isEnabled();
+        default:
+            return false;
+    }
+}
+
+void UnitReportMenu::FillTab(const RestorePlan& plan) {
+    ConfigTabControls& c = deps_.config;
+    const auto number = [](uint32_t value) { return QString::number(value); };
+    for (const RestoreItem* item : plan.ToApply()) {
+        const uint32_t value = *item->reportValue;
+        switch (item->setting) {
+            case Setting::InputInversion:
+                OperatorTicks(c.CBinvdigin, value);
+                break;
+            case Setting::OutputInversion:
+                OperatorTicks(c.CBinvdigout, value);
+                break;
+            case Setting::FwdRevTimeout:
+                OperatorTypes(c.LEfwdrevtout, number(value / 100));  // the tab takes seconds
+                break;
+            case Setting::Debounce:
+                OperatorTypes(c.LEdebounce, number(value));
+                break;
+            case Setting::SlaveAddress:
+                OperatorTypes(c.LEslave_addr, number(value));
+                break;
+            case Setting::SourceChannel:
+                OperatorPicks(c.CBpcorchan, c.CBpcorchan->findData(value));
+                break;
+            case Setting::PressureSlave:
+                OperatorTypes(c.Epcorslave, number(value));
+                break;
+            case Setting::PressureRegister:
+                OperatorTypes(c.Epcorreg, number(value));
+                break;
+            case Setting::PressureAt4mA:
+                OperatorTypes(c.Epcorma4,
+                              QString::fromStdString(SingleEditText(std::bit_cast<float>(value))));
+                break;
+            case Setting::PressureAt20mA:
+                OperatorTypes(c.Epcorma20,
+                              QString::fromStdString(SingleEditText(std::bit_cast<float>(value))));
+                break;
+            case Setting::Baud422:
+                OperatorPicks(c.CBbaud422, c.CBbaud422->findData(value));
+                break;
+        }
+    }
+}

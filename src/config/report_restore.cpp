@@ -1,0 +1,173 @@
+#include "config/report_restore.h"
+
+#include <array>
+#include <bit>
+
+#include "monitor/display_text.h"
+#include "monitor/register_map.h"
+
+namespace {
+
+enum class Needs { Any, Extended, Debounce };
+
+// Where each setting lies in a report and which unit types have it.
+struct Place {
+    Setting setting;
+    Needs needs;
+    std::optional<uint32_t> (*from)(const UnitSettings&);
+};
+
+template <auto Member>
+std::optional<uint32_t> Word(const UnitSettings& s) {
+    const auto& value = s.*Member;
+    if (!value) return std::nullopt;
+    return *value;
+}
+
+template <auto Member>
+std::optional<uint32_t> SingleBits(const UnitSettings& s) {
+    const auto& value = s.*Member;
+    if (!value) return std::nullopt;
+    return std::bit_cast<uint32_t>(*value);
+}
+
+constexpr std::array<Place, 11> kPlaces = {{
+    {Setting::InputInversion, Needs::Any, Word<&UnitSettings::digInInvertMask>},
+    {Setting::OutputInversion, Needs::Any, Word<&UnitSettings::digOutInvertMask>},
+    {Setting::FwdRevTimeout, Needs::Any, Word<&UnitSettings::fwdRevTimeout>},
+    {Setting::Debounce, Needs::Debounce, Word<&UnitSettings::debounceMs>},
+    {Setting::SlaveAddress, Needs::Any, Word<&UnitSettings::slaveAddress>},
+    {Setting::SourceChannel, Needs::Extended, Word<&UnitSettings::pcorSource>},
+    {Setting::PressureSlave, Needs::Extended, Word<&UnitSettings::pcorSlave>},
+    {Setting::PressureRegister, Needs::Extended, Word<&UnitSettings::pcorRegister>},
+    {Setting::PressureAt4mA, Needs::Extended, SingleBits<&UnitSettings::pressureAt4mA>},
+    {Setting::PressureAt20mA, Needs::Extended, SingleBits<&UnitSettings::pressureAt20mA>},
+    {Setting::Baud422, Needs::Extended, Word<&UnitSettings::baud422Code>},
+}};
+
+bool TypeHas(Needs needs, std::optional<uint16_t> unitType) {
+    switch (needs) {
+        case Needs::Extended:
+            return HasExtendedSettings(unitType);
+        case Needs::Debounce:
+            return HasDebounceSetting(unitType);
+        case Needs::Any:
+            break;
+    }
+    return true;
+}
+
+RestoreVerdict Judge(const Place& place, const RestoreItem& item, std::optional<uint16_t> unitType,
+                     const std::function<bool(Setting)>& locked) {
+    if (!TypeHas(place.needs, unitType)) return RestoreVerdict::NotOnUnitType;
+    if (!item.reportValue) return RestoreVerdict::NotInReport;
+    if (item.reportValue == item.unitValue) return RestoreVerdict::Same;
+    if (locked && locked(place.setting)) return RestoreVerdict::Locked;
+    return RestoreVerdict::Differs;
+}
+
+std::string BitNames(uint32_t mask, const char* stem, int bits) {
+    std::string list;
+    for (int i = 0; i < bits; ++i) {
+        if ((mask >> i & 1u) == 0) continue;
+        list += (list.empty() ? "" : ", ") + std::string(stem) + " " + std::to_string(i + 1);
+    }
+    return list.empty() ? "none" : list;
+}
+
+std::string Names(const RestorePlan& plan, RestoreVerdict verdict) {
+    std::string names;
+    for (const RestoreItem& item : plan.items)
+        if (item.verdict == verdict)
+            names += (names.empty() ? "" : ", ") + SettingName(item.setting);
+    return names;
+}
+
+}  // namespace
+
+std::vector<const RestoreItem*> RestorePlan::ToApply() const {
+    std::vector<const RestoreItem*> differing;
+    for (const RestoreItem& item : items)
+        if (item.verdict == RestoreVerdict::Differs) differing.push_back(&item);
+    return differing;
+}
+
+RestorePlan PlanRestore(const UnitSettings& report, const UnitSettings& unit,
+                        std::optional<uint16_t> unitType,
+                        const std::function<bool(Setting)>& locked) {
+    RestorePlan plan;
+    for (const Place& place : kPlaces) {
+        RestoreItem item{place.setting, RestoreVerdict::NotInReport, place.from(report),
+                         place.from(unit)};
+        item.verdict = Judge(place, item, unitType, locked);
+        plan.items.push_back(item);
+    }
+    return plan;
+}
+
+std::string RestoreValueText(Setting setting, uint32_t value) {
+    switch (setting) {
+        case Setting::InputInversion:
+            return BitNames(value, "DigIn", reg::kDigitalInputs);
+        case Setting::OutputInversion:
+            return BitNames(value, "DigOut", reg::kDigitalOutputs);
+        case Setting::FwdRevTimeout:
+            return value % 100 == 0 ? std::to_string(value / 100) + " s"
+                                    : FormatReal(0, 2, value / 100.0) + " s";
+        case Setting::Debounce:
+            return std::to_string(value) + " ms";
+        case Setting::SourceChannel:
+            return value == 0 ? "Disabled" : "channel " + std::to_string(value);
+        case Setting::PressureAt4mA:
+        case Setting::PressureAt20mA:
+            return SingleEditText(std::bit_cast<float>(value));
+        case Setting::Baud422: {
+            const uint32_t rate = Baud422Rate(static_cast<uint16_t>(value));
+            return rate != 0 ? std::to_string(rate) + " baud" : "code " + std::to_string(value);
+        }
+        case Setting::SlaveAddress:
+        case Setting::PressureSlave:
+        case Setting::PressureRegister:
+            break;
+    }
+    return std::to_string(value);
+}
+
+std::string RestoreMessage(const RestorePlan& plan, const std::string& reportOf) {
+    const std::vector<const RestoreItem*> toApply = plan.ToApply();
+    std::string text;
+    if (toApply.empty()) {
+        text = "The unit already holds the settings of the report (" + reportOf +
+               ") that can be put back; there is nothing to apply.\n";
+    } else {
+        text = "Settings of the report (" + reportOf +
+               ") that differ from the unit are now on the configuration tab. Check them and "
+               "click Apply to write them:\n";
+        for (const RestoreItem* item : toApply) {
+            text += "  " + SettingName(item->setting) + ": " +
+                    RestoreValueText(item->setting, *item->reportValue) + " (the unit holds " +
+                    (item->unitValue ? RestoreValueText(item->setting, *item->unitValue)
+                                     : std::string("a value that could not be read")) +
+                    ")\n";
+            if (item->setting == Setting::FwdRevTimeout && *item->reportValue % 100 != 0)
+                text +=
+                    "    The tab takes whole seconds: " + std::to_string(*item->reportValue / 100) +
+                    " s will be written.\n";
+        }
+    }
+    const std::pair<RestoreVerdict, const char*> leftAlone[] = {
+        {RestoreVerdict::NotInReport, "Left alone, not read in the report: "},
+        {RestoreVerdict::NotOnUnitType, "Left alone, not on this unit type: "},
+        {RestoreVerdict::Locked, "Left alone, locked by the settings file: "},
+    };
+    for (auto [verdict, heading] : leftAlone) {
+        const std::string names = Names(plan, verdict);
+        if (!names.empty()) text += "\n" + std::string(heading) + names + ".";
+    }
+    return text;
+}
+
+std::string OtherUnitQuestion(const std::string& reportSerial, const std::string& unitSerial) {
+    return "This report is of unit " + reportSerial + ", but the unit connected is " + unitSerial +
+           ".\n\nLoad the other unit's settings into the configuration tab?";
+}

@@ -1,0 +1,146 @@
+// Which of a report's settings go back onto the unit, and what the operator
+// is told about the rest.
+
+#include "config/report_restore.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+
+namespace {
+
+UnitSettings Everything() {
+    UnitSettings s;
+    s.digInInvertMask = 2;
+    s.digOutInvertMask = 1;
+    s.fwdRevTimeout = 1500;
+    s.slaveAddress = 1;
+    s.debounceMs = 120;
+    s.baud422Code = 6;
+    s.pcorSource = 4;
+    s.pcorSlave = 9;
+    s.pcorRegister = 100;
+    s.pressureAt4mA = 3.5f;
+    s.pressureAt20mA = 20.0f;
+    return s;
+}
+
+RestoreVerdict VerdictOf(const RestorePlan& plan, Setting setting) {
+    for (const RestoreItem& item : plan.items)
+        if (item.setting == setting) return item.verdict;
+    ADD_FAILURE() << "no item for " << SettingName(setting);
+    return RestoreVerdict::NotInReport;
+}
+
+const auto kNothingLocked = [](Setting) { return false; };
+
+struct VerdictCase {
+    const char* name;
+    uint16_t unitType;
+    void (*report)(UnitSettings&);
+    void (*unit)(UnitSettings&);
+    bool pressureRangeLocked;
+    Setting setting;
+    RestoreVerdict expected;
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+void Keep(UnitSettings&) {}
+
+class RestoreVerdictTest : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(RestoreVerdictTest, Judged) {
+    const VerdictCase& c = GetParam();
+    UnitSettings report = Everything();
+    UnitSettings unit = Everything();
+    c.report(report);
+    c.unit(unit);
+    const RestorePlan plan = PlanRestore(report, unit, c.unitType, [&c](Setting s) {
+        return c.pressureRangeLocked &&
+               (s == Setting::PressureAt4mA || s == Setting::PressureAt20mA);
+    });
+    EXPECT_EQ(VerdictOf(plan, c.setting), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoreVerdictTest,
+    ::testing::Values(VerdictCase{"same value is left alone", 10008, Keep, Keep, false,
+                                  Setting::FwdRevTimeout, RestoreVerdict::Same},
+                      VerdictCase{"other value goes back", 10008, Keep,
+                                  [](UnitSettings& s) { s.fwdRevTimeout = 1000; }, false,
+                                  Setting::FwdRevTimeout, RestoreVerdict::Differs},
+                      VerdictCase{"unit's value not read goes back", 10008, Keep,
+                                  [](UnitSettings& s) { s.debounceMs.reset(); }, false,
+                                  Setting::Debounce, RestoreVerdict::Differs},
+                      VerdictCase{"not read in the report is left alone", 10008,
+                                  [](UnitSettings& s) { s.pcorSlave.reset(); },
+                                  [](UnitSettings& s) { s.pcorSlave = 3; }, false,
+                                  Setting::PressureSlave, RestoreVerdict::NotInReport},
+                      VerdictCase{"debounce on a type without it", 10007, Keep,
+                                  [](UnitSettings& s) { s.debounceMs = 1; }, false,
+                                  Setting::Debounce, RestoreVerdict::NotOnUnitType},
+                      VerdictCase{"pressure source on a basic type", 10006, Keep,
+                                  [](UnitSettings& s) { s.pcorSource = 0; }, false,
+                                  Setting::SourceChannel, RestoreVerdict::NotOnUnitType},
+                      VerdictCase{"inversion on a basic type", 10006, Keep,
+                                  [](UnitSettings& s) { s.digInInvertMask = 0; }, false,
+                                  Setting::InputInversion, RestoreVerdict::Differs},
+                      VerdictCase{"locked field", 10008, Keep,
+                                  [](UnitSettings& s) { s.pressureAt20mA = 1.0f; }, true,
+                                  Setting::PressureAt20mA, RestoreVerdict::Locked},
+                      VerdictCase{"a pressure that differs in its last bit", 10008, Keep,
+                                  [](UnitSettings& s) {
+                                      s.pressureAt4mA =
+                                          std::bit_cast<float>(std::bit_cast<uint32_t>(3.5f) + 1);
+                                  },
+                                  false, Setting::PressureAt4mA, RestoreVerdict::Differs}));
+
+TEST(RestorePlanTest, ListsOnlyTheDifferingInTheOrderApplyWrites) {
+    UnitSettings unit = Everything();
+    unit.baud422Code = 3;
+    unit.digInInvertMask = 0;
+    const RestorePlan plan = PlanRestore(Everything(), unit, 10008, kNothingLocked);
+    const std::vector<const RestoreItem*> toApply = plan.ToApply();
+    ASSERT_EQ(toApply.size(), 2u);
+    EXPECT_EQ(toApply[0]->setting, Setting::InputInversion);
+    EXPECT_EQ(toApply[1]->setting, Setting::Baud422);
+    EXPECT_EQ(toApply[1]->reportValue, 6u);
+    EXPECT_EQ(toApply[1]->unitValue, 3u);
+}
+
+TEST(RestoreMessageTest, NamesEachSettingWithBothValuesAndWhatWasLeftAlone) {
+    UnitSettings report = Everything();
+    report.fwdRevTimeout = 1050;
+    report.pcorRegister.reset();
+    UnitSettings unit = Everything();
+    unit.fwdRevTimeout = 4200;
+    const std::string text =
+        RestoreMessage(PlanRestore(report, unit, 10008, kNothingLocked), "unit X");
+    EXPECT_NE(text.find(SettingName(Setting::FwdRevTimeout) + ": 10.50 s (the unit holds 42 s)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("whole seconds: 10 s"), std::string::npos) << text;
+    EXPECT_NE(text.find("not read in the report: " + SettingName(Setting::PressureRegister)),
+              std::string::npos)
+        << text;
+}
+
+TEST(RestoreMessageTest, SaysSoWhenThereIsNothingToApply) {
+    const std::string text =
+        RestoreMessage(PlanRestore(Everything(), Everything(), 10008, kNothingLocked), "unit X");
+    EXPECT_NE(text.find("nothing to apply"), std::string::npos) << text;
+}
+
+TEST(RestoreValueTextTest, ReadsAsTheTabShowsIt) {
+    EXPECT_EQ(RestoreValueText(Setting::InputInversion, 0x45), "DigIn 1, DigIn 3, DigIn 7");
+    EXPECT_EQ(RestoreValueText(Setting::OutputInversion, 0), "none");
+    EXPECT_EQ(RestoreValueText(Setting::Baud422, 4), "19200 baud");
+    EXPECT_EQ(RestoreValueText(Setting::Baud422, 9), "code 9");
+    EXPECT_EQ(RestoreValueText(Setting::SourceChannel, 0), "Disabled");
+    EXPECT_EQ(RestoreValueText(Setting::PressureAt20mA, std::bit_cast<uint32_t>(2.5f)), "2.500");
+}
+
+}  // namespace
