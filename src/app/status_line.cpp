@@ -25,8 +25,8 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     setup_->setObjectName(QStringLiteral("StatusSetup"));
     setup_->hide();
 
-    // Two rows, so that every text fits the window's width: what the link is
-    // doing above, how clean it has been below.
+    // Rows, so that every text fits the window's width: what the link is
+    // doing, how clean it has been, what a command just did.
     auto* grid = new QGridLayout(body);
     grid->setContentsMargins(2, 0, 2, 0);
     grid->setHorizontalSpacing(12);
