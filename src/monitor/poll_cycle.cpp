@@ -89,8 +89,12 @@ void PollCycle::RunOnLink(std::function<void(LinkAccess&)> job, Ended ended) {
                 }
             },
             [this, ended, error] {
+                // The link is free before `ended` runs: a question it asks
+                // (a file to save to, an error box) does not hold up the poll
+                // ticks and jobs that come while it is open.
+                busy_ = false;
                 if (ended) ended(*error);
-                Finished();
+                StartNext();
             });
     });
 }

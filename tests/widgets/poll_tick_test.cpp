@@ -275,8 +275,6 @@ TEST_F(PollTickTest, TimeoutOfTmodbusRunsTheTick) {
     EXPECT_TRUE(f_.dialogs.errors.empty());
 }
 
-// Another handler's transaction waits for bytes and lets window events
-// through; the tick that fires then sends nothing but still ends as a tick does.
 // A tick that comes while a job has the link waits for it, runs once right
 // after it, and then restarts the timer.
 TEST_F(PollTickTest, ATickDuringAJobRunsOnceRightAfterIt) {
@@ -297,6 +295,21 @@ TEST_F(PollTickTest, ATickDuringAJobRunsOnceRightAfterIt) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0], kReadInfo);
     EXPECT_TRUE(Polling());
+    EXPECT_TRUE(f_.dialogs.errors.empty());
+}
+
+// What a job's end asks the operator (where to save, an error box) may stay
+// open for long: a tick that fires meanwhile runs at once, not after it.
+TEST_F(PollTickTest, ATickWhileAJobsEndIsStillOpenRunsAtOnce) {
+    TFmain& window = StartSteady();
+    window.Tmodbus().stop();
+    size_t requestsWhileOpen = 99;
+    window.Cycle().Run([](Transactor&) {},
+                       [&] {
+                           window.TmodbusTimer();
+                           requestsWhileOpen = f_.TakeRequests().size();
+                       });
+    EXPECT_EQ(requestsWhileOpen, 1u);
     EXPECT_TRUE(f_.dialogs.errors.empty());
 }
 
