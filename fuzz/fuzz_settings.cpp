@@ -15,8 +15,8 @@
 #include <string>
 #include <utility>
 
-#include "app/settings_file.h"
 #include "app/startup_settings.h"
+#include "ui/settings_file.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 
 // The window's layout is drawn in pixels at 96 dots per inch and Qt scales it
 // with the display: at 150 % every control, text and gap is half as large

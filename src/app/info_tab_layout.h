@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/form_controls.h"
+#include "ui/form_controls.h"
 
 // The controls of the information tab TSinfo that the program writes to.
 // Panels and name labels are found by stem and number: Pdigin(3) is Pdigin3.

@@ -11,7 +11,6 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
-#include "app/error_box.h"
 #include "app/exe_paths.h"
 #include "app/file_version.h"
 #include "app/main_window.h"
@@ -22,6 +21,7 @@
 #include "modbus/com_port.h"
 #include "monitor/thread_link_worker.h"
 #include "platform/clock.h"
+#include "ui/error_box.h"
 
 namespace {
 

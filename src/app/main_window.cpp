@@ -8,13 +8,13 @@
 #include <QScreen>
 #include <QSignalBlocker>
 
-#include "app/errors.h"
 #include "app/file_version.h"
 #include "app/port_setup_dialog.h"
 #include "modbus/baud_detection.h"
 #include "modbus/baud_rate.h"
-#include "modbus/port_setup.h"
 #include "monitor/register_map.h"
+#include "ui/errors.h"
+#include "ui/port_setup.h"
 
 TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
                std::unique_ptr<SerialPort> rtuPort, Dialogs& dialogs, LinkEnvironment environment,

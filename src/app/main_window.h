@@ -12,14 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs.h"
 #include "app/exe_paths.h"
 #include "app/file_dialogs.h"
 #include "app/info_tab_layout.h"
 #include "app/link_feed.h"
 #include "app/page_control.h"
-#include "app/panel_look.h"
-#include "app/settings_file.h"
 #include "app/startup_settings.h"
 #include "app/status_line.h"
 #include "app/traffic_window.h"
@@ -28,7 +25,6 @@
 #include "app/window_status_view.h"
 #include "config/config_tab.h"
 #include "config/config_tab_layout.h"
-#include "modbus/port_setup.h"
 #include "modbus/serial_port.h"
 #include "monitor/link_status.h"
 #include "monitor/output_test.h"
@@ -37,6 +33,10 @@
 #include "monitor/status_decoder.h"
 #include "platform/clock.h"
 #include "platform/port_exists.h"
+#include "ui/dialogs.h"
+#include "ui/panel_look.h"
+#include "ui/port_setup.h"
+#include "ui/settings_file.h"
 
 // What the link runs on besides its port: the time base of its waits, how the
 // poll tick learns whether the port still exists, and where the link's work

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "modbus/port_setup.h"
+#include "ui/port_setup.h"
 
 class SerialPort;
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <algorithm>
 
-#include "app/settings_file.h"
+#include "ui/settings_file.h"
 
 namespace {
 

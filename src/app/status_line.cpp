@@ -2,7 +2,7 @@
 
 #include <QGridLayout>
 
-#include "app/form_controls.h"
+#include "ui/form_controls.h"
 
 StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     setObjectName(QStringLiteral("StatusLine"));

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs.h"
 #include "monitor/traffic_log.h"
+#include "ui/dialogs.h"
 
 // The rows of the traffic view: time, direction, outcome, bytes.
 class TrafficModel final : public QAbstractTableModel {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 #include "app/file_dialogs.h"
 #include "app/report_command.h"
 #include "monitor/display_text.h"

@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <stdexcept>
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 #include "app/file_dialogs.h"
 #include "modbus/frames.h"
 #include "monitor/register_map.h"

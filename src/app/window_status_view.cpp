@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <QString>
 
-#include "app/panel_look.h"
+#include "ui/panel_look.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/errors.h"
+#include "ui/errors.h"
 
 // The rules by which Apply turns the configuration tab into register values,
 // without any widget: which outputs a new inversion would close, the question

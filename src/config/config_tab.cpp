@@ -6,13 +6,13 @@
 #include <memory>
 #include <utility>
 
-#include "app/dialogs.h"
-#include "app/errors.h"
 #include "config/apply_rules.h"
 #include "monitor/link_jobs.h"
 #include "monitor/output_test.h"
 #include "monitor/register_map.h"
 #include "monitor/status_decoder.h"
+#include "ui/dialogs.h"
+#include "ui/errors.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 
-#include "app/form_controls.h"
 #include "config/masked_edit.h"
+#include "ui/form_controls.h"
 
 namespace {
 

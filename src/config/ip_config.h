@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 
 class MaskedEdit;
 

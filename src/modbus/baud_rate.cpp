@@ -1,19 +1,6 @@
 #include "modbus/baud_rate.h"
 
-#include <algorithm>
-#include <cctype>
-
-namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
+#include "platform/ascii_case.h"
 
 std::string BaudRateToStr(BaudRate rate) {
     return std::string(kBaudRateNames[static_cast<size_t>(rate)]);
@@ -21,7 +8,7 @@ std::string BaudRateToStr(BaudRate rate) {
 
 BaudRate StrToBaudRate(std::string_view text) {
     for (size_t i = 0; i < kBaudRateNames.size(); ++i) {
-        if (EqualsIgnoringCase(kBaudRateNames[i], text)) return static_cast<BaudRate>(i);
+        if (EqualIgnoringAsciiCase(kBaudRateNames[i], text)) return static_cast<BaudRate>(i);
     }
     return BaudRate::br9600;
 }

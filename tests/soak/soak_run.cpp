@@ -12,6 +12,7 @@
 #include "simulated_port.h"
 #include "support/fake_clock.h"
 #include "support/fake_status_view.h"
+#include "support/forwarding_port.h"
 
 namespace {
 
@@ -39,32 +40,23 @@ public:
 
 // The simulated port with a count of calls, so a wait loop that spins
 // without sleeping ends as a hang instead of running for ever.
-class WatchedPort final : public SerialPort {
+class WatchedPort final : public ForwardingPort {
 public:
-    explicit WatchedPort(SerialPort& port) : port_(port) {}
+    using ForwardingPort::ForwardingPort;
 
     void StartTransaction() { calls_ = 0; }
 
-    std::string Port() const override { return port_.Port(); }
-    void SetPort(const std::string& name) override { port_.SetPort(name); }
-    BaudRate GetBaudRate() const override { return port_.GetBaudRate(); }
-    void SetBaudRate(BaudRate rate) override { port_.SetBaudRate(rate); }
-    LineSettings GetLineSettings() const override { return port_.GetLineSettings(); }
-    void SetLineSettings(const LineSettings& s) override { port_.SetLineSettings(s); }
-    void Open() override { port_.Open(); }
-    void Close() override { port_.Close(); }
-    bool Connected() const override { return port_.Connected(); }
     int InputCount() override {
         Count();
-        return port_.InputCount();
+        return ForwardingPort::InputCount();
     }
     uint8_t ReadByte() override {
         Count();
-        return port_.ReadByte();
+        return ForwardingPort::ReadByte();
     }
     void Write(const uint8_t* data, int count) override {
         Count();
-        port_.Write(data, count);
+        ForwardingPort::Write(data, count);
     }
 
 private:
@@ -72,7 +64,6 @@ private:
         if (++calls_ > kPortCallLimit) throw Hang("the link polls the port without end");
     }
 
-    SerialPort& port_;
     uint64_t calls_ = 0;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 
 // Records every error box and question instead of showing it. Questions are
 // answered from `answers` in turn, then with `defaultAnswer`.

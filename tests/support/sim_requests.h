@@ -1,21 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "modbus/frames.h"
+#include "support/frame_bytes.h"
 
 // Request and reply frames as bytes, for tests that talk to the simulated unit.
 namespace sim_frames {
 
-using Bytes = std::vector<uint8_t>;
-
-inline Bytes WithCrc(Bytes frame) {
-    const uint16_t crc = ModbusCrc16(frame.data(), static_cast<uint8_t>(frame.size()));
-    frame.push_back(static_cast<uint8_t>(crc >> 8));
-    frame.push_back(static_cast<uint8_t>(crc));
-    return frame;
-}
+using ::Bytes;
+using ::WithCrc;
 
 inline Bytes ReadRequest(uint8_t address, uint16_t start, uint16_t count) {
     return WithCrc({address, 3, static_cast<uint8_t>(start >> 8), static_cast<uint8_t>(start),

@@ -2,21 +2,7 @@
 
 #include <stdexcept>
 
-namespace {
-
-uint16_t WordAt(const std::vector<uint8_t>& bytes, size_t at) {
-    return static_cast<uint16_t>(bytes.at(at) << 8 | bytes.at(at + 1));
-}
-
-std::string DescribeRequest(const std::vector<uint8_t>& bytes) {
-    if (bytes.size() < 8) return "short frame";
-    const uint16_t start = WordAt(bytes, 2);
-    if (bytes[1] == 16)
-        return "write " + std::to_string(WordAt(bytes, 7)) + " to " + std::to_string(start);
-    return "read " + std::to_string(start) + "x" + std::to_string(WordAt(bytes, 4));
-}
-
-}  // namespace
+#include "support/request_text.h"
 
 LinkEnvironment WindowFixture::Environment() {
     LinkEnvironment environment{clock, [this](const std::string& name) {

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "app/errors.h"
-#include "app/settings_file.h"
 #include "modbus/link.h"
-#include "modbus/port_setup.h"
 #include "simulated_port.h"
 #include "support/fake_clock.h"
 #include "support/recording_port.h"
 #include "support/sim_requests.h"
 #include "support/temp_folder.h"
+#include "ui/errors.h"
+#include "ui/port_setup.h"
+#include "ui/settings_file.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings_file.h"
 #include "app/startup_settings.h"
 #include "support/temp_folder.h"
+#include "ui/settings_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/errors.h"
+#include "ui/errors.h"
 
 #include <gtest/gtest.h>
 

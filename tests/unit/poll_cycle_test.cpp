@@ -9,6 +9,7 @@
 #include "monitor/status_decoder.h"
 #include "support/fake_status_view.h"
 #include "support/register_reply.h"
+#include "support/request_text.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ public:
         test.RunPhase(
             phase, decoder.HasExtendedConfig,
             [&](const PollAction& request, uint32_t value) {
-                row.request = Describe(request, value);
+                row.request =
+                    DescribeRequest(request.functionCode, request.start, request.count, value);
                 Transact(request, value);
             },
             [&] { return cycleTicked; });
@@ -61,12 +63,6 @@ public:
     std::vector<uint32_t> outputWrites;
 
 private:
-    static std::string Describe(const PollAction& request, uint32_t value) {
-        if (request.functionCode == kFnWriteMultiple)
-            return "write " + std::to_string(value) + " to " + std::to_string(request.start);
-        return "read " + std::to_string(request.start) + "x" + std::to_string(request.count);
-    }
-
     void Transact(const PollAction& request, uint32_t value) {
         if (unitSilent) {
             phase = 0;

@@ -1,14 +1,14 @@
-#include "modbus/port_setup.h"
+#include "ui/port_setup.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 
-#include "app/settings_file.h"
 #include "support/fake_clock.h"
 #include "support/recording_port.h"
 #include "support/scripted_port.h"
 #include "support/temp_folder.h"
+#include "ui/settings_file.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
-#include "app/settings_file.h"
 #include "app/startup_settings.h"
 #include "support/temp_folder.h"
+#include "ui/settings_file.h"
 
 namespace {
 

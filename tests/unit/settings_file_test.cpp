@@ -1,4 +1,4 @@
-#include "app/settings_file.h"
+#include "ui/settings_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <QFileInfo>
 #include <optional>
 
-#include "app/ini_text.h"
 #include "support/child_process.h"
 #include "support/temp_folder.h"
+#include "ui/ini_text.h"
 
 TEST(SettingsInteger, DecimalWithinInt32OrHexPatternElseDefault) {
     const struct {

@@ -10,10 +10,10 @@
 #include <QProcess>
 #include <QTest>
 
-#include "app/panel_look.h"
 #include "monitor/status_decoder.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
+#include "ui/panel_look.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/settings_file.h"
 #include "modbus/com_port.h"
 #include "support/fake_clock.h"
 #include "support/pty_pair.h"
 #include "support/recording_port.h"
 #include "support/scripted_port.h"
 #include "support/temp_folder.h"
+#include "ui/settings_file.h"
 
 namespace {
 

@@ -15,10 +15,11 @@
 #include <functional>
 #include <memory>
 
-#include "app/settings_file.h"
 #include "monitor/register_map.h"
+#include "support/forwarding_port.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
+#include "ui/settings_file.h"
 
 namespace {
 
@@ -26,9 +27,10 @@ using Requests = std::vector<std::string>;
 
 // The simulated port with a cable that comes out after a given number of
 // operations of the link (bytes waiting asked, byte read, frame written).
-class CablePuller final : public SerialPort {
+class CablePuller final : public ForwardingPort {
 public:
-    explicit CablePuller(std::unique_ptr<SimulatedPort> port) : sim_(std::move(port)) {}
+    explicit CablePuller(std::unique_ptr<SimulatedPort> port)
+        : ForwardingPort(*port), sim_(std::move(port)) {}
 
     // Counts from now; the operation after `operations` finds the cable out.
     void PullAfter(int operations) {
@@ -43,26 +45,17 @@ public:
     int Operations() const { return operations_; }
     std::function<void()> onPull;
 
-    std::string Port() const override { return sim_->Port(); }
-    void SetPort(const std::string& name) override { sim_->SetPort(name); }
-    BaudRate GetBaudRate() const override { return sim_->GetBaudRate(); }
-    void SetBaudRate(BaudRate rate) override { sim_->SetBaudRate(rate); }
-    LineSettings GetLineSettings() const override { return sim_->GetLineSettings(); }
-    void SetLineSettings(const LineSettings& settings) override { sim_->SetLineSettings(settings); }
-    void Open() override { sim_->Open(); }
-    void Close() override { sim_->Close(); }
-    bool Connected() const override { return sim_->Connected(); }
     int InputCount() override {
         Count();
-        return sim_->InputCount();
+        return ForwardingPort::InputCount();
     }
     uint8_t ReadByte() override {
         Count();
-        return sim_->ReadByte();
+        return ForwardingPort::ReadByte();
     }
     void Write(const uint8_t* data, int count) override {
         Count();
-        sim_->Write(data, count);
+        ForwardingPort::Write(data, count);
     }
 
 private:

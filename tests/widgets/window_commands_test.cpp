@@ -8,10 +8,10 @@
 #include <QTest>
 #include <algorithm>
 
-#include "app/settings_file.h"
 #include "monitor/register_map.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
+#include "ui/settings_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/settings_file.h"
+#include "ui/settings_file.h"
 
 // Only the 8-bit CSimpleIniA is used: the file's bytes are kept as they are,
 // and keys and sections compare letters a to z without regard to case.
@@ -11,8 +11,8 @@
 #include <charconv>
 #include <optional>
 
-#include "app/errors.h"
-#include "app/ini_text.h"
+#include "ui/errors.h"
+#include "ui/ini_text.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
-#include "app/ini_text.h"
+#include "ui/ini_text.h"
 
 #include <algorithm>
 #include <optional>
 #include <vector>
+
+#include "platform/ascii_case.h"
 
 namespace {
 
@@ -36,18 +38,6 @@ std::string_view Trimmed(std::string_view text) {
     const size_t first = text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    }
-    return true;
 }
 
 // The name before the first ']' of the text, blanks around it dropped;
@@ -115,14 +105,14 @@ KeyPlace FindKey(std::string_view text, const std::vector<Line>& lines, std::str
                 nameText = content(i);
             }
             const std::optional<std::string_view> name = NameBeforeBracket(nameText);
-            inSection = name && SameName(*name, section);
+            inSection = name && EqualIgnoringAsciiCase(*name, section);
             if (inSection) place.lastSectionLine = lines[i];
             continue;
         }
         const auto entry = ParseEntry(content(i));
         if (!inSection || !entry) continue;
         place.lastSectionLine = lines[i];
-        if (SameName(entry->key, key)) {
+        if (EqualIgnoringAsciiCase(entry->key, key)) {
             place.keyLine = lines[i];
             place.keyValueStart = lines[i].begin + entry->valueStart;
         }

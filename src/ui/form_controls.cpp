@@ -1,9 +1,9 @@
-#include "app/form_controls.h"
+#include "ui/form_controls.h"
 
 #include <QEvent>
 #include <QRegularExpressionValidator>
 
-#include "app/panel_look.h"
+#include "ui/panel_look.h"
 
 namespace {
 

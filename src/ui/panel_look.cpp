@@ -1,4 +1,4 @@
-#include "app/panel_look.h"
+#include "ui/panel_look.h"
 
 bool IsDarkPalette(const QPalette& palette) {
     return palette.color(QPalette::Window).lightness() < 128;

@@ -1,6 +1,6 @@
-#include "modbus/port_setup.h"
+#include "ui/port_setup.h"
 
-#include "app/settings_file.h"
+#include "ui/settings_file.h"
 
 bool operator==(const PortSetupChoice& a, const PortSetupChoice& b) {
     return a.port == b.port && a.baudRate == b.baudRate && a.line.dataBits == b.line.dataBits &&

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 
 // Title of every error box: the executable's file name up to its first full
 // stop, every letter after the first in lower case ("vantrel-tool").
