@@ -3,52 +3,37 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "config/config_tab.h"
 #include "config/config_tab_layout.h"
-#include "modbus/link.h"
-#include "monitor/link_jobs.h"
-#include "monitor/output_test.h"
-#include "monitor/status_decoder.h"
-#include "platform/clock.h"
 #include "support/fake_dialogs.h"
-#include "support/fake_status_view.h"
+#include "support/poll_rig.h"
 
-// Hands every good reply to the status decoding, as the main window does.
-class DecoderListener final : public LinkListener {
-public:
-    explicit DecoderListener(StatusDecoder& decoder) : decoder_(decoder) {}
-    void DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,
-                     uint16_t count) override {
-        decoder_.DecodeBlock(rx, blockStart, functionCode, count);
-    }
-    bool SerialConfirmed() const override { return decoder_.SerialConfirmed(); }
-
-private:
-    StatusDecoder& decoder_;
-};
-
-// The configuration tab on a page of its own, over a real link to whatever
-// port and clock the test gives, with the window's part played here: the
-// information tab and baud-rate detection are counted, and the tab change
-// is done as the main window does it.
-class ConfigRig {
+// The configuration tab on a page of its own, over the poll cycle on whatever
+// port and clock the test gives, wired as the main window wires it: the
+// cycle runs the tab's jobs and its polling is stopped and resumed by the
+// tab. The window's own part is played here: the information tab and
+// baud-rate detection are counted, and the tab change is done as the main
+// window does it.
+class ConfigRig : public PollRig {
 public:
     ConfigRig(SerialPort& port, Clock& clock, uint16_t unlockCode)
-        : link(port, clock, listener, phase),
-          tab({controls, jobs, decoder, outputTest, dialogs, [this] { tmodbus.stop(); },
-               [this] {
-                   phase = 0;
-                   if (!tmodbus.isActive()) tmodbus.start();
-               },
+        : PollRig(port, clock),
+          tab({controls, cycle, decoder, outputTest, dialogs, [this] { cycle.StopPolling(); },
+               [this] { cycle.ResumePollingFromStart(); },
                [this] { infoTabShown.push_back(CallMoment()); },
                [this] {
                    autoBaudRuns.push_back(CallMoment());
                    if (onAutoBaud) onAutoBaud();
                },
                unlockCode, [this](const std::string& text) { notices.push_back(text); }}) {
+        // A job's port error ends the handler that asked for it, which the
+        // test runs as the window would, so it reaches the error box.
+        cycle.onError = [](std::exception_ptr error) { std::rethrow_exception(error); };
         page.resize(685, 573);
         page.show();
     }
@@ -71,15 +56,9 @@ public:
 
     QWidget page;
     ConfigTabControls controls = BuildConfigTab(&page);
-    FakeStatusView view;
-    OutputTest outputTest;
-    StatusDecoder decoder{view, outputTest};
-    DecoderListener listener{decoder};
-    int phase = 0;
-    ModbusLink link;
-    InlineLinkJobs jobs{link};
     FakeDialogs dialogs;
-    QTimer tmodbus;
+    QTimer& tmodbus = cycle.Timer();
+    int& phase = cycle.Phase();
     std::vector<size_t> infoTabShown;  // requests sent before each call
     std::vector<size_t> autoBaudRuns;
     std::vector<std::string> notices;  // what a clean Apply said, in order
