@@ -2,6 +2,7 @@
 // transactions (VANTREL_SOAK_TRANSACTIONS) or seconds (VANTREL_SOAK_SECONDS)
 // as asked, prints what the link made of the replies, and fails when a bad
 // reply was decoded, a good one lost, or a transaction hung.
+#include <QCoreApplication>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -23,7 +24,8 @@ uint64_t FromEnvironment(const char* name, uint64_t fallback) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);  // the poll cycle's timer lives on its thread
     SoakOptions options;
     options.transactions = FromEnvironment("VANTREL_SOAK_TRANSACTIONS", options.transactions);
     options.wallLimit = std::chrono::seconds(FromEnvironment("VANTREL_SOAK_SECONDS", 0));

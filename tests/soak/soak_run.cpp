@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "modbus/link.h"
-#include "monitor/output_test.h"
-#include "monitor/status_decoder.h"
 #include "simulated_port.h"
 #include "support/fake_clock.h"
-#include "support/fake_status_view.h"
 #include "support/forwarding_port.h"
+#include "support/poll_rig.h"
 
 namespace {
 
@@ -39,12 +37,19 @@ public:
 };
 
 // The simulated port with a count of calls, so a wait loop that spins
-// without sleeping ends as a hang instead of running for ever.
+// without sleeping ends as a hang instead of running for ever. It also says
+// whether a tick put a request on the line.
 class WatchedPort final : public ForwardingPort {
 public:
     using ForwardingPort::ForwardingPort;
 
-    void StartTransaction() { calls_ = 0; }
+    void StartTick() {
+        calls_ = 0;
+        writes_ = 0;
+        hung_ = false;
+    }
+    bool Wrote() const { return writes_ > 0; }
+    bool Hung() const { return hung_; }
 
     int InputCount() override {
         Count();
@@ -55,36 +60,21 @@ public:
         return ForwardingPort::ReadByte();
     }
     void Write(const uint8_t* data, int count) override {
+        ++writes_;
         Count();
         ForwardingPort::Write(data, count);
     }
 
 private:
     void Count() {
-        if (++calls_ > kPortCallLimit) throw Hang("the link polls the port without end");
+        if (++calls_ <= kPortCallLimit) return;
+        hung_ = true;
+        throw Hang("the link polls the port without end");
     }
 
     uint64_t calls_ = 0;
-};
-
-// Hands every good reply to the status decoding, as the main window does,
-// and keeps the bytes the link decoded from.
-class DecodeRecorder final : public LinkListener {
-public:
-    explicit DecodeRecorder(StatusDecoder& decoder) : decoder_(decoder) {}
-
-    void DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,
-                     uint16_t count) override {
-        // A reply handed on is whole: as long as its framing says.
-        decoded.emplace_back(rx.begin(), rx.begin() + ExpectedReplyLength(rx));
-        decoder_.DecodeBlock(rx, blockStart, functionCode, count);
-    }
-    bool SerialConfirmed() const override { return decoder_.SerialConfirmed(); }
-
-    std::vector<std::vector<uint8_t>> decoded;  // in the running transaction
-
-private:
-    StatusDecoder& decoder_;
+    uint64_t writes_ = 0;
+    bool hung_ = false;
 };
 
 bool ArrivesInTime(const Reply& reply) {
@@ -92,19 +82,16 @@ bool ArrivesInTime(const Reply& reply) {
                        [](uint32_t ms) { return ms < ModbusLink::ByteTimeoutMs; });
 }
 
+// The poll cycle as the window runs it, its timer's ticks called one by one,
+// over the watched simulated port. A tick sends at most one transaction.
 class SoakRig {
 public:
     explicit SoakRig(uint32_t seed)
-        : slave_(unit_, seed),
-          simPort_(slave_, clock_),
-          port_(simPort_),
-          decoder_(view_, outputTest_),
-          listener_(decoder_),
-          link_(port_, clock_, listener_, phase_),
-          dice_(seed) {
+        : slave_(unit_, seed), simPort_(slave_, clock_), port_(simPort_), dice_(seed) {
         simPort_.SetPaced(false);
         port_.SetBaudRate(BaudRate::br57600);
         port_.Open();
+        rig_.cycle.onResult = [this](const TransactionResult& result) { Decoded(result); };
     }
 
     // One poll tick, with whatever the operator and the line do before it.
@@ -113,19 +100,15 @@ public:
         slave_.Faults().gapMs = 1 + Below(kMaxGapMs);
         OperatorActs();
         clock_.Advance(Below(150));  // the poll interval, or a hurried technician
-        if (!link_.CommsOk()) {
-            // The poll tick finds the port present and takes the link up again.
-            link_.MarkUsable();
-        }
-        try {
-            outputTest_.RunPhase(
-                phase_, decoder_.HasExtendedConfig,
-                [this](const PollAction& request, uint32_t value) { Transact(request, value); },
-                [this] { return cycleTicked_; });
-        } catch (const Hang&) {
-        } catch (const std::exception&) {
-            ++figures.portErrors;
-        }
+        simPort_.ClearRequests();
+        simPort_.ClearRepliesSent();
+        decoded_.clear();
+        results_ = 0;
+        port_.StartTick();
+        clock_.RestartRunawayWatch();
+        const uint64_t start = clock_.SleptMs();
+        rig_.cycle.Tick();
+        if (port_.Wrote()) Count(clock_.SleptMs() - start);
     }
 
     SoakFigures figures;
@@ -146,37 +129,31 @@ private:
     }
 
     void OperatorActs() {
-        if (Chance(0.03)) {
-            cycleTicked_ = !cycleTicked_;
-            outputTest_.CBcycleClick();
-        }
-        if (Chance(0.01)) outputTest_.BclroutputsClick(decoder_.DigOutInvertMask);
+        if (Chance(0.03)) rig_.ClickCycle();
+        if (Chance(0.01)) rig_.ClickOpenOutputs();
     }
 
-    void Transact(const PollAction& request, uint32_t value) {
-        simPort_.ClearRequests();
-        simPort_.ClearRepliesSent();
-        listener_.decoded.clear();
-        port_.StartTransaction();
-        clock_.RestartRunawayWatch();
-        const uint64_t start = clock_.SleptMs();
-        bool hung = false;
-        try {
-            link_.ModbusTransact(request.functionCode, request.start, request.count, value);
-        } catch (const Hang&) {
-            hung = true;
-        } catch (const std::runtime_error& e) {
-            // The fake clock's runaway guard: a wait that never ended.
-            hung = std::string(e.what()).starts_with("FakeClock");
-            if (!hung) throw;
-        }
-        const uint64_t elapsed = clock_.SleptMs() - start;
+    // Every transaction's result reaches the window's side; a good one is
+    // kept as the bytes the decoding was given, as long as its framing says.
+    void Decoded(const TransactionResult& result) {
+        ++results_;
+        if (!result.Good()) return;
+        decoded_.emplace_back(result.reply.begin(),
+                              result.reply.begin() + ExpectedReplyLength(result.reply));
+    }
+
+    // A transaction that gave no result ended in an error: a wait without
+    // end (the port's call count or the fake clock's runaway watch, which
+    // also takes it past its bound) or a failure of the port.
+    void Count(uint64_t elapsed) {
+        const bool errored = results_ == 0;
+        const bool hung = port_.Hung() || elapsed > kTransactionBoundMs;
         ++figures.transactions;
         figures.fakeMs += elapsed;
         figures.longestTransactionMs = std::max(figures.longestTransactionMs, elapsed);
-        if (hung || elapsed > kTransactionBoundMs) ++figures.hangs;
+        if (hung) ++figures.hangs;
+        if (errored && !hung) ++figures.portErrors;
         Judge();
-        if (hung) throw Hang("transaction hung");
     }
 
     // Sets what the link decoded against what the unit sent in this transaction.
@@ -193,7 +170,7 @@ private:
         }
         figures.goodRepliesDue += due;
         uint64_t good = 0;
-        for (const std::vector<uint8_t>& frame : listener_.decoded) {
+        for (const std::vector<uint8_t>& frame : decoded_) {
             if (UnitSentAsItStands(frame)) {
                 ++good;
             } else {
@@ -217,15 +194,11 @@ private:
     RtuSlave slave_;
     SimulatedPort simPort_;
     WatchedPort port_;
-    OutputTest outputTest_;
-    FakeStatusView view_;
-    StatusDecoder decoder_;
-    DecodeRecorder listener_;
-    int phase_ = 0;
-    ModbusLink link_;
+    PollRig rig_{port_, clock_};
     std::mt19937 dice_;
-    bool cycleTicked_ = false;
     int ticksToNewFaults_ = 0;
+    std::vector<std::vector<uint8_t>> decoded_;  // in the running transaction
+    int results_ = 0;                            // in the running tick
 };
 
 }  // namespace
