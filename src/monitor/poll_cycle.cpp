@@ -157,7 +157,10 @@ void PollCycle::PortChecked(bool present, std::exception_ptr error) {
 
 void PollCycle::RunPhase() {
     const int startPhase = phase_;
-    const PollAction request = NextRequest(startPhase, inputs_.extendedLive());
+    PollAction request = NextRequest(startPhase, inputs_.extendedLive());
+    // Phase 3 reached by the configuration tab's reads, with no test running
+    // and no restore due, writes nothing: least of all an old drive.
+    if (startPhase == 3 && !outputTest_.OutputWordDue(inputs_.cycleTicked())) request.send = false;
     if (!request.send) {
         PhaseDone(startPhase, nullptr);
         return;

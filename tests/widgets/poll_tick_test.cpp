@@ -280,6 +280,9 @@ TEST_F(PollTickTest, TimeoutOfTmodbusRunsTheTick) {
 TEST_F(PollTickTest, ATickDuringAJobRunsOnceRightAfterIt) {
     TFmain& window = StartSteady();
     window.Tmodbus().stop();
+    // The job's good read moves the phase on by one: from 1 the tick after
+    // it reads the live block (from 3 it would have nothing to send).
+    window.Cycle().Phase() = 1;
     size_t requestsBeforeTheJobsOwn = 99;
     window.Cycle().Run(
         [&](Transactor& link) {
