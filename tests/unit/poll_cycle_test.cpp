@@ -4,19 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "modbus/frames.h"
 #include "monitor/output_test.h"
 #include "monitor/register_map.h"
 #include "monitor/status_decoder.h"
-#include "support/fake_status_view.h"
-#include "support/register_reply.h"
+#include "rtu_slave.h"
+#include "simulated_port.h"
+#include "support/fake_clock.h"
+#include "support/poll_rig.h"
 #include "support/request_text.h"
+#include "unit_model.h"
 
 namespace {
 
-// Poll ticks against a unit that answers: a read is decoded as the link would
-// hand it over, a write of register 1003 sets the drive the unit then reports,
-// and every good reply moves the phase by the link's rule.
-class PollCycle {
+// Poll ticks of the program's poll cycle against the simulated unit, on a
+// fake clock: each tick described by the request it put on the line, the
+// output test's pattern and the phase it left.
+class CycleOnUnit {
 public:
     struct Row {
         int tick;
@@ -26,75 +30,69 @@ public:
         int phaseAfter;
     };
 
-    // Runs one tick and describes it as the tables of the poll cycle do.
+    CycleOnUnit() {
+        port.SetBaudRate(BaudRate::br57600);
+        port.Open();
+    }
+
+    // Runs one tick, as the timer would, and describes it as the tables of
+    // the poll cycle do; a request sent again after silence is one request.
     Row Tick() {
-        Row row{++ticks, phase, "none", 0, 0};
-        test.RunPhase(
-            phase, decoder.HasExtendedConfig,
-            [&](const PollAction& request, uint32_t value) {
-                row.request =
-                    DescribeRequest(request.functionCode, request.start, request.count, value);
-                Transact(request, value);
-            },
-            [&] { return cycleTicked; });
-        row.patternAfter = test.CyclePattern;
-        row.phaseAfter = phase;
+        Row row{++ticks, rig.cycle.Phase(), "none", 0, 0};
+        port.ClearRequests();
+        clock.Advance(75);
+        rig.cycle.Tick();
+        if (!port.Requests().empty()) row.request = DescribeRequest(port.Requests().front().bytes);
+        for (const auto& request : port.Requests())
+            if (request.bytes.size() > 1 && request.bytes[1] == kFnWriteMultiple && !unitSilent)
+                outputWrites.push_back(request.bytes[7] << 8 | request.bytes[8]);
+        row.patternAfter = rig.outputTest.CyclePattern;
+        row.phaseAfter = rig.cycle.Phase();
         return row;
     }
 
-    // The operator clicks "Cycle Outputs".
-    void ClickCycle() {
-        cycleTicked = !cycleTicked;
-        test.CBcycleClick();
-    }
+    void ClickCycle() { rig.ClickCycle(); }
 
     void RunUntilSteady() {
         while (ticks < 4) Tick();
     }
 
-    OutputTest test;
-    FakeStatusView view;
-    StatusDecoder decoder{view, test};
-    int phase = 0;
-    bool cycleTicked = false;
-    bool unitSilent = false;
-    uint16_t unitDrive = 0;
-    uint16_t unitOutputInvert = 0;
-    std::vector<uint32_t> outputWrites;
+    // The outputs another master drove, as the unit then reports them.
+    void UnitDrives(uint16_t drive) { unit.Write(reg::kOutputCommand, {drive}); }
+    void UnitInvertsOutputs(uint16_t mask) {
+        unit.Write(reg::kWriteUnlock, {reg::kDefaultWriteUnlockCode});
+        unit.Write(reg::kDigOutInvert, {mask});
+    }
+    void UnitSilent(bool silent) {
+        unitSilent = silent;
+        slave.Faults().silence = silent ? 1.0 : 0.0;
+    }
+
+    FakeClock clock{1000};
+    UnitModel unit{UnitOfType10006()};
+    RtuSlave slave{unit};
+    SimulatedPort port{slave, clock};
+    PollRig rig{port, clock};
+    OutputTest& test = rig.outputTest;
+    FakeStatusView& view = rig.view;
+    StatusDecoder& decoder = rig.decoder;
+    std::vector<uint32_t> outputWrites;  // the writes of register 1003 the unit took
 
 private:
-    void Transact(const PollAction& request, uint32_t value) {
-        if (unitSilent) {
-            phase = 0;
-            return;
-        }
-        if (request.functionCode == kFnWriteMultiple) {
-            outputWrites.push_back(value);
-            unitDrive = static_cast<uint16_t>(value);
-        } else {
-            const RegisterReply reply = UnitReply(request);
-            decoder.DecodeBlock(reply.buffer, request.start, request.functionCode, request.count);
-        }
-        if (decoder.SerialConfirmed()) ++phase;
+    static UnitConfig UnitOfType10006() {
+        UnitConfig config;
+        config.unitType = 10006;
+        config.serial = {0x0012, 0, 0};
+        return config;
     }
 
-    RegisterReply UnitReply(const PollAction& request) const {
-        RegisterReply reply(request.start, request.count);
-        if (request.start == reg::kInfoBlock) {
-            reply.Set(reg::kSerialNumber, 0x0012).Set(reg::kUnitType, 10006);
-        } else if (request.start == reg::kLiveBlock) {
-            reply.SetPair(reg::kDigOutState, unitDrive)
-                .SetPair(reg::kDigOutInvertRead, unitOutputInvert);
-        }
-        return reply;
-    }
-
+    bool unitSilent = false;
     int ticks = 0;
 };
 
-void ExpectRows(PollCycle& cycle, const std::vector<PollCycle::Row>& rows) {
+void ExpectRows(CycleOnUnit& cycle, const std::vector<CycleOnUnit::Row>& rows) {
     for (const auto& expected : rows) {
-        const PollCycle::Row row = cycle.Tick();
+        const CycleOnUnit::Row row = cycle.Tick();
         ASSERT_EQ(row.tick, expected.tick);
         EXPECT_EQ(row.phaseAtStart, expected.phaseAtStart) << "tick " << row.tick;
         EXPECT_EQ(row.request, expected.request) << "tick " << row.tick;
@@ -168,7 +166,7 @@ TEST(OutputTest, PatternWalksOneBitAndStartsAgainPastTheLastOutput) {
 }
 
 TEST(PollCycleTest, StartUpConfirmsTheSerialNumberThenReadsTheLiveBlock) {
-    PollCycle cycle;
+    CycleOnUnit cycle;
     ExpectRows(cycle, {
                           {1, 0, kReadInfo, 0, 0},
                           {2, 0, kReadInfo, 0, 1},
@@ -180,8 +178,8 @@ TEST(PollCycleTest, StartUpConfirmsTheSerialNumberThenReadsTheLiveBlock) {
 }
 
 TEST(PollCycleTest, CyclingWritesEachPatternOnEverySecondTickAndRestoresAtTheEnd) {
-    PollCycle cycle;
-    cycle.unitDrive = 0x0005;
+    CycleOnUnit cycle;
+    cycle.UnitDrives(0x0005);
     cycle.RunUntilSteady();
     cycle.ClickCycle();
     ExpectRows(cycle, {
@@ -208,14 +206,14 @@ TEST(PollCycleTest, CyclingWritesEachPatternOnEverySecondTickAndRestoresAtTheEnd
     EXPECT_FALSE(cycle.test.CycleRestorePending);
     EXPECT_FALSE(cycle.test.HoldOutputs);
 
-    cycle.unitDrive = 0x0002;  // SavedOutputs follows the drive again
+    cycle.UnitDrives(0x0002);  // SavedOutputs follows the drive again
     ExpectRows(cycle, {{19, 2, kReadLive, 0, 2}, {20, 2, kReadLive, 0, 2}});
     EXPECT_EQ(cycle.test.SavedOutputs, 0x0002);
 }
 
 TEST(PollCycleTest, UntickingBeforeAWriteTickStillWritesThatPattern) {
-    PollCycle cycle;
-    cycle.unitDrive = 0x0003;
+    CycleOnUnit cycle;
+    cycle.UnitDrives(0x0003);
     cycle.RunUntilSteady();
     cycle.ClickCycle();
     cycle.Tick();
@@ -229,9 +227,9 @@ TEST(PollCycleTest, UntickingBeforeAWriteTickStillWritesThatPattern) {
 }
 
 TEST(PollCycleTest, OpenOutputsWithNoTestRunningWritesTheInversionMask) {
-    PollCycle cycle;
-    cycle.unitDrive = 0x0005;
-    cycle.unitOutputInvert = 0x0003;
+    CycleOnUnit cycle;
+    cycle.UnitDrives(0x0005);
+    cycle.UnitInvertsOutputs(0x0003);
     cycle.RunUntilSteady();
     EXPECT_EQ(cycle.view.Panel("Pdigout2"), "CLOSED");
 
@@ -248,8 +246,8 @@ TEST(PollCycleTest, OpenOutputsWithNoTestRunningWritesTheInversionMask) {
 }
 
 TEST(PollCycleTest, OpenOutputsBetweenAReadAndItsWriteRestoresAtOnceAndTheWalkGoesOn) {
-    PollCycle cycle;
-    cycle.unitOutputInvert = 0x0003;
+    CycleOnUnit cycle;
+    cycle.UnitInvertsOutputs(0x0003);
     cycle.RunUntilSteady();
     cycle.ClickCycle();
     cycle.Tick();  // read, pattern 1
@@ -265,12 +263,12 @@ TEST(PollCycleTest, OpenOutputsBetweenAReadAndItsWriteRestoresAtOnceAndTheWalkGo
 }
 
 TEST(PollCycleTest, TickingAndUntickingBeforeAnyTickSawItLeavesTheOutputsHeld) {
-    PollCycle cycle;
-    cycle.unitDrive = 0x0004;
+    CycleOnUnit cycle;
+    cycle.UnitDrives(0x0004);
     cycle.RunUntilSteady();
     cycle.ClickCycle();
     cycle.ClickCycle();
-    cycle.unitDrive = 0x0001;
+    cycle.UnitDrives(0x0001);
     ExpectRows(cycle, {{5, 2, kReadLive, 0, 2}, {6, 2, kReadLive, 0, 2}});
     EXPECT_TRUE(cycle.test.HoldOutputs);
     EXPECT_EQ(cycle.test.SavedOutputs, 0x0004);
@@ -278,8 +276,8 @@ TEST(PollCycleTest, TickingAndUntickingBeforeAnyTickSawItLeavesTheOutputsHeld) {
 }
 
 TEST(PollCycleTest, CyclingTickedBeforeTheFirstLiveDecodeRestoresZero) {
-    PollCycle cycle;
-    cycle.unitDrive = 0x0015;
+    CycleOnUnit cycle;
+    cycle.UnitDrives(0x0015);
     cycle.ClickCycle();
     ExpectRows(cycle, {
                           {1, 0, kReadInfo, 0, 0},
@@ -293,11 +291,11 @@ TEST(PollCycleTest, CyclingTickedBeforeTheFirstLiveDecodeRestoresZero) {
 }
 
 TEST(PollCycleTest, APhaseOfFourOrMoreSendsNothingAndWrapsToTwo) {
-    PollCycle cycle;
+    CycleOnUnit cycle;
     cycle.RunUntilSteady();
-    cycle.phase = 4;
+    cycle.rig.cycle.Phase() = 4;
     ExpectRows(cycle, {{5, 4, "none", 0, 2}});
-    cycle.phase = 9;
+    cycle.rig.cycle.Phase() = 9;
     cycle.ClickCycle();
     ExpectRows(cycle, {{6, 9, "none", 0, 2}, {7, 2, kReadLive, 1, 3}});
 }
@@ -306,36 +304,36 @@ TEST(PollCycleTest, APhaseOfFourOrMoreSendsNothingAndWrapsToTwo) {
 // on the information tab finds no test and writes nothing, least of all the
 // drive read before the tab was shown.
 TEST(PollCycleTest, PhaseThreeWithNoTestRunningWritesNothing) {
-    PollCycle cycle;
-    cycle.unitDrive = 0x0009;
+    CycleOnUnit cycle;
+    cycle.UnitDrives(0x0009);
     cycle.RunUntilSteady();
-    cycle.phase = 3;
-    cycle.unitDrive = 0x0002;  // another master drove the outputs meanwhile
+    cycle.rig.cycle.Phase() = 3;
+    cycle.UnitDrives(0x0002);  // another master drove the outputs meanwhile
     ExpectRows(cycle, {{5, 3, "none", 0, 2}, {6, 2, kReadLive, 0, 2}});
     EXPECT_TRUE(cycle.outputWrites.empty());
 }
 
 TEST(PollCycleTest, PhaseThreeReachedByOtherTransactionsStillRestoresWhenARestoreIsDue) {
-    PollCycle cycle;
-    cycle.unitDrive = 0x0009;
+    CycleOnUnit cycle;
+    cycle.UnitDrives(0x0009);
     cycle.RunUntilSteady();
     cycle.ClickCycle();
     ExpectRows(cycle, {{5, 2, kReadLive, 1, 3}, {6, 3, Write(1), 1, 2}});
     cycle.ClickCycle();
     ExpectRows(cycle, {{7, 2, kReadLive, 0, 3}});
-    cycle.phase = 4;  // the configuration tab was shown: its read moved the phase on
+    cycle.rig.cycle.Phase() = 4;  // the configuration tab was shown: its read moved the phase on
     ExpectRows(cycle, {{8, 4, "none", 0, 2}, {9, 2, kReadLive, 0, 3}, {10, 3, Write(9), 9, 2}});
 }
 
 TEST(PollCycleTest, AFailedPatternWriteRestartsTheCycleAndTheWalkGoesOn) {
-    PollCycle cycle;
+    CycleOnUnit cycle;
     cycle.RunUntilSteady();
     cycle.ClickCycle();
     cycle.Tick();
-    cycle.unitSilent = true;
+    cycle.UnitSilent(true);
     ExpectRows(cycle, {{6, 3, Write(1), 1, 0}});
     EXPECT_TRUE(cycle.test.CycleRestorePending);
-    cycle.unitSilent = false;
+    cycle.UnitSilent(false);
     ExpectRows(cycle, {
                           {7, 0, kReadInfo, 1, 1},
                           {8, 1, kReadRange, 1, 2},
@@ -345,10 +343,10 @@ TEST(PollCycleTest, AFailedPatternWriteRestartsTheCycleAndTheWalkGoesOn) {
 }
 
 TEST(PollCycleTest, TheLiveReadThatFailsStillUpdatesThePattern) {
-    PollCycle cycle;
+    CycleOnUnit cycle;
     cycle.RunUntilSteady();
     cycle.ClickCycle();
-    cycle.unitSilent = true;
+    cycle.UnitSilent(true);
     ExpectRows(cycle, {{5, 2, kReadLive, 1, 0}});
 }
 
