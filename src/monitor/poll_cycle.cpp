@@ -23,9 +23,9 @@ private:
     PollCycle& cycle_;
 };
 
-PollCycle::PollCycle(SerialPort& port, Clock& clock, StatusDecoder& decoder,
-                     OutputTest& outputTest, PortExistsCheck portExists, PollInputs inputs,
-                     const MakeWorker& makeWorker, QObject* parent)
+PollCycle::PollCycle(SerialPort& port, Clock& clock, StatusDecoder& decoder, OutputTest& outputTest,
+                     PortExistsCheck portExists, PollInputs inputs, const MakeWorker& makeWorker,
+                     QObject* parent)
     : QObject(parent),
       port_(port),
       decoder_(decoder),

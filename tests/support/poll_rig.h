@@ -63,17 +63,17 @@ private:
 class PollRig {
 public:
     PollRig(SerialPort& port, Clock& clock)
-        : cycle(port, clock, decoder, outputTest,
-                [this](const std::string& name) {
-                    portsAsked.push_back(name);
-                    return portPresent;
-                },
-                PollInputs{[this] { return cycleTicked; },
-                           // The window shows the pressure correction's group when
-                           // the decoding says the unit has it.
-                           [this] { return view.extendedVisible; },
-                           [this] { return infoPageShown; }},
-                [](QObject*) { return std::make_unique<InlineLinkWorker>(); }) {}
+        : cycle(
+              port, clock, decoder, outputTest,
+              [this](const std::string& name) {
+                  portsAsked.push_back(name);
+                  return portPresent;
+              },
+              PollInputs{[this] { return cycleTicked; },
+                         // The window shows the pressure correction's group when
+                         // the decoding says the unit has it.
+                         [this] { return view.extendedVisible; }, [this] { return infoPageShown; }},
+              [](QObject*) { return std::make_unique<InlineLinkWorker>(); }) {}
 
     // The operator clicks "Cycle Outputs".
     void ClickCycle() {

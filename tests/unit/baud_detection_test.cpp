@@ -9,6 +9,7 @@
 #include "modbus/link.h"
 #include "simulated_port.h"
 #include "support/fake_clock.h"
+#include "support/recording_listener.h"
 #include "support/recording_port.h"
 #include "support/sim_requests.h"
 #include "support/temp_folder.h"
@@ -20,12 +21,12 @@ namespace {
 
 using Rates = std::vector<int>;
 
-class StubListener final : public LinkListener {
-public:
-    void DecodeBlock(const FrameBuffer&, uint16_t, uint8_t, uint16_t) override { ++decoded; }
-    bool SerialConfirmed() const override { return true; }  // every good reply moves the phase
-    int decoded = 0;
-};
+// Every good reply moves the phase.
+RecordingListener EveryReplyConfirmed() {
+    RecordingListener listener;
+    listener.confirmed = true;
+    return listener;
+}
 
 constexpr int kPhaseBefore = 2;
 
@@ -65,7 +66,7 @@ struct DetectionRig {
     RtuSlave slave{model};
     SimulatedPort sim{slave, clock};
     RecordingPort port{sim};
-    StubListener listener;
+    RecordingListener listener = EveryReplyConfirmed();
     int phase = kPhaseBefore;
     ModbusLink link{port, clock, listener, phase};
     SettingsFile settings{folder.PathOf("vantrel-tool.ini")};
@@ -148,7 +149,7 @@ TEST_P(FoundTest, StopsAtTheRateThatGotAnAnswerAndStoresIt) {
     EXPECT_EQ(rig.StoredRate(), c.stored);
     EXPECT_EQ(rig.settings.IniReadString("COMMS", "RTUPORT", "?"), "/dev/ttySIM0");
     EXPECT_EQ(rig.shown, std::vector<std::string>{c.stored});
-    EXPECT_EQ(rig.listener.decoded, 1);
+    EXPECT_EQ(rig.listener.calls.size(), 1u);
     // The good reply moved the phase on; the detection sets it back to 0.
     EXPECT_EQ(rig.phase, 0);
     EXPECT_TRUE(rig.link.CommsOk());
@@ -179,7 +180,7 @@ TEST(BaudDetection, ADamagedReplyCountsAsAnAnswer) {
     EXPECT_EQ(rig.RatesTried(), (Rates{9600, 19200, 38400}));
     EXPECT_EQ(rig.StoredRate(), "38400");
     EXPECT_EQ(rig.shown, std::vector<std::string>{"38400"});
-    EXPECT_EQ(rig.listener.decoded, 0);
+    EXPECT_EQ(rig.listener.calls.size(), 0u);
     EXPECT_TRUE(rig.link.CommsOk());
     EXPECT_EQ(rig.phase, 0);
 }

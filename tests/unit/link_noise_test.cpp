@@ -7,16 +7,10 @@
 #include "modbus/link.h"
 #include "support/fake_clock.h"
 #include "support/frame_bytes.h"
+#include "support/recording_listener.h"
 #include "support/scripted_port.h"
 
 namespace {
-
-class CountingListener final : public LinkListener {
-public:
-    void DecodeBlock(const FrameBuffer&, uint16_t, uint8_t, uint16_t) override { ++decodes; }
-    bool SerialConfirmed() const override { return true; }
-    int decodes = 0;
-};
 
 // Two noise bytes that, with the first six bytes of the reply, make an
 // 8-byte frame whose CRC holds. The CRC of a frame of fixed length runs
@@ -44,13 +38,14 @@ TEST(LinkNoiseTest, NoiseAheadOfAReplyIsNotDecodedEvenWhenItsCrcHolds) {
     ScriptedPort port(clock);
     port.Open();
     port.ReplyToWrite(0, 2, line);
-    CountingListener listener;
+    RecordingListener listener;
+    listener.confirmed = true;
     int phase = 2;
     ModbusLink link(port, clock, listener, phase);
     link.MarkUsable();
     link.ModbusTransact(kFnReadHolding, 1100, 6, 0);
 
-    EXPECT_EQ(listener.decodes, 0);
+    EXPECT_EQ(listener.calls.size(), 0u);
     EXPECT_EQ(link.LastResult().outcome, LinkOutcome::Damaged);
     EXPECT_TRUE(link.CommsOk());  // a damaged reply: the unit answers
     EXPECT_EQ(phase, 0);

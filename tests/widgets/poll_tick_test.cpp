@@ -52,7 +52,8 @@ protected:
         ASSERT_EQ(f_.Unit().Write(reg::kOutputCommand, {drive}), ExceptionCode::None);
     }
     void SetUnitOutputInversion(uint16_t mask) {
-        ASSERT_EQ(f_.Unit().Write(reg::kWriteUnlock, {reg::kDefaultWriteUnlockCode}), ExceptionCode::None);
+        ASSERT_EQ(f_.Unit().Write(reg::kWriteUnlock, {reg::kDefaultWriteUnlockCode}),
+                  ExceptionCode::None);
         ASSERT_EQ(f_.Unit().Write(reg::kDigOutInvert, {mask}), ExceptionCode::None);
     }
     // The request of each of the next `count` ticks, "none" for a tick that
