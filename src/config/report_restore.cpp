@@ -8,12 +8,10 @@
 
 namespace {
 
-enum class Needs { Any, Extended, Debounce };
-
 // Where each setting lies in a report and which unit types have it.
 struct Place {
     Setting setting;
-    Needs needs;
+    SettingNeeds needs;
     std::optional<uint32_t> (*from)(const UnitSettings&);
 };
 
@@ -32,34 +30,22 @@ std::optional<uint32_t> SingleBits(const UnitSettings& s) {
 }
 
 constexpr std::array<Place, 11> kPlaces = {{
-    {Setting::InputInversion, Needs::Any, Word<&UnitSettings::digInInvertMask>},
-    {Setting::OutputInversion, Needs::Any, Word<&UnitSettings::digOutInvertMask>},
-    {Setting::FwdRevTimeout, Needs::Any, Word<&UnitSettings::fwdRevTimeout>},
-    {Setting::Debounce, Needs::Debounce, Word<&UnitSettings::debounceMs>},
-    {Setting::SlaveAddress, Needs::Any, Word<&UnitSettings::slaveAddress>},
-    {Setting::SourceChannel, Needs::Extended, Word<&UnitSettings::pcorSource>},
-    {Setting::PressureSlave, Needs::Extended, Word<&UnitSettings::pcorSlave>},
-    {Setting::PressureRegister, Needs::Extended, Word<&UnitSettings::pcorRegister>},
-    {Setting::PressureAt4mA, Needs::Extended, SingleBits<&UnitSettings::pressureAt4mA>},
-    {Setting::PressureAt20mA, Needs::Extended, SingleBits<&UnitSettings::pressureAt20mA>},
-    {Setting::Baud422, Needs::Extended, Word<&UnitSettings::baud422Code>},
+    {Setting::InputInversion, SettingNeeds::Any, Word<&UnitSettings::digInInvertMask>},
+    {Setting::OutputInversion, SettingNeeds::Any, Word<&UnitSettings::digOutInvertMask>},
+    {Setting::FwdRevTimeout, SettingNeeds::Any, Word<&UnitSettings::fwdRevTimeout>},
+    {Setting::Debounce, SettingNeeds::Debounce, Word<&UnitSettings::debounceMs>},
+    {Setting::SlaveAddress, SettingNeeds::Any, Word<&UnitSettings::slaveAddress>},
+    {Setting::SourceChannel, SettingNeeds::Extended, Word<&UnitSettings::pcorSource>},
+    {Setting::PressureSlave, SettingNeeds::Extended, Word<&UnitSettings::pcorSlave>},
+    {Setting::PressureRegister, SettingNeeds::Extended, Word<&UnitSettings::pcorRegister>},
+    {Setting::PressureAt4mA, SettingNeeds::Extended, SingleBits<&UnitSettings::pressureAt4mA>},
+    {Setting::PressureAt20mA, SettingNeeds::Extended, SingleBits<&UnitSettings::pressureAt20mA>},
+    {Setting::Baud422, SettingNeeds::Extended, Word<&UnitSettings::baud422Code>},
 }};
-
-bool TypeHas(Needs needs, std::optional<uint16_t> unitType) {
-    switch (needs) {
-        case Needs::Extended:
-            return HasExtendedSettings(unitType);
-        case Needs::Debounce:
-            return HasDebounceSetting(unitType);
-        case Needs::Any:
-            break;
-    }
-    return true;
-}
 
 RestoreVerdict Judge(const Place& place, const RestoreItem& item, std::optional<uint16_t> unitType,
                      const std::function<bool(Setting)>& locked) {
-    if (!TypeHas(place.needs, unitType)) return RestoreVerdict::NotOnUnitType;
+    if (!UnitTypeHas(place.needs, unitType)) return RestoreVerdict::NotOnUnitType;
     if (!item.reportValue) return RestoreVerdict::NotInReport;
     if (item.reportValue == item.unitValue) return RestoreVerdict::Same;
     if (locked && locked(place.setting)) return RestoreVerdict::Locked;

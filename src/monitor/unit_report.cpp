@@ -19,21 +19,6 @@ constexpr const char* kNameTimeFormat = "yyyyMMdd-HHmmss";
 
 constexpr std::array<uint32_t, 7> kBaud422Rates = {2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
-// Which unit types have a setting.
-enum class Needs { Any, Extended, Debounce };
-
-bool Exists(Needs needs, std::optional<uint16_t> unitType) {
-    switch (needs) {
-        case Needs::Extended:
-            return HasExtendedSettings(unitType);
-        case Needs::Debounce:
-            return HasDebounceSetting(unitType);
-        case Needs::Any:
-            break;
-    }
-    return true;
-}
-
 std::string BitList(uint16_t mask, const char* stem, int bits) {
     std::string list;
     for (int i = 0; i < bits; ++i) {
@@ -75,29 +60,30 @@ struct WordSetting {
     const char* key;
     const char* name;
     std::optional<uint16_t> UnitSettings::*member;
-    Needs needs;
+    SettingNeeds needs;
     std::string (*text)(uint16_t);
     double perJsonUnit;
 };
 
 const std::array<WordSetting, 9> kWordSettings = {{
-    {"digin_inversion_mask", "Digital input inversion", &UnitSettings::digInInvertMask, Needs::Any,
-     InputInversionText, 1},
+    {"digin_inversion_mask", "Digital input inversion", &UnitSettings::digInInvertMask,
+     SettingNeeds::Any, InputInversionText, 1},
     {"digout_inversion_mask", "Digital output inversion", &UnitSettings::digOutInvertMask,
-     Needs::Any, OutputInversionText, 1},
-    {"fwd_rev_timeout_s", "Fwd/Rev timeout", &UnitSettings::fwdRevTimeout, Needs::Any, SecondsText,
-     100},
-    {"slave_address", "Modbus slave address", &UnitSettings::slaveAddress, Needs::Any, PlainText,
-     1},
-    {"debounce_ms", "SS debounce", &UnitSettings::debounceMs, Needs::Debounce, MillisecondsText, 1},
-    {"rs422_485_baud_code", "RS422/485 baud rate", &UnitSettings::baud422Code, Needs::Extended,
-     Baud422Text, 1},
+     SettingNeeds::Any, OutputInversionText, 1},
+    {"fwd_rev_timeout_s", "Fwd/Rev timeout", &UnitSettings::fwdRevTimeout, SettingNeeds::Any,
+     SecondsText, 100},
+    {"slave_address", "Modbus slave address", &UnitSettings::slaveAddress, SettingNeeds::Any,
+     PlainText, 1},
+    {"debounce_ms", "SS debounce", &UnitSettings::debounceMs, SettingNeeds::Debounce,
+     MillisecondsText, 1},
+    {"rs422_485_baud_code", "RS422/485 baud rate", &UnitSettings::baud422Code,
+     SettingNeeds::Extended, Baud422Text, 1},
     {"pressure_source_channel", "Pressure source channel", &UnitSettings::pcorSource,
-     Needs::Extended, ChannelText, 1},
+     SettingNeeds::Extended, ChannelText, 1},
     {"pressure_source_slave", "Pressure source slave address", &UnitSettings::pcorSlave,
-     Needs::Extended, PlainText, 1},
+     SettingNeeds::Extended, PlainText, 1},
     {"pressure_source_register", "Pressure source register", &UnitSettings::pcorRegister,
-     Needs::Extended, PlainText, 1},
+     SettingNeeds::Extended, PlainText, 1},
 }};
 
 // The pressures of the range, in the units of the pressure source.
@@ -221,7 +207,7 @@ QJsonObject InformationJson(const InfoSnapshot& s) {
 QJsonObject SettingsJson(const UnitReport& report) {
     QJsonObject o;
     for (const WordSetting& s : kWordSettings) {
-        if (!Exists(s.needs, report.unitType)) continue;
+        if (!UnitTypeHas(s.needs, report.unitType)) continue;
         o[s.key] =
             JsonOf(report.settings.*s.member, [&s](uint16_t v) { return v / s.perJsonUnit; });
     }
@@ -360,6 +346,18 @@ bool HasDebounceSetting(std::optional<uint16_t> unitType) {
     return unitType && *unitType >= reg::kTypeDebounce;
 }
 
+bool UnitTypeHas(SettingNeeds needs, std::optional<uint16_t> unitType) {
+    switch (needs) {
+        case SettingNeeds::Extended:
+            return HasExtendedSettings(unitType);
+        case SettingNeeds::Debounce:
+            return HasDebounceSetting(unitType);
+        case SettingNeeds::Any:
+            break;
+    }
+    return true;
+}
+
 uint32_t Baud422Rate(uint16_t code) {
     return code >= 1 && code <= kBaud422Rates.size() ? kBaud422Rates[code - 1] : 0;
 }
@@ -371,7 +369,7 @@ std::vector<std::string> MissingFromReport(const UnitReport& report) {
     // Without the unit type, the settings that depend on it cannot be known.
     if (!report.unitType) missing.push_back("settings that depend on the unit type");
     for (const WordSetting& s : kWordSettings)
-        if (Exists(s.needs, report.unitType) && !(report.settings.*s.member))
+        if (UnitTypeHas(s.needs, report.unitType) && !(report.settings.*s.member))
             missing.push_back(s.name);
     if (HasExtendedSettings(report.unitType)) {
         for (const FloatSetting& s : kFloatSettings)
@@ -406,7 +404,7 @@ std::string ReportText(const UnitReport& report) {
     text += "\nSettings, as the unit holds them\n";
     for (const WordSetting& s : kWordSettings) {
         const auto& value = report.settings.*s.member;
-        const bool exists = Exists(s.needs, report.unitType);
+        const bool exists = UnitTypeHas(s.needs, report.unitType);
         text += Line(s.name, !exists && report.unitType ? kNotOnType
                              : value                    ? s.text(*value)
                                                         : kNotRead);

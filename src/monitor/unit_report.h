@@ -53,6 +53,10 @@ struct UnitReport {
 // Whether the unit type has a setting: it is known only once the type is.
 bool HasExtendedSettings(std::optional<uint16_t> unitType);  // RS422/485, pressure compensation
 bool HasDebounceSetting(std::optional<uint16_t> unitType);
+// Which unit types have a setting: every type, those with RS422/485 and
+// pressure compensation, those with debounce.
+enum class SettingNeeds { Any, Extended, Debounce };
+bool UnitTypeHas(SettingNeeds needs, std::optional<uint16_t> unitType);
 
 // The RS422/485 rate of a code of register 1017, 0 for a code that names none.
 uint32_t Baud422Rate(uint16_t code);
