@@ -45,6 +45,7 @@ public:
     bool Connected() const override { return inner_.Connected(); }
 
     int InputCount() override { return inner_.InputCount(); }
+    void WaitForInput(Clock& clock, uint32_t maxMs) override { inner_.WaitForInput(clock, maxMs); }
     uint8_t ReadByte() override { return inner_.ReadByte(); }
     void Write(const uint8_t* data, int count) override { inner_.Write(data, count); }
 
