@@ -44,9 +44,10 @@ public:
                    if (!tmodbus.isActive()) tmodbus.start();
                },
                [this] { infoTabShown.push_back(CallMoment()); },
-               [this] {
+               [this](const std::function<void()>& then) {
                    autoBaudRuns.push_back(CallMoment());
                    if (onAutoBaud) onAutoBaud();
+                   then();
                },
                unlockCode}) {
         page.resize(685, 573);
