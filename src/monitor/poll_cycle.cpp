@@ -42,7 +42,10 @@ PollCycle::PollCycle(SerialPort& port, Clock& clock, StatusDecoder& decoder,
 }
 
 PollCycle::~PollCycle() {
-    worker_.reset();  // waits for the work under way
+    // The work under way still hands its result over through the worker, so
+    // the worker stays in place until that work has ended.
+    worker_->Finish();
+    worker_.reset();
 }
 
 // --- the queue -----------------------------------------------------------------
