@@ -192,10 +192,16 @@ void PollCycle::EndTick(std::exception_ptr error) {
 }
 
 // However long the port stays away, its error is shown once, until a tick
-// gets through again.
+// gets through again. Ticks go on while the box is open (it waits in an event
+// loop of its own); one that fails then adds no box on top of it.
 void PollCycle::ReportTickError(std::exception_ptr error) {
-    if (tickErrorShown_) return;
+    if (tickErrorShown_ || tickErrorOpen_) return;
     tickErrorShown_ = true;
+    tickErrorOpen_ = true;
+    struct Closed {
+        bool& open;
+        ~Closed() { open = false; }
+    } closed{tickErrorOpen_};
     if (onError) onError(error);
 }
 
