@@ -92,7 +92,7 @@ void ToolLink(benchmark::State& state, const LineCase* line) {
 
     const auto readLiveBlock = [&] {
         link.ModbusTransact(kFnReadHolding, reg::kLiveBlock, reg::kLiveCount, 0);
-        return link.CommsOk() && link.RxLen == kReplyBytes;
+        return link.LastResult().Good() && link.LastResult().replyLength == kReplyBytes;
     };
     if (!readLiveBlock()) {  // the first one, untimed, also opens the simulator's ear
         state.SkipWithError("no good reply before the run");

@@ -129,7 +129,9 @@ void TFmain::ConnectConfigTab(uint16_t writeUnlockCode) {
                       [this] { pollCycle_->StopPolling(); },
                       [this] { pollCycle_->ResumePollingFromStart(); },
                       [this] { pageControl1_->setCurrentWidget(tsInfo_); },
-                      [this] { RunHandler(dialogs_, [this] { DetectBaudRate(); }); },
+                      [this](std::function<void()> then) {
+                          RunHandler(dialogs_, [&] { DetectBaudRate(std::move(then)); });
+                      },
                       writeUnlockCode,
                       [this](const std::string& text) {
                           statusLine_->ShowNotice(QString::fromStdString(text));
@@ -271,7 +273,7 @@ void TFmain::AutoBaud1Click() {
     RunHandler(dialogs_, [this] { DetectBaudRate(); });
 }
 
-void TFmain::DetectBaudRate() {
+void TFmain::DetectBaudRate(std::function<void()> then) {
     const int startRate = StrToInt(settingsFile_.IniReadString("COMMS", "RTUBAUD", "57600"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto found = std::make_shared<std::optional<BaudRate>>();
@@ -281,7 +283,7 @@ void TFmain::DetectBaudRate() {
             *found = AutoBaud(access.port, access.link, access.transactor, startRate);
             *lastRate = access.port.GetBaudRate();
         },
-        [this, found, lastRate](std::exception_ptr error) {
+        [this, found, lastRate, then = std::move(then)](std::exception_ptr error) {
             // Restored before any error box appears.
             QApplication::restoreOverrideCursor();
             if (error) {
@@ -291,14 +293,17 @@ void TFmain::DetectBaudRate() {
             portSetup_.baudRate = *lastRate;
             pollCycle_->Phase() = 0;
             ReportDetection(*found);
-            if (!*found) return;
-            RunHandler(dialogs_, [this, found] {
-                settingsFile_.IniWriteString("COMMS", "RTUBAUD", BaudRateToStr(**found));
-                // The rate the port runs at: a stored number that names no rate ran it at 9600.
-                const QSignalBlocker quiet(config_.CBbaud422);  // no change handling
-                config_.CBbaud422->setCurrentIndex(
-                    config_.CBbaud422->findText(QString::number(BaudRateValue(**found))));
-            });
+            if (*found) {
+                RunHandler(dialogs_, [this, found] {
+                    settingsFile_.IniWriteString("COMMS", "RTUBAUD", BaudRateToStr(**found));
+                    // The rate the port runs at: a stored number that names no rate ran it at
+                    // 9600.
+                    const QSignalBlocker quiet(config_.CBbaud422);  // no change handling
+                    config_.CBbaud422->setCurrentIndex(
+                        config_.CBbaud422->findText(QString::number(BaudRateValue(**found))));
+                });
+            }
+            if (then) then();
         });
 }
 

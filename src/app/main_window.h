@@ -170,7 +170,8 @@ private:
 
     // Baud-rate detection with a busy cursor, as a job after whatever runs;
     // a stored rate that does not convert throws before anything is asked.
-    void DetectBaudRate();
+    // `then` runs once the detection has ended without an error of the port.
+    void DetectBaudRate(std::function<void()> then = nullptr);
     void ShowError(std::exception_ptr error);
     void ConnectConfigTab(uint16_t writeUnlockCode);
     void BuildTakeHomeMenus();

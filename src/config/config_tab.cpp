@@ -242,10 +242,13 @@ void ConfigTab::RunApply(const std::vector<SettingWrite>& plan) {
                 if (r.write.setting == Setting::Baud422) baud = &r;
             if (baud == nullptr) return FinishApply(*report);
             // The unit answers at its new rate once the write is out: find it,
-            // then ask the unit which rate it holds.
-            deps_.autoBaud();
-            deps_.jobs.Run([baud](Transactor& link) { ReadBack(link, *baud); },
-                           [this, report] { FinishApply(*report); });
+            // then ask the unit which rate it holds. A port that failed during
+            // the detection ends the Apply there, on this tab, with that one
+            // error shown.
+            deps_.autoBaud([this, report, baud] {
+                deps_.jobs.Run([baud](Transactor& link) { ReadBack(link, *baud); },
+                               [this, report] { FinishApply(*report); });
+            });
         });
 }
 

@@ -27,7 +27,9 @@ struct ConfigTabDeps {
     std::function<void()> stopPolling;
     std::function<void()> resumePolling;  // restart polling from phase 0
     std::function<void()> showInfoTab;    // makes TSinfo the active page from the program
-    std::function<void()> autoBaud;       // baud-rate detection
+    // Baud-rate detection; `then` runs once it has ended without an error of
+    // the port, not after one.
+    std::function<void(std::function<void()> then)> autoBaud;
     uint16_t writeUnlockCode;
     // Words shown for a while where the operator sees them without a click
     // (the status line): what a clean Apply wrote and confirmed.

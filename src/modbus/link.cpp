@@ -56,10 +56,12 @@ ModbusLink::ModbusLink(SerialPort& port, Clock& clock, LinkListener& listener, i
 void ModbusLink::MarkUsable() {
     commsOk_ = true;
     rxTimedOut_ = false;
+    knownWaiting_ = 0;  // the port may have been opened afresh
 }
 
 void ModbusLink::MarkDown() {
     commsOk_ = false;
+    knownWaiting_ = 0;
 }
 
 bool ModbusLink::LinkUsable() const {
@@ -70,17 +72,29 @@ bool ModbusLink::LinkUsable() const {
 // call. The port wakes the wait when bytes arrive; whatever has arrived is
 // then read without waiting again.
 uint8_t ModbusLink::ReadByteTimed(int timeoutMs) {
-    if (!LinkUsable() || rxTimedOut_) return 0;
+    if (!LinkUsable()) {
+        knownWaiting_ = 0;
+        return 0;
+    }
+    if (rxTimedOut_) return 0;
+    // Bytes the port counted on the last look are read without asking again:
+    // one look at the driver for whatever has arrived, not one for each byte.
+    if (knownWaiting_ > 0) {
+        --knownWaiting_;
+        return port_.ReadByte();
+    }
     const uint32_t start = clock_.TickCount();
-    while (port_.InputCount() <= 0) {
+    while ((knownWaiting_ = port_.InputCount()) <= 0) {
         const int elapsed = ElapsedMs(start, clock_.TickCount());
         port_.WaitForInput(clock_, static_cast<uint32_t>(std::max(timeoutMs - elapsed, 1)));
         // A port that closed ends the wait.
         if (!LinkUsable() || ElapsedMs(start, clock_.TickCount()) >= timeoutMs) {
             rxTimedOut_ = true;
+            knownWaiting_ = 0;
             return 0;
         }
     }
+    --knownWaiting_;
     return port_.ReadByte();
 }
 

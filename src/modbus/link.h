@@ -99,6 +99,7 @@ private:
     uint16_t rxLen_ = 0;
     bool commsOk_ = false;
     bool rxTimedOut_ = false;
+    int knownWaiting_ = 0;  // bytes the port said were waiting, not yet read
     uint8_t replyAddress_ = 0;
     bool busy_ = false;
     bool replyBytesArrived_ = false;  // in the running transaction, echoes not counted

@@ -13,6 +13,9 @@ public:
     // From inside `work`: runs `call` on the window's thread, in order with
     // every other call and before the work's `back`.
     virtual void ToWindow(std::function<void()> call) = 0;
+    // Waits for the work under way (which may still call ToWindow) and ends
+    // the worker: nothing posted afterwards runs. The destructor does it too.
+    virtual void Finish() {}
 };
 
 // Runs the work and everything it hands back at once, on the caller's thread.

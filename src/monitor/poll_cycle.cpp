@@ -42,7 +42,10 @@ PollCycle::PollCycle(SerialPort& port, Clock& clock, StatusDecoder& decoder, Out
 }
 
 PollCycle::~PollCycle() {
-    worker_.reset();  // waits for the work under way
+    // The work under way still hands its result over through the worker, so
+    // the worker stays in place until that work has ended.
+    worker_->Finish();
+    worker_.reset();
 }
 
 // --- the queue -----------------------------------------------------------------
@@ -196,10 +199,16 @@ void PollCycle::EndTick(std::exception_ptr error) {
 }
 
 // However long the port stays away, its error is shown once, until a tick
-// gets through again.
+// gets through again. Ticks go on while the box is open (it waits in an event
+// loop of its own); one that fails then adds no box on top of it.
 void PollCycle::ReportTickError(std::exception_ptr error) {
-    if (tickErrorShown_) return;
+    if (tickErrorShown_ || tickErrorOpen_) return;
     tickErrorShown_ = true;
+    tickErrorOpen_ = true;
+    struct Closed {
+        bool& open;
+        ~Closed() { open = false; }
+    } closed{tickErrorOpen_};
     if (onError) onError(error);
 }
 

@@ -132,6 +132,7 @@ private:
     LinkOutcome lastOutcome_ = LinkOutcome::NoReply;
     bool tickQueued_ = false;       // a tick waits in the queue or runs
     bool tickErrorShown_ = false;   // since the last tick that went through
+    bool tickErrorOpen_ = false;    // a tick's error box is on screen now
     std::deque<Step> queue_;
     bool busy_ = false;
 

@@ -13,15 +13,22 @@ ThreadLinkWorker::ThreadLinkWorker(QObject* windowContext,
 }
 
 ThreadLinkWorker::~ThreadLinkWorker() {
+    Finish();
+}
+
+void ThreadLinkWorker::Finish() {
+    if (workerContext_ == nullptr) return;
     if (release_) {
         QMetaObject::invokeMethod(workerContext_, release_, Qt::BlockingQueuedConnection);
     }
     thread_.quit();
     thread_.wait();
     delete workerContext_;  // its thread has ended; what was still queued for it goes too
+    workerContext_ = nullptr;
 }
 
 void ThreadLinkWorker::Post(std::function<void()> work, std::function<void()> back) {
+    if (workerContext_ == nullptr) return;  // finished
     QMetaObject::invokeMethod(
         workerContext_,
         [this, work = std::move(work), back = std::move(back)] {

@@ -17,6 +17,7 @@ public:
                      std::function<void()> release);
     // Waits for the work under way, then runs `release` and ends the thread.
     ~ThreadLinkWorker() override;
+    void Finish() override;
     ThreadLinkWorker(const ThreadLinkWorker&) = delete;
     ThreadLinkWorker& operator=(const ThreadLinkWorker&) = delete;
 

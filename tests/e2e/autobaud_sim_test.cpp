@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_file.h"
 #include "modbus/baud_detection.h"
 #include "modbus/com_port.h"
 #include "modbus/link.h"
 #include "platform/clock.h"
 #include "support/recording_port.h"
-#include "support/temp_folder.h"
 
 namespace {
 
@@ -48,9 +46,6 @@ TEST(AutoBaudOnTheSimulator, FindsAUnitAt9600AtTheFifthAttempt) {
     SimUnit unit({"--baud", "9600", "--pace"});
     ASSERT_EQ(unit.DevicePath().rfind("/dev/pts/", 0), 0u) << unit.DevicePath();
 
-    TempFolder folder;
-    const SettingsFile settings(folder.PathOf("vantrel-tool.ini"));
-    settings.IniWriteString("COMMS", "RTUBAUD", "57600");
     ComPort com;
     com.SetPort(unit.DevicePath());
     RecordingPort port(com);
@@ -58,21 +53,17 @@ TEST(AutoBaudOnTheSimulator, FindsAUnitAt9600AtTheFifthAttempt) {
     CountingListener listener;
     int phase = 1;
     ModbusLink link(port, clock, listener, phase);
-    std::vector<std::string> shown;
 
     QElapsedTimer elapsed;
     elapsed.start();
-    const auto found = AutoBaud(port, link, settings, phase,
-                                [&](const std::string& text) { shown.push_back(text); });
+    const auto found = AutoBaud(port, link, link, 57600);  // the stored rate as start
     const qint64 ms = elapsed.elapsed();
 
     EXPECT_EQ(found, BaudRate::br9600);
     EXPECT_EQ(port.openedAt,
               (std::vector<BaudRate>{BaudRate::br57600, BaudRate::br115200, BaudRate::br2400,
                                      BaudRate::br4800, BaudRate::br9600}));
-    EXPECT_EQ(settings.IniReadString("COMMS", "RTUBAUD", "?"), "9600");
-    EXPECT_EQ(shown, std::vector<std::string>{"9600"});
-    EXPECT_EQ(phase, 0);
+    EXPECT_EQ(phase, 0);  // set by the attempts that got nothing, not moved by the probe
     EXPECT_TRUE(link.CommsOk());
     EXPECT_EQ(listener.decoded, 1);
     RecordProperty("detection_ms", static_cast<int>(ms));

@@ -48,6 +48,7 @@ public:
     void Close() override { port_.Close(); }
     bool Connected() const override { return port_.Connected(); }
     int InputCount() override { return port_.InputCount(); }
+    void WaitForInput(Clock& clock, uint32_t maxMs) override { port_.WaitForInput(clock, maxMs); }
     uint8_t ReadByte() override { return port_.ReadByte(); }
     void Write(const uint8_t* data, int count) override {
         sent.push_back({std::chrono::steady_clock::now(), Bytes(data, data + count)});
@@ -76,8 +77,12 @@ struct RealLink {
     bool Transact(uint8_t functionCode, uint16_t start, uint16_t count, uint32_t value = 0) {
         return link.ModbusTransact(functionCode, start, count, value);
     }
+    // The reply's length; 0 unless the last transaction got a good reply.
+    uint16_t RxLen() const { return link.LastResult().replyLength; }
+    LinkOutcome Outcome() const { return link.LastResult().outcome; }
     uint32_t Reg(uint16_t reg, uint8_t count = 1) const {
-        return RegValue(link.RxBuf, link.BlockStart, reg, count);
+        const TransactionResult& result = link.LastResult();
+        return RegValue(result.reply, result.startRegister, reg, count);
     }
 
     ComPort comPort;
@@ -113,14 +118,14 @@ protected:
     // Requests the unit has taken in, its own count included.
     uint32_t UnitPacketCount() {
         EXPECT_TRUE(Tool().Transact(kFnReadHolding, reg::kLiveBlock, reg::kLiveCount));
-        EXPECT_TRUE(Link().CommsOk);
+        EXPECT_TRUE(Link().CommsOk());
         return Tool().Reg(reg::kPacketCount, 2);
     }
 
     // Register 1006 as the unit holds it now.
     uint32_t ReadTimeout() {
         EXPECT_TRUE(Tool().Transact(kFnReadHolding, reg::kFwdRevTimeout, 1));
-        EXPECT_TRUE(Link().CommsOk);
+        EXPECT_TRUE(Link().CommsOk());
         return Tool().Reg(reg::kFwdRevTimeout);
     }
 
@@ -133,9 +138,9 @@ TEST_F(LinkOverSimTest, ReadsTheInfoAndLiveBlocksOfAUnitThatAnswersWithItsOwnAdd
     Tool().listener.confirmed = true;
 
     ASSERT_TRUE(Tool().Transact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount));
-    EXPECT_TRUE(Link().CommsOk);
-    EXPECT_EQ(Link().ReplyAddress, kSimAddress);  // the request went to 0
-    EXPECT_EQ(Link().RxLen, 3 + 2 * reg::kInfoCount + 2);
+    EXPECT_TRUE(Link().CommsOk());
+    EXPECT_EQ(Link().ReplyAddress(), kSimAddress);  // the request went to 0
+    EXPECT_EQ(Tool().RxLen(), 3 + 2 * reg::kInfoCount + 2);
     for (uint16_t i = 0; i < 3; ++i) {
         EXPECT_EQ(Tool().Reg(reg::kSerialNumber + i), kSimSerial[i]) << "register " << 1007 + i;
     }
@@ -143,8 +148,8 @@ TEST_F(LinkOverSimTest, ReadsTheInfoAndLiveBlocksOfAUnitThatAnswersWithItsOwnAdd
     EXPECT_EQ(Tool().phase, 1);
 
     ASSERT_TRUE(Tool().Transact(kFnReadHolding, reg::kLiveBlock, reg::kLiveCount));
-    EXPECT_TRUE(Link().CommsOk);
-    EXPECT_EQ(Link().RxLen, 3 + 2 * reg::kLiveCount + 2);
+    EXPECT_TRUE(Link().CommsOk());
+    EXPECT_EQ(Tool().RxLen(), 3 + 2 * reg::kLiveCount + 2);
     EXPECT_EQ(Tool().Reg(reg::kVersion, 2), kSimFirmwareVersion);
     EXPECT_EQ(Tool().Reg(reg::kPacketCount, 2), 2u);  // the info block and this read
     EXPECT_EQ(Tool().phase, 2);
@@ -158,9 +163,9 @@ TEST_F(LinkOverSimTest, ReadsTheInfoAndLiveBlocksOfAUnitThatAnswersWithItsOwnAdd
 TEST_F(LinkOverSimTest, DrivesTheOutputsWithoutTheUnlock) {
     Start();
     ASSERT_TRUE(Tool().Transact(kFnWriteMultiple, reg::kOutputCommand, 1, 0x15));
-    EXPECT_TRUE(Link().CommsOk);
-    EXPECT_EQ(Link().RxLen, 8);
-    EXPECT_EQ(Link().ReplyAddress, kSimAddress);
+    EXPECT_TRUE(Link().CommsOk());
+    EXPECT_EQ(Tool().RxLen(), 8);
+    EXPECT_EQ(Link().ReplyAddress(), kSimAddress);
     EXPECT_EQ(Tool().listener.calls,
               (std::vector<Call>{{reg::kOutputCommand, kFnWriteMultiple, 1}}));
 
@@ -177,12 +182,12 @@ TEST_F(LinkOverSimTest, RefusedConfigurationWriteIsTriedThreeTimesAndLeavesTheLi
     Tool().phase = 2;
 
     ASSERT_TRUE(Tool().Transact(kFnWriteMultiple, reg::kFwdRevTimeout, 1, 2500));
-    EXPECT_FALSE(Link().CommsOk);
+    EXPECT_FALSE(Link().CommsOk());
     EXPECT_EQ(Tool().phase, 0);
-    EXPECT_EQ(Link().RxLen, 0);
+    EXPECT_EQ(Tool().RxLen(), 0);
     EXPECT_TRUE(Tool().listener.calls.empty());
 
-    Link().CommsOk = true;  // the next poll tick finds the port and tries again
+    Link().MarkUsable();  // the next poll tick finds the port and tries again
     EXPECT_EQ(UnitPacketCount(), packetsBefore + 3 + 1);  // three attempts, then this read
     EXPECT_EQ(ReadTimeout(), kSimDefaultTimeout);
 }
@@ -190,10 +195,10 @@ TEST_F(LinkOverSimTest, RefusedConfigurationWriteIsTriedThreeTimesAndLeavesTheLi
 TEST_F(LinkOverSimTest, ConfigurationWriteRightAfterTheUnlockTakesEffect) {
     Start();
     ASSERT_TRUE(Tool().Transact(kFnWriteMultiple, reg::kWriteUnlock, 1, reg::kDefaultWriteUnlockCode));
-    EXPECT_TRUE(Link().CommsOk);
+    EXPECT_TRUE(Link().CommsOk());
     ASSERT_TRUE(Tool().Transact(kFnWriteMultiple, reg::kFwdRevTimeout, 1, 2500));
-    EXPECT_TRUE(Link().CommsOk);
-    EXPECT_EQ(Link().RxLen, 8);
+    EXPECT_TRUE(Link().CommsOk());
+    EXPECT_EQ(Tool().RxLen(), 8);
     EXPECT_EQ(ReadTimeout(), 2500u);
     EXPECT_EQ(Tool().port.sent.size(), 3u);  // each answered at the first attempt
 }
@@ -206,10 +211,11 @@ TEST_F(LinkOverSimTest, AtAnotherBaudRateTheRequestGoesOutThreeTimesAndTheLinkGo
     ASSERT_TRUE(Tool().Transact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount));
     const Millis took = std::chrono::steady_clock::now() - begin;
 
-    EXPECT_FALSE(Link().CommsOk);
+    EXPECT_FALSE(Link().CommsOk());
     EXPECT_EQ(Tool().phase, 0);
-    EXPECT_TRUE(
-        std::all_of(Link().RxBuf.begin(), Link().RxBuf.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(Tool().Outcome(), LinkOutcome::NoReply);
+    const FrameBuffer& reply = Link().LastResult().reply;
+    EXPECT_TRUE(std::all_of(reply.begin(), reply.end(), [](uint8_t b) { return b == 0; }));
     const auto& sent = Tool().port.sent;
     ASSERT_EQ(sent.size(), 3u);
     for (size_t i = 0; i < sent.size(); ++i) {
@@ -243,7 +249,7 @@ TEST_P(LinkOverFaultySimTest, OnlySilenceIsTriedAgainAndNoFaultyReplyIsDecoded) 
     Start(BaudRate::br57600, {QString(fault.option), "1", "--seed", "1"});
     Tool().phase = 2;
     ASSERT_TRUE(Tool().Transact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount));
-    EXPECT_EQ(Link().CommsOk, fault.commsOk);
+    EXPECT_EQ(Link().CommsOk(), fault.commsOk);
     EXPECT_EQ(Tool().port.sent.size(), fault.attempts);
     EXPECT_EQ(Tool().phase, 0);
     EXPECT_TRUE(Tool().listener.calls.empty());
@@ -252,7 +258,7 @@ TEST_P(LinkOverFaultySimTest, OnlySilenceIsTriedAgainAndNoFaultyReplyIsDecoded) 
     // What is left on the line of a reply that outgrew its frame is drained before the next
     // request goes out, so the reply to that request is read cleanly.
     ASSERT_TRUE(Tool().Transact(kFnWriteMultiple, reg::kOutputCommand, 1, 0x15));
-    EXPECT_TRUE(Link().CommsOk);
+    EXPECT_TRUE(Link().CommsOk());
     EXPECT_EQ(Tool().port.sent.size(), fault.attempts + 1);
     EXPECT_EQ(Tool().listener.calls.size(), fault.sparesWrites ? 1u : 0u);
 }
@@ -311,7 +317,7 @@ TEST_F(LinkOverPymodbusTest, ReadsTheInfoBlock) {
     ASSERT_TRUE(Tool().Transact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount));
     EXPECT_TRUE(Tool().link.CommsOk());
     EXPECT_EQ(Tool().link.ReplyAddress(), 0);
-    EXPECT_EQ(Tool().link.RxLen, 3 + 2 * reg::kInfoCount + 2);
+    EXPECT_EQ(Tool().RxLen(), 3 + 2 * reg::kInfoCount + 2);
     for (const InfoRegister& r : kPeerInfoBlock) {
         EXPECT_EQ(Tool().Reg(r.number), r.value) << "register " << r.number;
     }
@@ -334,7 +340,7 @@ TEST_F(LinkOverPymodbusTest, WritesOneAndTwoRegistersTheWayTheyReadBack) {
     for (const Write& w : writes) {
         ASSERT_TRUE(Tool().Transact(kFnWriteMultiple, w.start, w.count, w.value));
         EXPECT_TRUE(Tool().link.CommsOk()) << "write at " << w.start;
-        EXPECT_EQ(Tool().link.RxLen, 8) << "write at " << w.start;
+        EXPECT_EQ(Tool().RxLen(), 8) << "write at " << w.start;
     }
 
     ASSERT_TRUE(Tool().Transact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount));

@@ -10,15 +10,16 @@
 #include "app/main_window.h"
 #include "modbus/com_port.h"
 #include "rtu_slave.h"
-#include "support/callback_pump.h"
 #include "support/fake_dialogs.h"
 #include "support/pty_pair.h"
+#include "support/served_port.h"
+#include "support/window_fixture.h"
 #include "unit_model.h"
 
 namespace {
 
-// The unit on the far end of the pty. It answers from the link's waits,
-// which run the pump: the request has gone out by then.
+// The unit on the far end of the pty. It answers from the link's waits on
+// the port: the request has gone out by then.
 class UnitOnPty {
 public:
     explicit UnitOnPty(PtyPair& pty) : pty_(pty) { clock_.start(); }
@@ -48,13 +49,21 @@ private:
 
 class PollOnPtyTest : public ::testing::Test {
 protected:
-    TFmain& Create(const std::string& portName,
+    // The window's link runs in line, on this thread: `serve` answers for
+    // the unit while the link waits on the port.
+    TFmain& Create(const std::string& portName, std::function<void()> serve = {},
                    std::function<bool(const std::string&)> portExists = PortExists) {
         StartupSettings settings;
         settings.rtuPort = portName;
-        window_ = std::make_unique<TFmain>(ExePaths{"/opt/tool/", "tool", "/opt/tool/tool.ini"},
-                                           settings, std::make_unique<ComPort>(), dialogs_,
-                                           LinkEnvironment{clock_, pump_, std::move(portExists)});
+        auto port = std::make_unique<ServedPort>(std::make_unique<ComPort>(), std::move(serve));
+        window_ = std::make_unique<TFmain>(
+            ExePaths{"/opt/tool/", "tool", "/opt/tool/tool.ini"}, settings, std::move(port),
+            dialogs_,
+            LinkEnvironment{clock_, [this, portExists = std::move(portExists)](
+                                        const std::string& name) {
+                                ++presenceChecks_;
+                                return portExists(name);
+                            }});
         return *window_;
     }
     // Runs one tick and returns how long it took, in milliseconds.
@@ -70,18 +79,17 @@ protected:
     static constexpr qint64 kNoHangMs = 3000;
 
     SystemClock clock_;
-    CallbackPump pump_;
+    int presenceChecks_ = 0;  // how often a tick asked whether the port exists
     FakeDialogs dialogs_;
     std::unique_ptr<TFmain> window_;
 };
 
-TEST_F(PollOnPtyTest, APtyHungUpWhilePollingFailsOneTransactionThenPollingStops) {
+TEST_F(PollOnPtyTest, APtyHungUpWhilePollingFailsOneTransactionAndThePortIsLookedForAgain) {
     PtyPair pty;
     UnitOnPty unit(pty);
-    pump_.onProcess = [&] { unit.Serve(); };
-    TFmain& window = Create(pty.SlavePath());
+    TFmain& window = Create(pty.SlavePath(), [&] { unit.Serve(); });
     for (int i = 0; i < 4; ++i) Tick();
-    ASSERT_TRUE(window.Link().CommsOk);
+    ASSERT_TRUE(UnitAnswered(window.Cycle()));
     ASSERT_EQ(window.Info().Psno->text(), "001234-56789A");
     ASSERT_EQ(window.TmodbusTag(), 2);
     ASSERT_TRUE(dialogs_.errors.empty());
@@ -93,27 +101,34 @@ TEST_F(PollOnPtyTest, APtyHungUpWhilePollingFailsOneTransactionThenPollingStops)
     EXPECT_NE(dialogs_.errors[0].find(pty.SlavePath()), std::string::npos) << dialogs_.errors[0];
     EXPECT_NE(dialogs_.errors[0].find("Input/output error"), std::string::npos)
         << dialogs_.errors[0];
-    EXPECT_FALSE(window.Link().CommsOk);
     EXPECT_TRUE(window.Tmodbus().isActive()) << "polling goes on after a failed transaction";
 
+    // No reply byte had come: the link counts as down, so the next tick asks
+    // for the port, finds it gone and closes it; the timer keeps looking.
+    const int checksBefore = presenceChecks_;
     EXPECT_LT(Tick(), kNoHangMs);
+    EXPECT_EQ(presenceChecks_, checksBefore + 1);
     EXPECT_FALSE(window.PortPresent());
     EXPECT_FALSE(window.RtuPort().Connected());
-    EXPECT_FALSE(window.Tmodbus().isActive());
+    EXPECT_TRUE(window.Tmodbus().isActive()) << "the timer keeps looking for the port";
     EXPECT_EQ(dialogs_.errors.size(), 1u);
 }
 
 // The port is there when asked but has gone by the time it is opened.
-TEST_F(PollOnPtyTest, APortThatCannotBeOpenedShowsThePortsMessageAndPollingStops) {
-    TFmain& window = Create("ttyVantrelGone", [](const std::string&) { return true; });
+TEST_F(PollOnPtyTest, APortThatCannotBeOpenedShowsThePortsMessageOnce) {
+    TFmain& window = Create("ttyVantrelGone", {}, [](const std::string&) { return true; });
     Tick();
     ASSERT_EQ(dialogs_.errors.size(), 1u);
     EXPECT_NE(dialogs_.errors[0].find("ttyVantrelGone"), std::string::npos) << dialogs_.errors[0];
     EXPECT_NE(dialogs_.errors[0].find("No such file or directory"), std::string::npos)
         << dialogs_.errors[0];
-    EXPECT_FALSE(window.Tmodbus().isActive());
-    EXPECT_FALSE(window.Link().CommsOk);
+    EXPECT_TRUE(window.Tmodbus().isActive()) << "the timer keeps looking for the port";
+    EXPECT_FALSE(window.RtuPort().Connected());
     EXPECT_EQ(window.TmodbusTag(), 0);
+
+    // However often it is tried again while the port stays away: one box.
+    for (int i = 0; i < 3; ++i) Tick();
+    EXPECT_EQ(dialogs_.errors.size(), 1u);
 }
 
 }  // namespace

@@ -14,26 +14,27 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "app/settings_file.h"
+#include "ui/settings_file.h"
 #include "modbus/com_port.h"
 #include "rtu_slave.h"
-#include "support/callback_pump.h"
 #include "support/fake_dialogs.h"
 #include "support/pty_pair.h"
+#include "support/served_port.h"
 #include "support/temp_folder.h"
+#include "support/window_fixture.h"
 #include "unit_model.h"
 
 namespace {
 
-// The unit on the master end, served from the link's waits, with a cable that
-// can be pulled at a given pump call or part-way through a given reply.
+// The unit on the master end, served from the link's waits on the port, with
+// a cable that can be pulled at a given wait or part-way through a given reply.
 class CuttableUnit {
 public:
     explicit CuttableUnit(PtyPair& pty) : pty_(pty) { clock_.start(); }
 
     // Counted from now; 0 leaves the cable in.
-    void HangUpAtPumpCall(int call) {
-        pumpCalls_ = 0;
+    void HangUpAtWait(int call) {
+        waits_ = 0;
         hangUpAtCall_ = call;
     }
     void HangUpInReply(int request, size_t bytesSent) {
@@ -48,7 +49,7 @@ public:
 
     void Serve() {
         if (hungUp_) return;
-        if (hangUpAtCall_ > 0 && ++pumpCalls_ == hangUpAtCall_) return HangUp();
+        if (hangUpAtCall_ > 0 && ++waits_ == hangUpAtCall_) return HangUp();
         const std::vector<uint8_t> got = pty_.Read(256, 2);
         if (got.empty()) return;
         if (answerOnlyAt != 0 && pty_.SlaveOutputSpeed() != answerOnlyAt) return;
@@ -73,7 +74,7 @@ private:
     RtuSlave slave_{unit_};
     QElapsedTimer clock_;
     bool hungUp_ = false;
-    int pumpCalls_ = 0;
+    int waits_ = 0;
     int hangUpAtCall_ = 0;
     int requests_ = 0;
     int cutRequest_ = 0;
@@ -84,14 +85,15 @@ class PulledPtyTest : public ::testing::Test {
 protected:
     // A window polled into its steady phase on the unit at the pty's far end.
     TFmain& Steady() {
-        pump_.onProcess = [this] { unit_.Serve(); };
         StartupSettings settings;
         settings.rtuPort = pty_.SlavePath();
+        auto port = std::make_unique<ServedPort>(std::make_unique<ComPort>(),
+                                                 [this] { unit_.Serve(); });
         window_ = std::make_unique<TFmain>(DeriveExePaths(folder_.PathOf("tool")), settings,
-                                           std::make_unique<ComPort>(), dialogs_,
-                                           LinkEnvironment{clock_, pump_, PortExists});
+                                           std::move(port), dialogs_,
+                                           LinkEnvironment{clock_, PortExists});
         for (int i = 0; i < 4; ++i) window_->TmodbusTimer();
-        EXPECT_TRUE(window_->Link().CommsOk);
+        EXPECT_TRUE(UnitAnswered(window_->Cycle()));
         EXPECT_TRUE(dialogs_.errors.empty());
         return *window_;
     }
@@ -126,16 +128,16 @@ protected:
     PtyPair pty_;
     CuttableUnit unit_{pty_};
     SystemClock clock_;
-    CallbackPump pump_;
     FakeDialogs dialogs_;
     std::unique_ptr<TFmain> window_;
 };
 
 // A poll reply cut after some of its bytes: that tick shows the port's
-// error, the next finds the port gone and stops polling.
+// error; the ticks after it find the port gone and keep looking for it,
+// with no second box.
 class HungUpInAPollReply : public PulledPtyTest, public ::testing::WithParamInterface<size_t> {};
 
-TEST_P(HungUpInAPollReply, FailsOneTickThenPollingStops) {
+TEST_P(HungUpInAPollReply, FailsOneTickAndThePortIsLookedForWithOneBox) {
     TFmain& window = Steady();
     unit_.HangUpInReply(1, GetParam());
     EXPECT_LT(Timed([&] { window.TmodbusTimer(); }), kNoHangMs);
@@ -143,20 +145,20 @@ TEST_P(HungUpInAPollReply, FailsOneTickThenPollingStops) {
     ExpectPortMessage();
     EXPECT_LT(Timed([&] { window.TmodbusTimer(); }), kNoHangMs);
     EXPECT_LT(Timed([&] { window.TmodbusTimer(); }), kNoHangMs);
-    EXPECT_FALSE(window.Tmodbus().isActive());
+    EXPECT_TRUE(window.Tmodbus().isActive()) << "the timer keeps looking for the port";
     EXPECT_FALSE(window.RtuPort().Connected());
-    EXPECT_LE(dialogs_.errors.size(), 2u) << "one more at most, while the link still counted good";
+    EXPECT_EQ(dialogs_.errors.size(), 1u) << "one box however long the port stays away";
 }
 
 INSTANTIATE_TEST_SUITE_P(BytesSent, HungUpInAPollReply, ::testing::Values(0u, 1u, 3u, 6u));
 
-// The configuration tab's loading: hung up in its 50 ms drain (each pump
-// call is a few milliseconds of it) or in one of its reads.
+// The configuration tab's loading: hung up in its 50 ms drain (each wait
+// is a few milliseconds of it) or in one of its reads.
 class HungUpInTheTabsLoading : public PulledPtyTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(HungUpInTheTabsLoading, ShowsTheErrorAndLeavesPollingOff) {
     TFmain& window = Steady();
-    unit_.HangUpAtPumpCall(GetParam());
+    unit_.HangUpAtWait(GetParam());
     EXPECT_LT(Timed([&] { OperatorSelects(window.TSconfig()); }), kNoHangMs);
     ASSERT_TRUE(unit_.HungUp());
     ExpectPortMessage();
@@ -164,7 +166,7 @@ TEST_P(HungUpInTheTabsLoading, ShowsTheErrorAndLeavesPollingOff) {
     EXPECT_FALSE(window.Tmodbus().isActive());
 }
 
-INSTANTIATE_TEST_SUITE_P(PumpCall, HungUpInTheTabsLoading, ::testing::Values(1, 5, 10, 14));
+INSTANTIATE_TEST_SUITE_P(Wait, HungUpInTheTabsLoading, ::testing::Values(1, 5, 10, 14));
 
 // Detection, with a unit that answers only at 9600: hung up at one of the
 // rates tried before it.
@@ -173,7 +175,7 @@ class HungUpInDetection : public PulledPtyTest, public ::testing::WithParamInter
 TEST_P(HungUpInDetection, ShowsTheErrorAndStoresNoRate) {
     TFmain& window = Steady();
     unit_.answerOnlyAt = 9600;
-    unit_.HangUpAtPumpCall(GetParam());
+    unit_.HangUpAtWait(GetParam());
     EXPECT_LT(Timed([&] { window.AutoBaud1()->trigger(); }), kNoHangMs);
     ASSERT_TRUE(unit_.HungUp());
     ExpectPortMessage();
@@ -181,7 +183,7 @@ TEST_P(HungUpInDetection, ShowsTheErrorAndStoresNoRate) {
     EXPECT_EQ(SettingsFile(ini).IniReadString("COMMS", "RTUBAUD", "<none>"), "<none>");
 }
 
-INSTANTIATE_TEST_SUITE_P(PumpCall, HungUpInDetection, ::testing::Values(1, 40, 120, 250));
+INSTANTIATE_TEST_SUITE_P(Wait, HungUpInDetection, ::testing::Values(1, 40, 120, 250));
 
 // Apply of an input inversion, a timeout and a debounce: hung up in the
 // reply to one of its writes. The rest of the Apply does not run.

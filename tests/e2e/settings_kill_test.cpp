@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "app/settings_file.h"
+#include "ui/settings_file.h"
 #include "app/startup_settings.h"
 #include "support/child_process.h"
 #include "support/temp_folder.h"

@@ -26,9 +26,10 @@ public:
           tab({controls, cycle, decoder, outputTest, dialogs, [this] { cycle.StopPolling(); },
                [this] { cycle.ResumePollingFromStart(); },
                [this] { infoTabShown.push_back(CallMoment()); },
-               [this] {
+               [this](const std::function<void()>& then) {
                    autoBaudRuns.push_back(CallMoment());
                    if (onAutoBaud) onAutoBaud();
+                   then();
                },
                unlockCode, [this](const std::string& text) { notices.push_back(text); }}) {
         // A job's port error ends the handler that asked for it, which the

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
-#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -13,9 +12,10 @@ namespace {
 const QString kPython = QStringLiteral("/usr/bin/python3");
 constexpr int kStartTimeoutMs = 10000;
 
+// The build names the script by its full path: __FILE__ may be relative to
+// another folder when a compiler cache rewrites paths.
 QString ServerScript() {
-    const auto here = std::filesystem::path(__FILE__).parent_path();
-    return QString::fromStdString((here.parent_path() / "e2e" / "pymodbus_server.py").string());
+    return QStringLiteral(VANTREL_PYMODBUS_SERVER);
 }
 
 std::string Said(QProcess& process) {

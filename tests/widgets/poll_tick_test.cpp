@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSignalSpy>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -391,6 +392,41 @@ TEST_F(PollTickTest, APortFailingInATransactionIsShownAfterTheRestartAndTheNextT
     EXPECT_TRUE(UnitAnswered(f_.Window().Cycle()));
     EXPECT_TRUE(f_.SimPort().Connected());
     EXPECT_EQ(f_.dialogs.errors.size(), 1u);
+}
+
+// The box waits in an event loop of its own, in which ticks go on: the port
+// comes back for a tick and fails again while the first box is still open.
+TEST_F(PollTickTest, APortFailingAgainWhileItsErrorBoxIsOpenAddsNoBoxOnTop) {
+    StartSteady();
+    int boxesOpen = 0;
+    int mostOpen = 0;
+    bool replugged = false;
+    f_.dialogs.onError = [&](const std::string&) {
+        mostOpen = std::max(mostOpen, ++boxesOpen);
+        if (!replugged) {
+            replugged = true;
+            f_.SimPort().PlugCable();
+            f_.Tick();  // gets through
+            ASSERT_TRUE(UnitAnswered(f_.Window().Cycle()));
+            f_.SimPort().PullCable();
+            f_.Ticks(3);
+        }
+        --boxesOpen;
+    };
+    f_.SimPort().PullCable();
+    f_.Tick();
+    EXPECT_EQ(mostOpen, 1);
+    EXPECT_EQ(f_.dialogs.errors.size(), 1u);
+    EXPECT_TRUE(Polling());
+
+    // Once that box is closed, a tick had got through since it came up: the
+    // next failure is a new event and gets a box of its own.
+    f_.SimPort().PlugCable();
+    f_.Tick();
+    f_.SimPort().PullCable();
+    f_.Ticks(2);
+    EXPECT_EQ(f_.dialogs.errors.size(), 2u);
+    EXPECT_EQ(mostOpen, 1);
 }
 
 TEST_F(PollTickTest, AUnitThatFallsSilentRestartsTheCycleAtTheInfoBlock) {
