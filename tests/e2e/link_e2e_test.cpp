@@ -15,6 +15,7 @@
 #include "monitor/register_map.h"
 #include "platform/clock.h"
 #include "sim_process.h"
+#include "support/forwarding_port.h"
 #include "support/frame_bytes.h"
 #include "support/pymodbus_peer.h"
 #include "support/recording_listener.h"
@@ -29,36 +30,21 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 const Bytes kInfoRequest{0x00, 0x03, 0x03, 0xE8, 0x00, 0x12, 0x44, 0x66};
 
 // The real port, noting the time and bytes of every request that goes out.
-class WriteLoggingPort final : public SerialPort {
+class WriteLoggingPort final : public ForwardingPort {
 public:
     struct Sent {
         SteadyTime at;
         Bytes bytes;
     };
 
-    explicit WriteLoggingPort(SerialPort& port) : port_(port) {}
+    explicit WriteLoggingPort(SerialPort& port) : ForwardingPort(port) {}
 
-    std::string Port() const override { return port_.Port(); }
-    void SetPort(const std::string& name) override { port_.SetPort(name); }
-    BaudRate GetBaudRate() const override { return port_.GetBaudRate(); }
-    void SetBaudRate(BaudRate rate) override { port_.SetBaudRate(rate); }
-    LineSettings GetLineSettings() const override { return port_.GetLineSettings(); }
-    void SetLineSettings(const LineSettings& settings) override { port_.SetLineSettings(settings); }
-    void Open() override { port_.Open(); }
-    void Close() override { port_.Close(); }
-    bool Connected() const override { return port_.Connected(); }
-    int InputCount() override { return port_.InputCount(); }
-    void WaitForInput(Clock& clock, uint32_t maxMs) override { port_.WaitForInput(clock, maxMs); }
-    uint8_t ReadByte() override { return port_.ReadByte(); }
     void Write(const uint8_t* data, int count) override {
         sent.push_back({std::chrono::steady_clock::now(), Bytes(data, data + count)});
-        port_.Write(data, count);
+        ForwardingPort::Write(data, count);
     }
 
     std::vector<Sent> sent;
-
-private:
-    SerialPort& port_;
 };
 
 // The link of the tool with everything real under it except the window: no event loop runs

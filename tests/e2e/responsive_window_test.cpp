@@ -25,6 +25,7 @@
 #include "rtu_slave.h"
 #include "simulated_port.h"
 #include "support/fake_dialogs.h"
+#include "support/forwarding_port.h"
 #include "support/temp_folder.h"
 #include "unit_model.h"
 
@@ -32,7 +33,7 @@ namespace {
 
 // The simulated port, noting every frame the link writes with its time and
 // the rate in force. Written on the link's thread, read on the test's.
-class LoggedPort final : public SerialPort {
+class LoggedPort final : public ForwardingPort {
 public:
     struct Sent {
         qint64 atMs;
@@ -40,7 +41,8 @@ public:
         uint16_t startRegister;
     };
 
-    explicit LoggedPort(std::unique_ptr<SimulatedPort> sim) : sim_(std::move(sim)) {
+    explicit LoggedPort(std::unique_ptr<SimulatedPort> sim)
+        : ForwardingPort(*sim), sim_(std::move(sim)) {
         clock_.start();
     }
 
@@ -51,24 +53,13 @@ public:
     size_t SentCount() const { return SentSoFar().size(); }
     qint64 NowMs() const { return clock_.elapsed(); }
 
-    std::string Port() const override { return sim_->Port(); }
-    void SetPort(const std::string& name) override { sim_->SetPort(name); }
-    BaudRate GetBaudRate() const override { return sim_->GetBaudRate(); }
-    void SetBaudRate(BaudRate rate) override { sim_->SetBaudRate(rate); }
-    LineSettings GetLineSettings() const override { return sim_->GetLineSettings(); }
-    void SetLineSettings(const LineSettings& settings) override { sim_->SetLineSettings(settings); }
-    void Open() override { sim_->Open(); }
-    void Close() override { sim_->Close(); }
-    bool Connected() const override { return sim_->Connected(); }
-    int InputCount() override { return sim_->InputCount(); }
-    uint8_t ReadByte() override { return sim_->ReadByte(); }
     void Write(const uint8_t* data, int count) override {
         {
             const std::lock_guard lock(mutex_);
             const auto start = static_cast<uint16_t>(count >= 4 ? data[2] << 8 | data[3] : 0);
-            sent_.push_back({clock_.elapsed(), sim_->GetBaudRate(), start});
+            sent_.push_back({clock_.elapsed(), GetBaudRate(), start});
         }
-        sim_->Write(data, count);
+        ForwardingPort::Write(data, count);
     }
 
 private:
