@@ -49,6 +49,7 @@ TEST_F(StatusLineTest, StateAndCountersFollowTheLine) {
         {"silence", &FaultSettings::silence, "No reply", {4, 3, 0, 0}},
         {"bad CRC", &FaultSettings::badCrc, "Damaged reply", {4, 0, 3, 0}},
         {"reply cut short", &FaultSettings::shortReply, "No reply", {4, 3, 0, 0}},
+        {"exception reply", &FaultSettings::exception, "Exception 4", {4, 0, 0, 3}},
     };
     for (const auto& c : cases) {
         TFmain& window = StartSteady();
