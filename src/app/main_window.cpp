@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QMenuBar>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalBlocker>
 

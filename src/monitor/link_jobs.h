@@ -14,17 +14,3 @@ public:
     virtual ~LinkJobs() = default;
     virtual void Run(std::function<void(Transactor&)> job, std::function<void()> done) = 0;
 };
-
-// Runs each job and its `done` at once, on the caller's thread: for code and
-// tests in which nothing else waits for the link.
-class InlineLinkJobs final : public LinkJobs {
-public:
-    explicit InlineLinkJobs(Transactor& transactor) : transactor_(transactor) {}
-    void Run(std::function<void(Transactor&)> job, std::function<void()> done) override {
-        job(transactor_);
-        if (done) done();
-    }
-
-private:
-    Transactor& transactor_;
-};
