@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "pty_line.h"
@@ -111,14 +112,29 @@ private:
         bool endsReply;
     };
 
+    // Bytes due together go out in one write, as a UART's buffer would hand them on: an unpaced
+    // reply reaches the tool whole. The end of a reply ends a write, so a change of rate that
+    // the reply announced comes after its last byte.
     void SendDueBytes() {
         const Instant now = std::chrono::steady_clock::now();
+        std::vector<uint8_t> due;
         while (!out_.empty() && out_.front().at <= now) {
-            // A unit does not care whether anyone listens: a failed write is dropped.
-            [[maybe_unused]] ssize_t written = write(line_.MasterFd(), &out_.front().byte, 1);
-            if (out_.front().endsReply) slave_.ReplyGone();
+            due.push_back(out_.front().byte);
+            const bool endsReply = out_.front().endsReply;
             out_.pop_front();
+            if (endsReply) {
+                Write(due);
+                slave_.ReplyGone();
+            }
         }
+        Write(due);
+    }
+
+    // A unit does not care whether anyone listens: a failed write is dropped.
+    void Write(std::vector<uint8_t>& bytes) {
+        if (bytes.empty()) return;
+        [[maybe_unused]] ssize_t written = write(line_.MasterFd(), bytes.data(), bytes.size());
+        bytes.clear();
     }
 
     // Until input comes or the next reply byte is due. A byte due within

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "modbus/line_time.h"
+
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
 
@@ -139,6 +141,7 @@ void ComPort::Open() {
 
 void ComPort::Close() {
     failure_.reset();
+    takenPos_ = takenEnd_ = 0;
     if (serial_.isOpen()) serial_.close();
     serial_.clearError();
 }
@@ -150,23 +153,38 @@ bool ComPort::Connected() const {
 int ComPort::InputCount() {
     RequireUsable();
     PullWaitingInput();
-    return static_cast<int>(std::min<qint64>(serial_.bytesAvailable(), INT_MAX));
+    return static_cast<int>(std::min<qint64>(Waiting(), INT_MAX));
 }
 
-void ComPort::WaitForInput(Clock& /*clock*/, uint32_t maxMs) {
+void ComPort::WaitForInput(Clock& clock, uint32_t maxMs, int bytesToCome) {
     RequireUsable();
-    if (serial_.bytesAvailable() > 0) return;
-    serial_.waitForReadyRead(static_cast<int>(std::min<uint32_t>(maxMs, INT_MAX)));
+    if (Waiting() > 0) return;
+    const uint32_t gatherMs = std::min(maxMs / 2, LineTimeMs(bytesToCome - 1, rate_, line_));
+    if (gatherMs > 0) {
+        clock.Sleep(gatherMs);
+        PullWaitingInput();
+        if (Waiting() > 0) return;
+    }
+    serial_.waitForReadyRead(static_cast<int>(std::min<uint32_t>(maxMs - gatherMs, INT_MAX)));
     RequireUsable();
-    serial_.clearError();  // a wait that ran out leaves a time-out behind
+    ForgetTimeout();  // a wait that ran out leaves a time-out behind
 }
 
 uint8_t ComPort::ReadByte() {
     RequireUsable();
+    if (takenPos_ == takenEnd_) TakeBlock();
+    if (takenPos_ == takenEnd_) throw PortError("Serial port " + name_ + " has no byte to read");
+    return static_cast<uint8_t>(taken_[takenPos_++]);
+}
+
+qint64 ComPort::Waiting() const {
+    return (takenEnd_ - takenPos_) + serial_.bytesAvailable();
+}
+
+void ComPort::TakeBlock() {
     if (serial_.bytesAvailable() == 0) PullWaitingInput();
-    char byte = 0;
-    if (!serial_.getChar(&byte)) throw PortError("Serial port " + name_ + " has no byte to read");
-    return static_cast<uint8_t>(byte);
+    takenPos_ = 0;
+    takenEnd_ = static_cast<int>(std::max<qint64>(serial_.read(taken_.data(), taken_.size()), 0));
 }
 
 void ComPort::Write(const uint8_t* data, int count) {
@@ -175,13 +193,15 @@ void ComPort::Write(const uint8_t* data, int count) {
     if (serial_.write(reinterpret_cast<const char*>(data), count) != count) {
         throw PortError("Serial port " + name_ + " failed: " + FailureReason(serial_));
     }
-    // Qt hands its buffer to the driver only from the event loop or a wait.
+    // Qt hands its buffer to the driver only from the event loop, a wait or a flush; the
+    // driver takes a frame at once unless its queue is full.
+    serial_.flush();
     const QDeadlineTimer deadline(kWriteTimeoutMs);
     while (serial_.bytesToWrite() > 0 && !deadline.hasExpired()) {
         serial_.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
         RequireUsable();
     }
-    serial_.clearError();
+    ForgetTimeout();
 }
 
 void ComPort::PullWaitingInput() {
@@ -190,7 +210,12 @@ void ComPort::PullWaitingInput() {
     // order, whether an event loop ran in between or not.
     serial_.waitForReadyRead(0);
     RequireUsable();
-    serial_.clearError();  // a wait that found nothing leaves a time-out behind
+    ForgetTimeout();  // a wait that found nothing leaves a time-out behind
+}
+
+void ComPort::ForgetTimeout() {
+    // Clearing sets a freshly translated "No error" text: not worth doing for every look.
+    if (serial_.error() != QSerialPort::NoError) serial_.clearError();
 }
 
 void ComPort::HoldControlLinesInactive() {

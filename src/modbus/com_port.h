@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSerialPort>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -37,8 +38,13 @@ public:
 
     int InputCount() override;
     // Sleeps in the system until the device has input, the time is up or the
-    // device fails (then the next call throws, as above).
-    void WaitForInput(Clock& clock, uint32_t maxMs) override;
+    // device fails (then the next call throws, as above). Bytes on their way
+    // come no faster than the line carries them, so the port first sleeps until
+    // all but the last of bytesToCome could be in, and a reply is taken in a few
+    // reads rather than one wake for each byte. That sleep takes at most half of
+    // maxMs, so bytes it let gather are seen well before the caller's time is
+    // up; a device that fails during it is noticed when it ends.
+    void WaitForInput(Clock& clock, uint32_t maxMs, int bytesToCome) override;
     uint8_t ReadByte() override;
     void Write(const uint8_t* data, int count) override;
 
@@ -50,6 +56,9 @@ private:
     void ApplyLineSettings();
     void HoldControlLinesInactive();
     void PullWaitingInput();
+    qint64 Waiting() const;
+    void TakeBlock();
+    void ForgetTimeout();
     void OnSerialError(QSerialPort::SerialPortError error);
     void RequireUsable();
     [[noreturn]] void ThrowSettingError(const std::string& what);
@@ -58,6 +67,11 @@ private:
     BaudRate rate_ = BaudRate::br9600;
     LineSettings line_;
     std::optional<std::string> failure_;  // a failure not yet reported to the caller
+    // Bytes taken from Qt's buffer a block at a time and handed out one by one, ahead of what
+    // Qt's buffer still holds: a read from Qt costs far more than one byte is worth.
+    std::array<char, 256> taken_{};
+    int takenPos_ = 0;
+    int takenEnd_ = 0;
     // Last, so it goes first: none of its signals can reach the members above half destroyed.
     QSerialPort serial_;
 };

@@ -70,8 +70,9 @@ bool ModbusLink::LinkUsable() const {
 
 // One byte, or 0 with rxTimedOut_ set when none came within timeoutMs of the
 // call. The port wakes the wait when bytes arrive; whatever has arrived is
-// then read without waiting again.
-uint8_t ModbusLink::ReadByteTimed(int timeoutMs) {
+// then read without waiting again. bytesToCome, the bytes known to be on their
+// way, lets the port gather them before it wakes.
+uint8_t ModbusLink::ReadByteTimed(int timeoutMs, int bytesToCome) {
     if (!LinkUsable()) {
         knownWaiting_ = 0;
         return 0;
@@ -86,7 +87,8 @@ uint8_t ModbusLink::ReadByteTimed(int timeoutMs) {
     const uint32_t start = clock_.TickCount();
     while ((knownWaiting_ = port_.InputCount()) <= 0) {
         const int elapsed = ElapsedMs(start, clock_.TickCount());
-        port_.WaitForInput(clock_, static_cast<uint32_t>(std::max(timeoutMs - elapsed, 1)));
+        port_.WaitForInput(clock_, static_cast<uint32_t>(std::max(timeoutMs - elapsed, 1)),
+                           bytesToCome);
         // A port that closed ends the wait.
         if (!LinkUsable() || ElapsedMs(start, clock_.TickCount()) >= timeoutMs) {
             rxTimedOut_ = true;
@@ -100,12 +102,12 @@ uint8_t ModbusLink::ReadByteTimed(int timeoutMs) {
 
 // ReadByteTimed for the collecting loops: a link that has gone down counts as
 // a time-out, so those loops always end.
-uint8_t ModbusLink::ReadByteOrEnd(int timeoutMs) {
+uint8_t ModbusLink::ReadByteOrEnd(int timeoutMs, int bytesToCome) {
     if (!LinkUsable()) {
         rxTimedOut_ = true;
         return 0;
     }
-    return ReadByteTimed(timeoutMs);
+    return ReadByteTimed(timeoutMs, bytesToCome);
 }
 
 void ModbusLink::DrainInput() {
@@ -158,7 +160,10 @@ void ModbusLink::CollectReply() {
     uint16_t expectedLength = kUnframedLength;
     bool maybeEcho = true;  // every byte so far repeats the request
     while (!rxTimedOut_ && rxLen_ < expectedLength) {
-        const uint8_t byte = ReadByteOrEnd(ByteTimeoutMs);
+        // Until its third byte frames it, a reply is known to be no shorter
+        // than an exception reply.
+        const int framedLength = rxLen_ < 3 ? kExceptionReplyLength : expectedLength;
+        const uint8_t byte = ReadByteOrEnd(ByteTimeoutMs, std::max(framedLength - rxLen_, 1));
         if (rxTimedOut_) break;
         rxBuf_[rxLen_++] = byte;
         if (maybeEcho && byte != tx_.TxBuf[rxLen_ - 1]) maybeEcho = false;

@@ -77,8 +77,8 @@ public:
 
 private:
     bool LinkUsable() const;
-    uint8_t ReadByteTimed(int timeoutMs);
-    uint8_t ReadByteOrEnd(int timeoutMs);
+    uint8_t ReadByteTimed(int timeoutMs, int bytesToCome = 1);
+    uint8_t ReadByteOrEnd(int timeoutMs, int bytesToCome = 1);
     void Drain();
     uint16_t SendRequest(uint8_t length);
     void CollectReply();

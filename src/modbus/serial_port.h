@@ -50,9 +50,14 @@ public:
     virtual int InputCount() = 0;        // bytes waiting, without an event loop
     // Returns once input may be waiting or maxMs have passed, whichever comes
     // first; it may also return early, so callers look again. A port that has
-    // closed ends the wait. This one looks again after 1 ms of the clock, so a
-    // clock that only moves when slept on times every wait exactly.
-    virtual void WaitForInput(Clock& clock, uint32_t /*maxMs*/) { clock.Sleep(1); }
+    // closed ends the wait. bytesToCome is how many bytes the caller knows are
+    // on their way (1 when it knows of no more): a port that knows its line's
+    // speed may let them gather before it looks. This one looks again after
+    // 1 ms of the clock, so a clock that only moves when slept on times every
+    // wait exactly.
+    virtual void WaitForInput(Clock& clock, uint32_t /*maxMs*/, int /*bytesToCome*/) {
+        clock.Sleep(1);
+    }
     virtual uint8_t ReadByte() = 0;      // called only when InputCount() > 0
     virtual void Write(const uint8_t* data, int count) = 0;
 };

@@ -29,7 +29,8 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 
 const Bytes kInfoRequest{0x00, 0x03, 0x03, 0xE8, 0x00, 0x12, 0x44, 0x66};
 
-// The real port, noting the time and bytes of every request that goes out.
+// The real port, noting the time and bytes of every request that goes out, and how often the
+// link waited on it.
 class WriteLoggingPort final : public ForwardingPort {
 public:
     struct Sent {
@@ -44,7 +45,13 @@ public:
         ForwardingPort::Write(data, count);
     }
 
+    void WaitForInput(Clock& clock, uint32_t maxMs, int bytesToCome) override {
+        ++waits;
+        ForwardingPort::WaitForInput(clock, maxMs, bytesToCome);
+    }
+
     std::vector<Sent> sent;
+    int waits = 0;
 };
 
 // The link of the tool with everything real under it except the window: no event loop runs
@@ -187,6 +194,19 @@ TEST_F(LinkOverSimTest, ConfigurationWriteRightAfterTheUnlockTakesEffect) {
     EXPECT_EQ(Tool().RxLen(), 8);
     EXPECT_EQ(ReadTimeout(), 2500u);
     EXPECT_EQ(Tool().port.sent.size(), 3u);  // each answered at the first attempt
+}
+
+// At 9600 baud the live block's reply is longer on the line than the 100 ms a byte may be late.
+// It comes whole at the first attempt, its bytes gathered in a few waits, not one for each.
+TEST_F(LinkOverSimTest, AReplyPacedAtTheLineRateIsTakenWholeInAFewWaits) {
+    Start(BaudRate::br9600, {"--baud", "9600", "--pace"});
+    ASSERT_TRUE(Tool().Transact(kFnReadHolding, reg::kLiveBlock, reg::kLiveCount));
+
+    const int replyBytes = 3 + 2 * reg::kLiveCount + 2;  // 105 bytes: 109 ms at 9600 baud
+    EXPECT_EQ(Tool().Outcome(), LinkOutcome::Good);
+    EXPECT_EQ(Tool().RxLen(), replyBytes);
+    EXPECT_EQ(Tool().port.sent.size(), 1u);
+    EXPECT_LE(Tool().port.waits, replyBytes / 4);
 }
 
 // A unit at another line rate hears only noise and never answers.

@@ -25,7 +25,9 @@ public:
     bool Connected() const override { return inner_.Connected(); }
 
     int InputCount() override { return inner_.InputCount(); }
-    void WaitForInput(Clock& clock, uint32_t maxMs) override { inner_.WaitForInput(clock, maxMs); }
+    void WaitForInput(Clock& clock, uint32_t maxMs, int bytesToCome) override {
+        inner_.WaitForInput(clock, maxMs, bytesToCome);
+    }
     uint8_t ReadByte() override { return inner_.ReadByte(); }
     void Write(const uint8_t* data, int count) override { inner_.Write(data, count); }
 
