@@ -15,6 +15,8 @@ the monotonic clock (--log-requests). Reported, for a window of polling after a 
   pty_ms       the period's own limit over a pseudo-terminal, which carries the request at once
                and only the reply at the line rate: PollInterval + the reply's line time
   cpu_s/min    the tool's CPU time (user + system, /proc/<pid>/stat) scaled to a minute of polling
+  cpu_%        the same as a share of one core; window_% and link_% split it between the window's
+               thread and the link's thread (/proc/<pid>/task/<tid>/stat)
   VmHWM        the tool's peak resident memory (/proc/<pid>/status)
   first_ms     launch to the first request on the wire; the first poll tick comes 500 ms after the
                window is created by design, so startup_ms = first_ms - 500 is the tool's own start
@@ -40,11 +42,21 @@ BITS_PER_BYTE = 10
 SETTLE_S = 2.0
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
+def cpu_seconds(stat_path):
+    with open(stat_path) as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
     # utime and stime are fields 14 and 15 of the line; the split starts at field 3.
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def thread_cpu_seconds(pid):
+    """CPU seconds of the window's thread (the process's first) and of the link's thread."""
+    times = {"window": cpu_seconds(f"/proc/{pid}/task/{pid}/stat"), "link": 0.0}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{tid}/comm") as comm:
+            if comm.read().strip() == "link":
+                times["link"] += cpu_seconds(f"/proc/{pid}/task/{tid}/stat")
+    return times
 
 
 def status_kib(pid, key):
@@ -117,9 +129,13 @@ def run_case(tool, sim, baud, seconds):
                     raise RuntimeError(f"no request from the tool at {baud} baud")
                 first = request_times(log_path)[0]
                 time.sleep(max(0.0, first + SETTLE_S - time.monotonic()))
-                cpu_start, window_start = cpu_seconds(app.pid), time.monotonic()
+                cpu_start, threads_start = cpu_seconds(f"/proc/{app.pid}/stat"), \
+                    thread_cpu_seconds(app.pid)
+                window_start = time.monotonic()
                 time.sleep(seconds)
-                cpu_end, window_end = cpu_seconds(app.pid), time.monotonic()
+                cpu_end, threads_end = cpu_seconds(f"/proc/{app.pid}/stat"), \
+                    thread_cpu_seconds(app.pid)
+                window_end = time.monotonic()
                 peak_kib = status_kib(app.pid, "VmHWM")
             finally:
                 stop(app)
@@ -141,6 +157,9 @@ def run_case(tool, sim, baud, seconds):
         "limit_ms": POLL_INTERVAL_MS + wire_ms,
         "pty_ms": POLL_INTERVAL_MS + LIVE_REPLY_BYTES * BITS_PER_BYTE * 1000 / baud,
         "cpu_s/min": (cpu_end - cpu_start) * 60 / window,
+        "cpu_%": (cpu_end - cpu_start) * 100 / window,
+        "window_%": (threads_end["window"] - threads_start["window"]) * 100 / window,
+        "link_%": (threads_end["link"] - threads_start["link"]) * 100 / window,
         "VmHWM_MiB": peak_kib / 1024,
         "first_ms": (first - launched) * 1000,
         "startup_ms": (first - launched) * 1000 - FIRST_TICK_MS,
@@ -157,7 +176,7 @@ def main():
     if other_tools_running():
         sys.exit("tool_bench: another vantrel-tool is running; it would keep ours from polling")
     columns = ["baud", "polls/s", "limit/s", "period_ms", "p95_ms", "limit_ms", "pty_ms", "cpu_s/min",
-               "VmHWM_MiB", "first_ms", "startup_ms"]
+               "cpu_%", "window_%", "link_%", "VmHWM_MiB", "first_ms", "startup_ms"]
     print(" ".join(f"{c:>10}" for c in columns))
     for baud in args.baud or [115200, 9600]:
         row = run_case(args.tool, args.sim, baud, args.seconds)

@@ -153,21 +153,22 @@ bool ComPort::Connected() const {
 int ComPort::InputCount() {
     RequireUsable();
     PullWaitingInput();
-    return static_cast<int>(std::min<qint64>(Waiting(), INT_MAX));
+    return WaitingCount();
 }
 
-void ComPort::WaitForInput(Clock& clock, uint32_t maxMs, int bytesToCome) {
+int ComPort::WaitForInput(Clock& clock, uint32_t maxMs, int bytesToCome) {
     RequireUsable();
-    if (Waiting() > 0) return;
+    if (Waiting() > 0) return WaitingCount();
     const uint32_t gatherMs = std::min(maxMs / 2, LineTimeMs(bytesToCome - 1, rate_, line_));
     if (gatherMs > 0) {
         clock.Sleep(gatherMs);
         PullWaitingInput();
-        if (Waiting() > 0) return;
+        if (Waiting() > 0) return WaitingCount();
     }
     serial_.waitForReadyRead(static_cast<int>(std::min<uint32_t>(maxMs - gatherMs, INT_MAX)));
     RequireUsable();
     ForgetTimeout();  // a wait that ran out leaves a time-out behind
+    return WaitingCount();
 }
 
 uint8_t ComPort::ReadByte() {
@@ -179,6 +180,10 @@ uint8_t ComPort::ReadByte() {
 
 qint64 ComPort::Waiting() const {
     return (takenEnd_ - takenPos_) + serial_.bytesAvailable();
+}
+
+int ComPort::WaitingCount() const {
+    return static_cast<int>(std::min<qint64>(Waiting(), INT_MAX));
 }
 
 void ComPort::TakeBlock() {
@@ -208,6 +213,13 @@ void ComPort::PullWaitingInput() {
     // Qt's buffer fills only from the event loop or a wait; a wait of 0 ms moves whatever the
     // driver holds into it without blocking. Bytes thus always pass through that one buffer, in
     // order, whether an event loop ran in between or not.
+#ifdef Q_OS_UNIX
+    // Most looks find nothing. Asking the driver first spares them Qt's timed-out wait, whose
+    // error text is translated each time; a device that has failed is still found by the next
+    // wait or write.
+    int driverHolds = 0;
+    if (::ioctl(serial_.handle(), FIONREAD, &driverHolds) == 0 && driverHolds == 0) return;
+#endif
     serial_.waitForReadyRead(0);
     RequireUsable();
     ForgetTimeout();  // a wait that found nothing leaves a time-out behind

@@ -44,7 +44,7 @@ public:
     // reads rather than one wake for each byte. That sleep takes at most half of
     // maxMs, so bytes it let gather are seen well before the caller's time is
     // up; a device that fails during it is noticed when it ends.
-    void WaitForInput(Clock& clock, uint32_t maxMs, int bytesToCome) override;
+    int WaitForInput(Clock& clock, uint32_t maxMs, int bytesToCome) override;
     uint8_t ReadByte() override;
     void Write(const uint8_t* data, int count) override;
 
@@ -57,6 +57,7 @@ private:
     void HoldControlLinesInactive();
     void PullWaitingInput();
     qint64 Waiting() const;
+    int WaitingCount() const;
     void TakeBlock();
     void ForgetTimeout();
     void OnSerialError(QSerialPort::SerialPortError error);

@@ -71,12 +71,9 @@ bool ModbusLink::LinkUsable() const {
 // One byte, or 0 with rxTimedOut_ set when none came within timeoutMs of the
 // call. The port wakes the wait when bytes arrive; whatever has arrived is
 // then read without waiting again. bytesToCome, the bytes known to be on their
-// way, lets the port gather them before it wakes.
+// way, lets the port gather them before it wakes. Called only while the link
+// is usable: ReadByteOrEnd sees to that.
 uint8_t ModbusLink::ReadByteTimed(int timeoutMs, int bytesToCome) {
-    if (!LinkUsable()) {
-        knownWaiting_ = 0;
-        return 0;
-    }
     if (rxTimedOut_) return 0;
     // Bytes the port counted on the last look are read without asking again:
     // one look at the driver for whatever has arrived, not one for each byte.
@@ -85,16 +82,18 @@ uint8_t ModbusLink::ReadByteTimed(int timeoutMs, int bytesToCome) {
         return port_.ReadByte();
     }
     const uint32_t start = clock_.TickCount();
-    while ((knownWaiting_ = port_.InputCount()) <= 0) {
+    knownWaiting_ = port_.InputCount();
+    while (knownWaiting_ <= 0) {
         const int elapsed = ElapsedMs(start, clock_.TickCount());
-        port_.WaitForInput(clock_, static_cast<uint32_t>(std::max(timeoutMs - elapsed, 1)),
-                           bytesToCome);
+        const int counted = port_.WaitForInput(
+            clock_, static_cast<uint32_t>(std::max(timeoutMs - elapsed, 1)), bytesToCome);
         // A port that closed ends the wait.
         if (!LinkUsable() || ElapsedMs(start, clock_.TickCount()) >= timeoutMs) {
             rxTimedOut_ = true;
             knownWaiting_ = 0;
             return 0;
         }
+        knownWaiting_ = counted > 0 ? counted : port_.InputCount();
     }
     --knownWaiting_;
     return port_.ReadByte();
@@ -105,6 +104,7 @@ uint8_t ModbusLink::ReadByteTimed(int timeoutMs, int bytesToCome) {
 uint8_t ModbusLink::ReadByteOrEnd(int timeoutMs, int bytesToCome) {
     if (!LinkUsable()) {
         rxTimedOut_ = true;
+        knownWaiting_ = 0;
         return 0;
     }
     return ReadByteTimed(timeoutMs, bytesToCome);

@@ -52,11 +52,13 @@ public:
     // first; it may also return early, so callers look again. A port that has
     // closed ends the wait. bytesToCome is how many bytes the caller knows are
     // on their way (1 when it knows of no more): a port that knows its line's
-    // speed may let them gather before it looks. This one looks again after
-    // 1 ms of the clock, so a clock that only moves when slept on times every
-    // wait exactly.
-    virtual void WaitForInput(Clock& clock, uint32_t /*maxMs*/, int /*bytesToCome*/) {
+    // speed may let them gather before it looks. Returns the bytes it knows to
+    // be waiting, or 0 when it does not know: the caller then asks InputCount.
+    // This one looks again after 1 ms of the clock, so a clock that only moves
+    // when slept on times every wait exactly.
+    virtual int WaitForInput(Clock& clock, uint32_t /*maxMs*/, int /*bytesToCome*/) {
         clock.Sleep(1);
+        return 0;
     }
     virtual uint8_t ReadByte() = 0;      // called only when InputCount() > 0
     virtual void Write(const uint8_t* data, int count) = 0;

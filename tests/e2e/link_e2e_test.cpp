@@ -45,9 +45,9 @@ public:
         ForwardingPort::Write(data, count);
     }
 
-    void WaitForInput(Clock& clock, uint32_t maxMs, int bytesToCome) override {
+    int WaitForInput(Clock& clock, uint32_t maxMs, int bytesToCome) override {
         ++waits;
-        ForwardingPort::WaitForInput(clock, maxMs, bytesToCome);
+        return ForwardingPort::WaitForInput(clock, maxMs, bytesToCome);
     }
 
     std::vector<Sent> sent;

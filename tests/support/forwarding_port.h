@@ -25,8 +25,8 @@ public:
     bool Connected() const override { return inner_.Connected(); }
 
     int InputCount() override { return inner_.InputCount(); }
-    void WaitForInput(Clock& clock, uint32_t maxMs, int bytesToCome) override {
-        inner_.WaitForInput(clock, maxMs, bytesToCome);
+    int WaitForInput(Clock& clock, uint32_t maxMs, int bytesToCome) override {
+        return inner_.WaitForInput(clock, maxMs, bytesToCome);
     }
     uint8_t ReadByte() override { return inner_.ReadByte(); }
     void Write(const uint8_t* data, int count) override { inner_.Write(data, count); }

@@ -16,9 +16,9 @@ public:
 
     // The unit gets its turn, then the port waits at most 1 ms, so the unit
     // is served again soon if its answer has not come yet.
-    void WaitForInput(Clock& clock, uint32_t maxMs, int bytesToCome) override {
+    int WaitForInput(Clock& clock, uint32_t maxMs, int bytesToCome) override {
         if (serve_) serve_();
-        ForwardingPort::WaitForInput(clock, maxMs < 1 ? maxMs : 1, bytesToCome);
+        return ForwardingPort::WaitForInput(clock, maxMs < 1 ? maxMs : 1, bytesToCome);
     }
 
 private:
