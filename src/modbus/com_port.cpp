@@ -2,7 +2,9 @@
 
 #include <QDeadlineTimer>
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <thread>
 
 #include "modbus/line_time.h"
 
@@ -156,15 +158,18 @@ int ComPort::InputCount() {
     return WaitingCount();
 }
 
-int ComPort::WaitForInput(Clock& clock, uint32_t maxMs, int bytesToCome) {
+int ComPort::WaitForInput(Clock& /*clock*/, uint32_t maxMs, int bytesToCome) {
     RequireUsable();
     if (Waiting() > 0) return WaitingCount();
-    const uint32_t gatherMs = std::min(maxMs / 2, LineTimeMs(bytesToCome - 1, rate_, line_));
-    if (gatherMs > 0) {
-        clock.Sleep(gatherMs);
+    const std::chrono::microseconds gather = std::min<std::chrono::microseconds>(
+        std::chrono::milliseconds(maxMs) / 2, LineTime(bytesToCome - 2, rate_, line_));
+    if (gather.count() > 0) {
+        std::this_thread::sleep_for(gather);
         PullWaitingInput();
         if (Waiting() > 0) return WaitingCount();
     }
+    const auto gatherMs = static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(gather).count());
     serial_.waitForReadyRead(static_cast<int>(std::min<uint32_t>(maxMs - gatherMs, INT_MAX)));
     RequireUsable();
     ForgetTimeout();  // a wait that ran out leaves a time-out behind

@@ -40,10 +40,12 @@ public:
     // Sleeps in the system until the device has input, the time is up or the
     // device fails (then the next call throws, as above). Bytes on their way
     // come no faster than the line carries them, so the port first sleeps until
-    // all but the last of bytesToCome could be in, and a reply is taken in a few
-    // reads rather than one wake for each byte. That sleep takes at most half of
-    // maxMs, so bytes it let gather are seen well before the caller's time is
-    // up; a device that fails during it is noticed when it ends.
+    // all but the last two of bytesToCome could be in, and a reply is taken in a
+    // few reads rather than one wake for each byte; a sleep that ends a little
+    // late still finds the last byte to come and waits for it in the driver.
+    // That sleep takes at most half of maxMs, so bytes it let gather are seen
+    // well before the caller's time is up; a device that fails during it is
+    // noticed when it ends.
     int WaitForInput(Clock& clock, uint32_t maxMs, int bytesToCome) override;
     uint8_t ReadByte() override;
     void Write(const uint8_t* data, int count) override;

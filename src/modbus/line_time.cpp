@@ -19,8 +19,8 @@ int HalfBitsPerCharacter(const LineSettings& settings) {
 
 }  // namespace
 
-uint32_t LineTimeMs(int bytes, BaudRate rate, const LineSettings& settings) {
-    if (bytes <= 0) return 0;
-    const uint64_t halfBits = static_cast<uint64_t>(bytes) * HalfBitsPerCharacter(settings);
-    return static_cast<uint32_t>(halfBits * 1000 / (2 * uint64_t{BaudRateValue(rate)}));
+std::chrono::microseconds LineTime(int bytes, BaudRate rate, const LineSettings& settings) {
+    if (bytes <= 0) return std::chrono::microseconds(0);
+    const int64_t halfBits = int64_t{bytes} * HalfBitsPerCharacter(settings);
+    return std::chrono::microseconds(halfBits * 1'000'000 / (2 * int64_t{BaudRateValue(rate)}));
 }

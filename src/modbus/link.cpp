@@ -160,10 +160,7 @@ void ModbusLink::CollectReply() {
     uint16_t expectedLength = kUnframedLength;
     bool maybeEcho = true;  // every byte so far repeats the request
     while (!rxTimedOut_ && rxLen_ < expectedLength) {
-        // Until its third byte frames it, a reply is known to be no shorter
-        // than an exception reply.
-        const int framedLength = rxLen_ < 3 ? kExceptionReplyLength : expectedLength;
-        const uint8_t byte = ReadByteOrEnd(ByteTimeoutMs, std::max(framedLength - rxLen_, 1));
+        const uint8_t byte = ReadByteOrEnd(ByteTimeoutMs, BytesOnTheirWay(expectedLength));
         if (rxTimedOut_) break;
         rxBuf_[rxLen_++] = byte;
         if (maybeEcho && byte != tx_.TxBuf[rxLen_ - 1]) maybeEcho = false;
@@ -183,6 +180,14 @@ void ModbusLink::CollectReply() {
             expectedLength = tx_.TxLen;
         }
     }
+}
+
+// When the unit starts to answer is its own affair; once it has, a reply is
+// no shorter than an exception reply until its third byte frames it.
+int ModbusLink::BytesOnTheirWay(uint16_t expectedLength) const {
+    if (rxLen_ == 0) return 1;
+    const int framedLength = rxLen_ < 3 ? kExceptionReplyLength : expectedLength;
+    return std::max(framedLength - rxLen_, 1);
 }
 
 bool ModbusLink::RememberException(uint8_t functionCode) {

@@ -82,6 +82,7 @@ private:
     void Drain();
     uint16_t SendRequest(uint8_t length);
     void CollectReply();
+    int BytesOnTheirWay(uint16_t expectedLength) const;
     bool RememberException(uint8_t functionCode);
     void RunAttempts(uint8_t functionCode, uint16_t startRegister, uint16_t count,
                      uint8_t length);

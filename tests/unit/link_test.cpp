@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/fake_clock.h"
+#include "support/forwarding_port.h"
 #include "support/frame_bytes.h"
 #include "support/recording_listener.h"
 #include "support/scripted_port.h"
@@ -174,6 +175,33 @@ TEST_P(LinkTest, DamagedReplyIsNotRepeatedNorDecoded) {
         EXPECT_EQ(damagedLink.LastResult().replyLength, 0);
         EXPECT_TRUE(listener.calls.empty());
     }
+}
+
+// The port is told how many bytes are on their way, so that it may let them gather: none known
+// before the unit starts to answer, then as many as an exception reply still needs, then what
+// the third byte framed.
+TEST_P(LinkTest, EachWaitTellsThePortHowManyBytesAreOnTheirWay) {
+    class WaitRecordingPort final : public ForwardingPort {
+    public:
+        using ForwardingPort::ForwardingPort;
+        int WaitForInput(Clock& clock, uint32_t maxMs, int bytesToCome) override {
+            if (told.empty() || told.back() != bytesToCome) told.push_back(bytesToCome);
+            return ForwardingPort::WaitForInput(clock, maxMs, bytesToCome);
+        }
+        std::vector<int> told;  // each new number the link told
+    } recording{port};
+    ModbusLink pacedLink{recording, clock};
+    pacedLink.MarkUsable();
+    for (size_t i = 0; i < kGoodReply.size(); ++i) {
+        port.Schedule(kStart + 5 + static_cast<uint32_t>(i), {kGoodReply[i]});  // 1 ms apart
+    }
+
+    pacedLink.ModbusTransact(kFnReadHolding, 1000, 2, 0);
+
+    EXPECT_EQ(pacedLink.LastResult().outcome, LinkOutcome::Good);
+    // 9 bytes: the first comes when it comes, then 4 and 3 of an exception reply's 5 are still
+    // to come, then 6 down to 1 of the framed 9.
+    EXPECT_EQ(recording.told, (std::vector<int>{1, 4, 3, 6, 5, 4, 3, 2, 1}));
 }
 
 TEST_P(LinkTest, GapsOfUnder100msAreToleratedAndLongerOnesDropTheReply) {
