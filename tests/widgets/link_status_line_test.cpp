@@ -1,14 +1,18 @@
 // The status line at the bottom of the main window, driven through the
 // simulated unit's faults on a fake clock: the link's state in words, the
 // counters, the port and rate, the unit's type, the missing port and what
-// AutoBaud found.
+// AutoBaud found; and that each change of its texts reaches the screen, laid
+// out as a fresh paint of the window lays it out.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
@@ -138,6 +142,67 @@ TEST_F(StatusLineTest, AutoBaudSaysWhatItFound) {
     EXPECT_NE(warning.find("cable"), std::string::npos) << warning;
     EXPECT_NE(warning.find("port"), std::string::npos) << warning;
     EXPECT_TRUE(f_.dialogs.errors.empty());
+}
+
+// What the screen shows of the window: the pixels its paints left behind.
+QImage OnScreen(QWidget& window) {
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+// The window painted anew from scratch.
+QImage FreshlyPainted(QWidget& window) {
+    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Its rows are laid out again, the bar takes their height, the window paints.
+void LetTheWindowCatchUp() {
+    for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+}
+
+LinkStatus PollingWith(uint64_t goodReplies) {
+    LinkStatus status;
+    status.SetPort("/dev/ttySIM0", 57600);
+    status.SetUnitType(10008);
+    for (uint64_t i = 0; i < goodReplies; ++i) status.TransactionEnded(LinkOutcome::Good, 0, 0);
+    return status;
+}
+
+TEST_F(StatusLineTest, EveryTextChangeReachesTheScreenInItsPlace) {
+    TFmain& window = StartSteady();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    StatusLine* status = window.Status();
+    LinkStatus missing = PollingWith(3);
+    missing.PortNotFound("/dev/ttySIM0");
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"a poll", [this] { f_.Tick(); }},
+        {"counters a digit longer", [status] { status->Show(PollingWith(123456)); }},
+        {"counters shorter again", [status] { status->Show(PollingWith(7)); }},
+        {"a notice", [status] { status->ShowNotice("Settings written to the unit"); }},
+        {"the value log's row", [status] { status->ShowLogState("Logging to /tmp/values.csv"); }},
+        {"the row gone again", [status] { status->ShowLogState(""); }},
+        {"a missing port and its button", [status, missing] { status->Show(missing); }},
+        {"the port back", [status] { status->Show(PollingWith(8)); }},
+        {"two more polls", [this] { f_.Ticks(2); }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        window.Tmodbus().stop();  // the steps poll, not the timer
+        LetTheWindowCatchUp();
+        EXPECT_EQ(OnScreen(window), FreshlyPainted(window)) << step.name;
+        for (QLabel* label : status->findChildren<QLabel*>()) {
+            if (!label->isVisible()) continue;
+            const std::string name = label->objectName().toStdString();
+            EXPECT_GE(label->width(), label->sizeHint().width()) << step.name << ": " << name;
+            EXPECT_GE(label->height(), label->sizeHint().height()) << step.name << ": " << name;
+            EXPECT_TRUE(status->rect().contains(QRect(label->mapTo(status, QPoint()), label->size())))
+                << step.name << ": " << name;
+        }
+    }
 }
 
 }  // namespace
