@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <utility>
 
+#include "app/status_text.h"
 #include "ui/form_controls.h"
 
 namespace {
@@ -92,7 +93,7 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
 }
 
 QLabel* StatusLine::AddLabel(const char* name) {
-    auto* label = new QLabel(this);
+    auto* label = new StatusText(this);
     label->setObjectName(QString::fromLatin1(name));
     return label;
 }

@@ -14,8 +14,10 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/status_text.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
+#include "ui/form_controls.h"
 
 namespace {
 
@@ -203,6 +205,49 @@ TEST_F(StatusLineTest, EveryTextChangeReachesTheScreenInItsPlace) {
                 << step.name << ": " << name;
         }
     }
+}
+
+// The labels of the status line measure a text once; their sizes must stay
+// those of a plain label, or the line would be laid out otherwise.
+TEST(StatusText, IsSizedAsAPlainLabelIs) {
+    const QString texts[] = {
+        "Polling",
+        "ttySIM0  57600",
+        "good 123456  no reply 7  damaged 0  exception 12",
+        "Port not found: /dev/ttyUSB0",
+        "trailing spaces  ",
+        "a\ttab",
+        QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD 57600"),  // right to left
+        "",
+    };
+    for (const bool bold : {false, true}) {
+        for (const QString& text : texts) {
+            StatusText measured;
+            QLabel plain;
+            for (QLabel* label : {static_cast<QLabel*>(&measured), &plain}) {
+                label->setFont(bold ? BoldFont(FormFont()) : FormFont());
+                label->setText(text);
+            }
+            const std::string name = text.toStdString() + (bold ? " (bold)" : "");
+            EXPECT_EQ(measured.sizeHint(), plain.sizeHint()) << name;
+            EXPECT_EQ(measured.minimumSizeHint(), plain.minimumSizeHint()) << name;
+        }
+    }
+
+    // Never given a text, given one and emptied, and measured again in a new font.
+    StatusText measured;
+    QLabel plain;
+    EXPECT_EQ(measured.sizeHint(), plain.sizeHint()) << "never given a text";
+    for (QLabel* label : {static_cast<QLabel*>(&measured), &plain}) {
+        label->setFont(FormFont());
+        label->setText("last good 12:34:56");
+    }
+    ASSERT_EQ(measured.sizeHint(), plain.sizeHint());
+    for (QLabel* label : {static_cast<QLabel*>(&measured), &plain})
+        label->setFont(BoldFont(FormFont()));
+    EXPECT_EQ(measured.sizeHint(), plain.sizeHint()) << "a new font";
+    for (QLabel* label : {static_cast<QLabel*>(&measured), &plain}) label->clear();
+    EXPECT_EQ(measured.sizeHint(), plain.sizeHint()) << "cleared";
 }
 
 }  // namespace
