@@ -1,7 +1,17 @@
 #include "app/status_text.h"
 
+#include <algorithm>
+
 #include <QEvent>
-#include <QStyle>
+#include <QPainter>
+#include <QTextOption>
+
+namespace {
+
+// QPainter lays a text out on a line this long unless it wraps it.
+constexpr qreal kUnwrappedLineWidth = 0x01000000;
+
+}  // namespace
 
 StatusText::StatusText(QWidget* parent) : QLabel(parent) {
     // Port names, states, counters and file names: never markup.
@@ -9,38 +19,82 @@ StatusText::StatusText(QWidget* parent) : QLabel(parent) {
 }
 
 QSize StatusText::sizeHint() const {
-    return text().isEmpty() ? QLabel::sizeHint() : MeasuredSize();
+    if (!IsSingleLine()) return QLabel::sizeHint();
+    // QLabel's measure: the text's box, whole pixels, inside margin and frame.
+    const QTextLine line = LaidOutLine();
+    const QSize text = QRectF(0, 0, line.naturalTextWidth(), line.height()).toAlignedRect().size();
+    const QMargins frame = contentsMargins();
+    return (text + QSize(2 * margin() + frame.left() + frame.right(),
+                         2 * margin() + frame.top() + frame.bottom()))
+        .expandedTo(minimumSize());
 }
 
 QSize StatusText::minimumSizeHint() const {
-    return text().isEmpty() ? QLabel::minimumSizeHint() : MeasuredSize();
+    return IsSingleLine() ? sizeHint() : QLabel::minimumSizeHint();
 }
 
 void StatusText::changeEvent(QEvent* event) {
-    // What the text is measured with has changed.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
-        event->type() == QEvent::ContentsRectChange)
-        measuredText_.clear();
+    // What the text is laid out with has changed.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        laidOutText_ = QString();
     QLabel::changeEvent(event);
 }
 
-// QLabel's measure of a text that does not wrap: the text's bounding box in a
-// box 2000 pixels wide, aligned but not centred, with the margins and the
-// frame around it. The tab expansion is QLabel's own, which it always asks for.
-QSize StatusText::MeasuredSize() const {
-    if (!measuredText_.isNull() && measuredText_ == text()) return measuredSize_;
-    ensurePolished();
-    const Qt::LayoutDirection direction =
-        text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-    const int flags = (QStyle::visualAlignment(direction, alignment()) | Qt::TextExpandTabs) &
-                      ~(Qt::AlignVCenter | Qt::AlignHCenter);
-    const QMargins frame = contentsMargins();
-    const int extra = 2 * margin();
-    const int width = 2000 - extra - frame.left() - frame.right();
-    const QRect box = fontMetrics().boundingRect(0, 0, width, 2000, flags, text());
-    measuredSize_ = (QSize(box.width() + extra + frame.left() + frame.right(),
-                           box.height() + extra + frame.top() + frame.bottom()))
-                        .expandedTo(minimumSize());
-    measuredText_ = text();
-    return measuredSize_;
+void StatusText::paintEvent(QPaintEvent* event) {
+    if (!PaintsItself()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // As QPainter::drawText places one left-aligned, vertically centred line
+    // in the label: its top on a whole pixel.
+    QPainter painter(this);
+    const QTextLine line = LaidOutLine();
+    qreal top = (height() - line.height()) / 2;
+    const QTransform& transform = painter.transform();
+    if (transform.type() <= QTransform::TxScale && transform.m22() != 0)
+        top = -qRound(-top * transform.m22()) / transform.m22();
+    painter.setPen(QPen(palette().brush(foregroundRole()), 1));
+    line.draw(&painter, QPointF(0, top));
+}
+
+// Text that QPainter lays out as one line, left to right, without expanding
+// tabs or reordering any of it.
+bool StatusText::IsSingleLine() const {
+    const QString& shown = text();
+    if (shown.isEmpty() || !shown.isSimpleText()) return false;
+    return std::none_of(shown.begin(), shown.end(), [](QChar c) {
+        return c == u'\t' || c == u'\n' || c == u'\r' || c == QChar(0x9c);
+    });
+}
+
+// The label's own look: no frame, margin or indent, left-aligned and
+// vertically centred, on a display whose pixels are the layout's. The text
+// then fills the label, whose own edges clip it.
+bool StatusText::PaintsItself() const {
+    return IsSingleLine() && devicePixelRatio() == 1 && contentsRect() == rect() && margin() == 0 &&
+           indent() < 0 && buddy() == nullptr &&
+           alignment() == (Qt::AlignLeft | Qt::AlignVCenter) &&
+           !(textInteractionFlags() &
+             (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable));
+}
+
+// The text on one line, laid out once per text as QPainter lays it out.
+QTextLine StatusText::LaidOutLine() const {
+    if (laidOutText_.isNull() || laidOutText_ != text()) {
+        ensurePolished();
+        layout_.setFont(QFont(font(), this));
+        layout_.setText(text());
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setAlignment(Qt::AlignLeft);
+        layout_.setTextOption(option);
+        layout_.setCacheEnabled(true);
+        layout_.beginLayout();
+        QTextLine line = layout_.createLine();
+        line.setLineWidth(kUnwrappedLineWidth);
+        line.setPosition(QPointF(0, 0));
+        layout_.endLayout();
+        laidOutText_ = text();
+    }
+    return layout_.lineAt(0);
 }

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QLabel>
+#include <QTextLayout>
 
-// A label of the status line: one line of plain text, sized to its text as a
-// QLabel is. It measures each new text once: QLabel measures it three times
-// over for its size hint and its minimum size hint, and the status line lays
-// its rows out again whenever a text changes, which for the counters is every
-// poll. An empty label keeps QLabel's own size.
+// A label of the status line: one line of plain text, left-aligned, sized to
+// its text and painted as a QLabel is. The status line lays its rows out again
+// whenever a text changes, which for the counters is every poll; a QLabel then
+// lays the new text out three times over for its two size hints and once more
+// to paint it. Here a text is laid out once, as QPainter lays out a text it
+// draws, and that one layout gives both the size and the paint.
+//
+// Other texts (empty, right to left, with tabs or line breaks) and other
+// looks are measured and painted by QLabel itself.
 class StatusText final : public QLabel {
     Q_OBJECT
 public:
@@ -18,10 +23,13 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    QSize MeasuredSize() const;
+    bool IsSingleLine() const;
+    bool PaintsItself() const;
+    QTextLine LaidOutLine() const;
 
-    mutable QString measuredText_;
-    mutable QSize measuredSize_;
+    mutable QTextLayout layout_;
+    mutable QString laidOutText_;  // null: no layout yet, or an outdated one
 };

@@ -207,19 +207,26 @@ TEST_F(StatusLineTest, EveryTextChangeReachesTheScreenInItsPlace) {
     }
 }
 
-// The labels of the status line measure a text once; their sizes must stay
-// those of a plain label, or the line would be laid out otherwise.
-TEST(StatusText, IsSizedAsAPlainLabelIs) {
+// The labels of the status line lay a text out once for their size and their
+// paint; both must stay those of a plain label, or the line would be laid out
+// or drawn otherwise.
+TEST(StatusText, IsSizedAndPaintedAsAPlainLabelIs) {
     const QString texts[] = {
         "Polling",
         "ttySIM0  57600",
         "good 123456  no reply 7  damaged 0  exception 12",
         "Port not found: /dev/ttyUSB0",
+        QString::fromUtf8("Logging to /tmp/Me\u00DFwerte \u00B0C.csv"),
         "trailing spaces  ",
         "a\ttab",
         QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD 57600"),  // right to left
         "",
     };
+    const struct {
+        const char* name;
+        QSize extra;  // beyond the label's own size
+    } boxes[] = {{"its own size", {0, 0}}, {"wider and taller", {37, 5}},
+                 {"taller by one", {0, 1}}, {"too narrow", {-12, 0}}};
     for (const bool bold : {false, true}) {
         for (const QString& text : texts) {
             StatusText measured;
@@ -231,10 +238,16 @@ TEST(StatusText, IsSizedAsAPlainLabelIs) {
             const std::string name = text.toStdString() + (bold ? " (bold)" : "");
             EXPECT_EQ(measured.sizeHint(), plain.sizeHint()) << name;
             EXPECT_EQ(measured.minimumSizeHint(), plain.minimumSizeHint()) << name;
+            for (const auto& box : boxes) {
+                for (QLabel* label : {static_cast<QLabel*>(&measured), &plain})
+                    label->resize(plain.sizeHint() + box.extra);
+                EXPECT_EQ(measured.grab().toImage(), plain.grab().toImage())
+                    << name << ", " << box.name;
+            }
         }
     }
 
-    // Never given a text, given one and emptied, and measured again in a new font.
+    // Never given a text, given one and emptied, and laid out again in a new font.
     StatusText measured;
     QLabel plain;
     EXPECT_EQ(measured.sizeHint(), plain.sizeHint()) << "never given a text";
@@ -245,7 +258,9 @@ TEST(StatusText, IsSizedAsAPlainLabelIs) {
     ASSERT_EQ(measured.sizeHint(), plain.sizeHint());
     for (QLabel* label : {static_cast<QLabel*>(&measured), &plain})
         label->setFont(BoldFont(FormFont()));
+    for (QLabel* label : {static_cast<QLabel*>(&measured), &plain}) label->resize(plain.sizeHint());
     EXPECT_EQ(measured.sizeHint(), plain.sizeHint()) << "a new font";
+    EXPECT_EQ(measured.grab().toImage(), plain.grab().toImage()) << "a new font";
     for (QLabel* label : {static_cast<QLabel*>(&measured), &plain}) label->clear();
     EXPECT_EQ(measured.sizeHint(), plain.sizeHint()) << "cleared";
 }
