@@ -67,6 +67,9 @@ QLabel* MakeValuePanel(QWidget* parent, const QString& name, const QRect& box) {
     panel->setObjectName(name);
     UseValuePanelColours(panel, panel->palette());
     panel->setGeometry(box);
+    // Its size never follows its text, so a new value does not ask the page
+    // to lay itself out.
+    panel->setFixedSize(box.size());
     return panel;
 }
 
