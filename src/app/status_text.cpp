@@ -1,10 +1,9 @@
 #include "app/status_text.h"
 
-#include <algorithm>
-
 #include <QEvent>
 #include <QPainter>
 #include <QTextOption>
+#include <algorithm>
 
 namespace {
 

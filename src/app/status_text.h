@@ -10,8 +10,9 @@
 // to paint it. Here a text is laid out once, as QPainter lays out a text it
 // draws, and that one layout gives both the size and the paint.
 //
-// Other texts (empty, right to left, with tabs or line breaks) and other
-// looks are measured and painted by QLabel itself.
+// Other texts (empty, right to left or in another script that needs more
+// than simple shaping, with tabs or line breaks) and other looks are measured
+// and painted by QLabel itself.
 class StatusText final : public QLabel {
     Q_OBJECT
 public:

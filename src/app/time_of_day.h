@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <utility>
 
 // The local time of day, as QTime::currentTime() gives it, for a caller that
 // asks with every poll. Turning the system's time into local time reads the

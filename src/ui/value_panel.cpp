@@ -64,9 +64,9 @@ void ValuePanel::PaintText(QPainter& painter) const {
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const Qt::LayoutDirection direction =
         text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-    const int flags = QStyle::visualAlignment(direction, alignment()) |
-                      (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight
-                                                    : Qt::TextForceRightToLeft);
+    const int flags =
+        QStyle::visualAlignment(direction, alignment()) |
+        (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
     painter.setPen(QPen(palette().brush(foregroundRole()), 1));
     painter.drawText(area, flags, text());
 }

@@ -41,16 +41,16 @@ qint64 Utc(int year, int month, int day, int hour, int minute, int second, int m
 // began at 07:00 UTC on 10 March 2024 and ended at 06:00 UTC on 3 November.
 TEST(TimeOfDay, IsTheLocalTimeOfDayOfEachInstant) {
     const qint64 instants[] = {
-        Utc(2024, 6, 1, 12, 0, 0, 0),        // a second starts
-        Utc(2024, 6, 1, 12, 0, 0, 999),      // and ends
-        Utc(2024, 6, 1, 12, 0, 1, 1),        // the next one
-        Utc(2024, 6, 1, 12, 0, 1, 500),      // within it
-        Utc(2024, 3, 10, 6, 59, 59, 999),    // just before summer time
-        Utc(2024, 3, 10, 7, 0, 0, 0),        // its first instant
-        Utc(2024, 11, 3, 5, 59, 59, 998),    // its last second
-        Utc(2024, 11, 3, 6, 0, 0, 2),        // an hour back
-        Utc(2024, 6, 1, 18, 14, 59, 999),    // just before midnight in Kathmandu
-        Utc(2024, 6, 1, 18, 15, 0, 0),       // midnight there
+        Utc(2024, 6, 1, 12, 0, 0, 0),      // a second starts
+        Utc(2024, 6, 1, 12, 0, 0, 999),    // and ends
+        Utc(2024, 6, 1, 12, 0, 1, 1),      // the next one
+        Utc(2024, 6, 1, 12, 0, 1, 500),    // within it
+        Utc(2024, 3, 10, 6, 59, 59, 999),  // just before summer time
+        Utc(2024, 3, 10, 7, 0, 0, 0),      // its first instant
+        Utc(2024, 11, 3, 5, 59, 59, 998),  // its last second
+        Utc(2024, 11, 3, 6, 0, 0, 2),      // an hour back
+        Utc(2024, 6, 1, 18, 14, 59, 999),  // just before midnight in Kathmandu
+        Utc(2024, 6, 1, 18, 15, 0, 0),     // midnight there
     };
     for (const char* zone : {"UTC0", "EST5EDT,M3.2.0,M11.1.0", "IST-5:30", "NPT-5:45"}) {
         const InZone in(zone);

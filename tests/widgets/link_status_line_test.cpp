@@ -148,8 +148,10 @@ TEST_F(StatusLineTest, AutoBaudSaysWhatItFound) {
 
 // What the screen shows of the window: the pixels its paints left behind.
 QImage OnScreen(QWidget& window) {
-    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(
-        QImage::Format_RGB32);
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // The window painted anew from scratch.
@@ -201,7 +203,8 @@ TEST_F(StatusLineTest, EveryTextChangeReachesTheScreenInItsPlace) {
             const std::string name = label->objectName().toStdString();
             EXPECT_GE(label->width(), label->sizeHint().width()) << step.name << ": " << name;
             EXPECT_GE(label->height(), label->sizeHint().height()) << step.name << ": " << name;
-            EXPECT_TRUE(status->rect().contains(QRect(label->mapTo(status, QPoint()), label->size())))
+            EXPECT_TRUE(
+                status->rect().contains(QRect(label->mapTo(status, QPoint()), label->size())))
                 << step.name << ": " << name;
         }
     }
@@ -225,8 +228,10 @@ TEST(StatusText, IsSizedAndPaintedAsAPlainLabelIs) {
     const struct {
         const char* name;
         QSize extra;  // beyond the label's own size
-    } boxes[] = {{"its own size", {0, 0}}, {"wider and taller", {37, 5}},
-                 {"taller by one", {0, 1}}, {"too narrow", {-12, 0}}};
+    } boxes[] = {{"its own size", {0, 0}},
+                 {"wider and taller", {37, 5}},
+                 {"taller by one", {0, 1}},
+                 {"too narrow", {-12, 0}}};
     for (const bool bold : {false, true}) {
         for (const QString& text : texts) {
             StatusText measured;
