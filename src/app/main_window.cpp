@@ -337,9 +337,7 @@ void TFmain::BuildStatusLine() {
 }
 
 void TFmain::OnLinkReport(const LinkReport& report) {
-    linkStatus_.TransactionEnded(
-        report.outcome, report.exceptionCode,
-        static_cast<uint32_t>(QTime::currentTime().msecsSinceStartOfDay()));
+    linkStatus_.TransactionEnded(report.outcome, report.exceptionCode, timeOfDay_.NowMs());
     if (report.unitType) linkStatus_.SetUnitType(*report.unitType);
     if (report.liveBlockRead) staleWatch_.LiveBlockRead(report.endTickMs);
     RefreshStaleLook();

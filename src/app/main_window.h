@@ -19,6 +19,7 @@
 #include "app/page_control.h"
 #include "app/startup_settings.h"
 #include "app/status_line.h"
+#include "app/time_of_day.h"
 #include "app/traffic_window.h"
 #include "app/unit_report_menu.h"
 #include "app/value_log_menu.h"
@@ -217,6 +218,7 @@ private:
     QLabel* popupPanel_ = nullptr;
 
     LinkStatus linkStatus_;
+    TimeOfDay timeOfDay_;  // when each transaction ended, for the status line
     StaleWatch staleWatch_;
     StaleLook staleLook_;
     QTimer staleTimer_;

@@ -1,13 +1,57 @@
 #include "app/status_line.h"
 
+#include <QEvent>
 #include <QGridLayout>
+#include <utility>
 
+#include "app/status_text.h"
 #include "ui/form_controls.h"
+
+namespace {
+
+// The bar's one item: it holds the rows of labels and tells the bar of a new
+// size only when the rows' size has changed. A label whose text changes asks
+// its layout to lay the rows out again; passed on as it is, that request
+// reaches QStatusBar, which answers it by repainting the whole bar, and then
+// the main window, which lays itself out again: on every poll, for a counter
+// that moved on by one. The rows are still laid out again, so a label whose
+// text grew or shrank gets its new place and is repainted there.
+class StatusRows final : public QWidget {
+public:
+    explicit StatusRows(QWidget* parent) : QWidget(parent), rows_(new QWidget(this)) {}
+
+    QWidget* Rows() const { return rows_; }
+    QSize sizeHint() const override { return rows_->sizeHint(); }
+    QSize minimumSizeHint() const override { return rows_->minimumSizeHint(); }
+
+protected:
+    // The rows ask here once they have been laid out again (this widget has
+    // no layout of its own, so Qt posts their request to it).
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) PassOnSizeChange();
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent*) override { rows_->setGeometry(rect()); }
+
+private:
+    void PassOnSizeChange() {
+        const std::pair<QSize, QSize> hints{rows_->sizeHint(), rows_->minimumSizeHint()};
+        if (hints == passedOn_) return;
+        passedOn_ = hints;
+        updateGeometry();
+    }
+
+    QWidget* rows_;
+    std::pair<QSize, QSize> passedOn_;  // invalid sizes until the first request
+};
+
+}  // namespace
 
 StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     setObjectName(QStringLiteral("StatusLine"));
     setSizeGripEnabled(false);
-    auto* body = new QWidget(this);
+    auto* item = new StatusRows(this);
+    QWidget* body = item->Rows();
     port_ = AddLabel("StatusPort");
     state_ = AddLabel("StatusState");
     state_->setFont(BoldFont(font()));
@@ -45,11 +89,11 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     log_->hide();
     report_->hide();
     grid->setColumnStretch(3, 1);
-    addWidget(body, 1);
+    addWidget(item, 1);
 }
 
 QLabel* StatusLine::AddLabel(const char* name) {
-    auto* label = new QLabel(this);
+    auto* label = new StatusText(this);
     label->setObjectName(QString::fromLatin1(name));
     return label;
 }

@@ -4,6 +4,7 @@
 #include <QRegularExpressionValidator>
 
 #include "ui/panel_look.h"
+#include "ui/value_panel.h"
 
 namespace {
 
@@ -62,15 +63,13 @@ void UseButtonFaceBackground(QWidget* form) {
 }
 
 QLabel* MakeValuePanel(QWidget* parent, const QString& name, const QRect& box) {
-    auto* panel = new QLabel(parent);
+    auto* panel = new ValuePanel(parent);
     panel->setObjectName(name);
-    panel->setFrameStyle(QFrame::Box | QFrame::Plain);
-    panel->setLineWidth(1);
-    panel->setMargin(1);
-    panel->setAlignment(Qt::AlignCenter);
-    panel->setAutoFillBackground(true);
     UseValuePanelColours(panel, panel->palette());
     panel->setGeometry(box);
+    // Its size never follows its text, so a new value does not ask the page
+    // to lay itself out.
+    panel->setFixedSize(box.size());
     return panel;
 }
 

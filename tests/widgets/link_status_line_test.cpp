@@ -1,17 +1,23 @@
 // The status line at the bottom of the main window, driven through the
 // simulated unit's faults on a fake clock: the link's state in words, the
 // counters, the port and rate, the unit's type, the missing port and what
-// AutoBaud found.
+// AutoBaud found; and that each change of its texts reaches the screen, laid
+// out as a fresh paint of the window lays it out.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
+#include "app/status_text.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
+#include "ui/form_controls.h"
 
 namespace {
 
@@ -138,6 +144,130 @@ TEST_F(StatusLineTest, AutoBaudSaysWhatItFound) {
     EXPECT_NE(warning.find("cable"), std::string::npos) << warning;
     EXPECT_NE(warning.find("port"), std::string::npos) << warning;
     EXPECT_TRUE(f_.dialogs.errors.empty());
+}
+
+// What the screen shows of the window: the pixels its paints left behind.
+QImage OnScreen(QWidget& window) {
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The window painted anew from scratch.
+QImage FreshlyPainted(QWidget& window) {
+    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Its rows are laid out again, the bar takes their height, the window paints.
+void LetTheWindowCatchUp() {
+    for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+}
+
+LinkStatus PollingWith(uint64_t goodReplies) {
+    LinkStatus status;
+    status.SetPort("/dev/ttySIM0", 57600);
+    status.SetUnitType(10008);
+    for (uint64_t i = 0; i < goodReplies; ++i) status.TransactionEnded(LinkOutcome::Good, 0, 0);
+    return status;
+}
+
+TEST_F(StatusLineTest, EveryTextChangeReachesTheScreenInItsPlace) {
+    TFmain& window = StartSteady();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    StatusLine* status = window.Status();
+    LinkStatus missing = PollingWith(3);
+    missing.PortNotFound("/dev/ttySIM0");
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"a poll", [this] { f_.Tick(); }},
+        {"counters a digit longer", [status] { status->Show(PollingWith(123456)); }},
+        {"counters shorter again", [status] { status->Show(PollingWith(7)); }},
+        {"a notice", [status] { status->ShowNotice("Settings written to the unit"); }},
+        {"the value log's row", [status] { status->ShowLogState("Logging to /tmp/values.csv"); }},
+        {"the row gone again", [status] { status->ShowLogState(""); }},
+        {"a missing port and its button", [status, missing] { status->Show(missing); }},
+        {"the port back", [status] { status->Show(PollingWith(8)); }},
+        {"two more polls", [this] { f_.Ticks(2); }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        window.Tmodbus().stop();  // the steps poll, not the timer
+        LetTheWindowCatchUp();
+        EXPECT_EQ(OnScreen(window), FreshlyPainted(window)) << step.name;
+        for (QLabel* label : status->findChildren<QLabel*>()) {
+            if (!label->isVisible()) continue;
+            const std::string name = label->objectName().toStdString();
+            EXPECT_GE(label->width(), label->sizeHint().width()) << step.name << ": " << name;
+            EXPECT_GE(label->height(), label->sizeHint().height()) << step.name << ": " << name;
+            EXPECT_TRUE(
+                status->rect().contains(QRect(label->mapTo(status, QPoint()), label->size())))
+                << step.name << ": " << name;
+        }
+    }
+}
+
+// The labels of the status line lay a text out once for their size and their
+// paint; both must stay those of a plain label, or the line would be laid out
+// or drawn otherwise.
+TEST(StatusText, IsSizedAndPaintedAsAPlainLabelIs) {
+    const QString texts[] = {
+        "Polling",
+        "ttySIM0  57600",
+        "good 123456  no reply 7  damaged 0  exception 12",
+        "Port not found: /dev/ttyUSB0",
+        QString::fromUtf8("Logging to /tmp/Me\u00DFwerte \u00B0C.csv"),
+        "trailing spaces  ",
+        "a\ttab",
+        QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD 57600"),  // right to left
+        "",
+    };
+    const struct {
+        const char* name;
+        QSize extra;  // beyond the label's own size
+    } boxes[] = {{"its own size", {0, 0}},
+                 {"wider and taller", {37, 5}},
+                 {"taller by one", {0, 1}},
+                 {"too narrow", {-12, 0}}};
+    for (const bool bold : {false, true}) {
+        for (const QString& text : texts) {
+            StatusText measured;
+            QLabel plain;
+            for (QLabel* label : {static_cast<QLabel*>(&measured), &plain}) {
+                label->setFont(bold ? BoldFont(FormFont()) : FormFont());
+                label->setText(text);
+            }
+            const std::string name = text.toStdString() + (bold ? " (bold)" : "");
+            EXPECT_EQ(measured.sizeHint(), plain.sizeHint()) << name;
+            EXPECT_EQ(measured.minimumSizeHint(), plain.minimumSizeHint()) << name;
+            for (const auto& box : boxes) {
+                for (QLabel* label : {static_cast<QLabel*>(&measured), &plain})
+                    label->resize(plain.sizeHint() + box.extra);
+                EXPECT_EQ(measured.grab().toImage(), plain.grab().toImage())
+                    << name << ", " << box.name;
+            }
+        }
+    }
+
+    // Never given a text, given one and emptied, and laid out again in a new font.
+    StatusText measured;
+    QLabel plain;
+    EXPECT_EQ(measured.sizeHint(), plain.sizeHint()) << "never given a text";
+    for (QLabel* label : {static_cast<QLabel*>(&measured), &plain}) {
+        label->setFont(FormFont());
+        label->setText("last good 12:34:56");
+    }
+    ASSERT_EQ(measured.sizeHint(), plain.sizeHint());
+    for (QLabel* label : {static_cast<QLabel*>(&measured), &plain})
+        label->setFont(BoldFont(FormFont()));
+    for (QLabel* label : {static_cast<QLabel*>(&measured), &plain}) label->resize(plain.sizeHint());
+    EXPECT_EQ(measured.sizeHint(), plain.sizeHint()) << "a new font";
+    EXPECT_EQ(measured.grab().toImage(), plain.grab().toImage()) << "a new font";
+    for (QLabel* label : {static_cast<QLabel*>(&measured), &plain}) label->clear();
+    EXPECT_EQ(measured.sizeHint(), plain.sizeHint()) << "cleared";
 }
 
 }  // namespace

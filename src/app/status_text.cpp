@@ -1,0 +1,99 @@
+#include "app/status_text.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTextOption>
+#include <algorithm>
+
+namespace {
+
+// QPainter lays a text out on a line this long unless it wraps it.
+constexpr qreal kUnwrappedLineWidth = 0x01000000;
+
+}  // namespace
+
+StatusText::StatusText(QWidget* parent) : QLabel(parent) {
+    // Port names, states, counters and file names: never markup.
+    setTextFormat(Qt::PlainText);
+}
+
+QSize StatusText::sizeHint() const {
+    if (!IsSingleLine()) return QLabel::sizeHint();
+    // QLabel's measure: the text's box, whole pixels, inside margin and frame.
+    const QTextLine line = LaidOutLine();
+    const QSize text = QRectF(0, 0, line.naturalTextWidth(), line.height()).toAlignedRect().size();
+    const QMargins frame = contentsMargins();
+    return (text + QSize(2 * margin() + frame.left() + frame.right(),
+                         2 * margin() + frame.top() + frame.bottom()))
+        .expandedTo(minimumSize());
+}
+
+QSize StatusText::minimumSizeHint() const {
+    return IsSingleLine() ? sizeHint() : QLabel::minimumSizeHint();
+}
+
+void StatusText::changeEvent(QEvent* event) {
+    // What the text is laid out with has changed.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        laidOutText_ = QString();
+    QLabel::changeEvent(event);
+}
+
+void StatusText::paintEvent(QPaintEvent* event) {
+    if (!PaintsItself()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // As QPainter::drawText places one left-aligned, vertically centred line
+    // in the label: its top on a whole pixel.
+    QPainter painter(this);
+    const QTextLine line = LaidOutLine();
+    qreal top = (height() - line.height()) / 2;
+    const QTransform& transform = painter.transform();
+    if (transform.type() <= QTransform::TxScale && transform.m22() != 0)
+        top = -qRound(-top * transform.m22()) / transform.m22();
+    painter.setPen(QPen(palette().brush(foregroundRole()), 1));
+    line.draw(&painter, QPointF(0, top));
+}
+
+// Text that QPainter lays out as one line, left to right, without expanding
+// tabs or reordering any of it.
+bool StatusText::IsSingleLine() const {
+    const QString& shown = text();
+    if (shown.isEmpty() || !shown.isSimpleText()) return false;
+    return std::none_of(shown.begin(), shown.end(), [](QChar c) {
+        return c == u'\t' || c == u'\n' || c == u'\r' || c == QChar(0x9c);
+    });
+}
+
+// The label's own look: no frame, margin or indent, left-aligned and
+// vertically centred, on a display whose pixels are the layout's. The text
+// then fills the label, whose own edges clip it.
+bool StatusText::PaintsItself() const {
+    return IsSingleLine() && devicePixelRatio() == 1 && contentsRect() == rect() && margin() == 0 &&
+           indent() < 0 && buddy() == nullptr &&
+           alignment() == (Qt::AlignLeft | Qt::AlignVCenter) &&
+           !(textInteractionFlags() &
+             (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable));
+}
+
+// The text on one line, laid out once per text as QPainter lays it out.
+QTextLine StatusText::LaidOutLine() const {
+    if (laidOutText_.isNull() || laidOutText_ != text()) {
+        ensurePolished();
+        layout_.setFont(QFont(font(), this));
+        layout_.setText(text());
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setAlignment(Qt::AlignLeft);
+        layout_.setTextOption(option);
+        layout_.setCacheEnabled(true);
+        layout_.beginLayout();
+        QTextLine line = layout_.createLine();
+        line.setLineWidth(kUnwrappedLineWidth);
+        line.setPosition(QPointF(0, 0));
+        layout_.endLayout();
+        laidOutText_ = text();
+    }
+    return layout_.lineAt(0);
+}

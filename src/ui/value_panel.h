@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QLabel>
+
+// A value panel of the information tab: a QLabel with a single-line box, one
+// pixel of margin inside it, its face filled from the palette's Window colour
+// and its text centred, as a plain QLabel with those settings shows it.
+//
+// It paints all of that itself: the panels change with every poll, and a
+// QLabel's paint goes through the style (a stroked rectangle for the box) and
+// a second painter for the face. Here the face and the box are filled
+// rectangles on one painter. Where the fast way would not give QLabel's
+// pixels (a scaled display, another frame), QLabel paints.
+class ValuePanel final : public QLabel {
+    Q_OBJECT
+public:
+    explicit ValuePanel(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool PaintsItself() const;
+    void PaintFace(QPainter& painter) const;
+    void PaintBox(QPainter& painter) const;
+    void PaintText(QPainter& painter) const;
+};
