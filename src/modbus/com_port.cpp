@@ -155,25 +155,25 @@ bool ComPort::Connected() const {
 int ComPort::InputCount() {
     RequireUsable();
     PullWaitingInput();
-    return WaitingCount();
+    return Waiting();
 }
 
 int ComPort::WaitForInput(Clock& /*clock*/, uint32_t maxMs, int bytesToCome) {
     RequireUsable();
-    if (Waiting() > 0) return WaitingCount();
+    if (Waiting() > 0) return Waiting();
     const std::chrono::microseconds gather = std::min<std::chrono::microseconds>(
         std::chrono::milliseconds(maxMs) / 2, LineTime(bytesToCome - 2, rate_, line_));
     if (gather.count() > 0) {
         std::this_thread::sleep_for(gather);
         PullWaitingInput();
-        if (Waiting() > 0) return WaitingCount();
+        if (Waiting() > 0) return Waiting();
     }
     const auto gatherMs = static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(gather).count());
     serial_.waitForReadyRead(static_cast<int>(std::min<uint32_t>(maxMs - gatherMs, INT_MAX)));
     RequireUsable();
     ForgetTimeout();  // a wait that ran out leaves a time-out behind
-    return WaitingCount();
+    return Waiting();
 }
 
 uint8_t ComPort::ReadByte() {
@@ -183,12 +183,10 @@ uint8_t ComPort::ReadByte() {
     return static_cast<uint8_t>(taken_[takenPos_++]);
 }
 
-qint64 ComPort::Waiting() const {
-    return (takenEnd_ - takenPos_) + serial_.bytesAvailable();
-}
-
-int ComPort::WaitingCount() const {
-    return static_cast<int>(std::min<qint64>(Waiting(), INT_MAX));
+// Bytes taken in, in the block and in Qt's buffer.
+int ComPort::Waiting() const {
+    return static_cast<int>(
+        std::min<qint64>((takenEnd_ - takenPos_) + serial_.bytesAvailable(), INT_MAX));
 }
 
 void ComPort::TakeBlock() {

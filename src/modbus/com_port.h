@@ -58,8 +58,7 @@ private:
     void ApplyLineSettings();
     void HoldControlLinesInactive();
     void PullWaitingInput();
-    qint64 Waiting() const;
-    int WaitingCount() const;
+    int Waiting() const;
     void TakeBlock();
     void ForgetTimeout();
     void OnSerialError(QSerialPort::SerialPortError error);
