@@ -1,13 +1,11 @@
 #include "app/link_feed.h"
 
-#include <QThread>
-
 #include "modbus/frames.h"
 #include "monitor/register_map.h"
 
-LinkFeed::LinkFeed(TrafficLog& log, QObject* windowSide,
+LinkFeed::LinkFeed(TrafficLog& log, ToWindow toWindow,
                    std::function<void(const LinkReport&)> onReport)
-    : log_(log), windowSide_(windowSide), onReport_(std::move(onReport)) {}
+    : log_(log), toWindow_(std::move(toWindow)), onReport_(std::move(onReport)) {}
 
 void LinkFeed::FrameSeen(const LinkFrame& frame) {
     log_.Add(frame);
@@ -27,12 +25,5 @@ void LinkFeed::TransactionEnded(const TransactionResult& result) {
                 static_cast<uint16_t>(RegValue(result.reply, reg::kInfoBlock, reg::kUnitType, 1));
         report.liveBlockRead = requestStart_ == reg::kLiveBlock;
     }
-    QObject* target = windowSide_.data();
-    if (target == nullptr) return;
-    if (QThread::currentThread() == target->thread()) {
-        onReport_(report);
-    } else {
-        QMetaObject::invokeMethod(
-            target, [onReport = onReport_, report] { onReport(report); }, Qt::QueuedConnection);
-    }
+    toWindow_([onReport = onReport_, report] { onReport(report); });
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,18 +18,19 @@ struct LinkReport {
 
 // The window's one observer of the link. Every frame goes into the traffic
 // log at once, on whatever thread the link runs; each transaction's end is
-// handed to `onReport` on the thread of `windowSide`, queued when the link
-// runs elsewhere, directly when it runs on that thread.
+// handed to `onReport` through `toWindow`, which runs a call on the window's
+// thread in order with everything else the link hands over.
 class LinkFeed final : public LinkObserver {
 public:
-    LinkFeed(TrafficLog& log, QObject* windowSide, std::function<void(const LinkReport&)> onReport);
+    using ToWindow = std::function<void(std::function<void()>)>;
+    LinkFeed(TrafficLog& log, ToWindow toWindow, std::function<void(const LinkReport&)> onReport);
 
     void FrameSeen(const LinkFrame& frame) override;
     void TransactionEnded(const TransactionResult& result) override;
 
 private:
     TrafficLog& log_;
-    QPointer<QObject> windowSide_;
+    ToWindow toWindow_;
     std::function<void(const LinkReport&)> onReport_;
     // Of the transaction running, touched on the link's thread only.
     uint8_t requestFunction_ = 0;

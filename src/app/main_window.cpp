@@ -112,7 +112,8 @@ void TFmain::BuildPollCycle(const LinkEnvironment& environment) {
     pollCycle_->onPortChecked = [this](bool present) { OnPortChecked(present); };
     // One observer of the link feeds both the traffic log and the status line.
     linkFeed_ = std::make_unique<LinkFeed>(
-        trafficLog_, this, [this](const LinkReport& report) { OnLinkReport(report); });
+        trafficLog_, [this](std::function<void()> call) { pollCycle_->ToWindow(std::move(call)); },
+        [this](const LinkReport& report) { OnLinkReport(report); });
     pollCycle_->SetLinkObserver(linkFeed_.get());
 }
 

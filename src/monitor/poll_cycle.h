@@ -72,6 +72,9 @@ public:
     // The link tells `observer` of every frame and transaction's end, on the
     // link's own thread. Set before polling starts.
     void SetLinkObserver(LinkObserver* observer) { link_.SetObserver(observer); }
+    // From the link's thread, as an observer: runs `call` on the window's
+    // thread, in order with every transaction's result.
+    void ToWindow(std::function<void()> call) { worker_->ToWindow(std::move(call)); }
 
     // The timer's timeout: one poll tick, queued behind whatever runs.
     void Tick();
