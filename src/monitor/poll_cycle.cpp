@@ -109,7 +109,7 @@ void PollCycle::Tick() {
     timer_.setInterval(pollInterval_);
     if (tickQueued_) return;  // the tick on its way restarts the timer
     tickQueued_ = true;
-    Enqueue([this] { CheckPort(); });
+    Enqueue([this] { StartTick(); });
 }
 
 void PollCycle::StartPolling() {
@@ -121,41 +121,64 @@ void PollCycle::ResumePollingFromStart() {
     StartPolling();
 }
 
-// Follows the port: asks whether it exists only while the link is not marked
-// good, closes it when it has gone and opens it when it is there.
-void PollCycle::CheckPort() {
-    auto present = std::make_shared<bool>(false);
-    auto error = std::make_shared<std::exception_ptr>();
+// A read goes to the link in one trip with the look for the port. The output
+// command waits for the look's answer: its word, taken for a port that is not
+// there, would be lost.
+void PollCycle::StartTick() {
+    const int startPhase = phase_;
+    const bool readNow = startPhase != 3;
+    const PollAction read =
+        readNow ? NextRequest(startPhase, inputs_.extendedLive()) : PollAction{};
+    auto onLink = std::make_shared<TickOnLink>();
     worker_->Post(
-        [this, present, error] {
+        [this, read, onLink] {
+            if (!FollowPort(*onLink) || !read.send) return;
             try {
-                if (!link_.CommsOk()) workerPortPresent_ = portExists_(port_.Port());
-                *present = workerPortPresent_;
-                if (!workerPortPresent_) {
-                    port_.Close();
-                    link_.MarkDown();
-                    return;
-                }
-                if (!port_.Connected()) port_.Open();
-                link_.MarkUsable();
+                transactor_->Transact(read.functionCode, read.start, read.count, 0);
             } catch (...) {
-                *error = std::current_exception();
+                onLink->transactionError = std::current_exception();
             }
         },
-        [this, present, error] { PortChecked(*present, *error); });
+        [this, startPhase, readNow, onLink] {
+            if (!PortChecked(*onLink)) return;
+            if (readNow) {
+                PhaseDone(startPhase, onLink->transactionError);
+            } else {
+                RunPhase();
+            }
+        });
+}
+
+// Where the worker runs: follows the port. Asks whether it exists only while
+// the link is not marked good, closes it when it has gone and opens it when it
+// is there. True when the port is open for a transaction.
+bool PollCycle::FollowPort(TickOnLink& onLink) {
+    try {
+        if (!link_.CommsOk()) workerPortPresent_ = portExists_(port_.Port());
+        onLink.present = workerPortPresent_;
+        if (!workerPortPresent_) {
+            port_.Close();
+            link_.MarkDown();
+            return false;
+        }
+        if (!port_.Connected()) port_.Open();
+        link_.MarkUsable();
+        return true;
+    } catch (...) {
+        onLink.portError = std::current_exception();
+        return false;
+    }
 }
 
 // A port that is missing or cannot be opened ends the tick with the phase as
 // it is; the timer keeps looking for the port, so polling comes back by
-// itself when it returns.
-void PollCycle::PortChecked(bool present, std::exception_ptr error) {
-    portPresent_ = present;
-    if (onPortChecked) onPortChecked(present);
-    if (!present || error) {
-        EndTick(error);
-        return;
-    }
-    RunPhase();
+// itself when it returns. True when the tick goes on.
+bool PollCycle::PortChecked(const TickOnLink& onLink) {
+    portPresent_ = onLink.present;
+    if (onPortChecked) onPortChecked(onLink.present);
+    if (onLink.present && !onLink.portError) return true;
+    EndTick(onLink.portError);
+    return false;
 }
 
 void PollCycle::RunPhase() {

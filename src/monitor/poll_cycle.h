@@ -111,8 +111,16 @@ private:
     void StartNext();
     void Finished();
 
-    void CheckPort();
-    void PortChecked(bool present, std::exception_ptr error);
+    // What the link found on one tick, for the window's thread.
+    struct TickOnLink {
+        bool present = false;
+        std::exception_ptr portError;
+        std::exception_ptr transactionError;
+    };
+
+    void StartTick();
+    bool FollowPort(TickOnLink& onLink);
+    bool PortChecked(const TickOnLink& onLink);
     void RunPhase();
     void PhaseDone(int startPhase, std::exception_ptr error);
     void EndTick(std::exception_ptr error);
@@ -133,9 +141,9 @@ private:
     bool portPresent_ = false;
     uint8_t replyAddress_ = 0;
     LinkOutcome lastOutcome_ = LinkOutcome::NoReply;
-    bool tickQueued_ = false;       // a tick waits in the queue or runs
-    bool tickErrorShown_ = false;   // since the last tick that went through
-    bool tickErrorOpen_ = false;    // a tick's error box is on screen now
+    bool tickQueued_ = false;      // a tick waits in the queue or runs
+    bool tickErrorShown_ = false;  // since the last tick that went through
+    bool tickErrorOpen_ = false;   // a tick's error box is on screen now
     std::deque<Step> queue_;
     bool busy_ = false;
 
