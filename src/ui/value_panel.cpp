@@ -1,5 +1,6 @@
 #include "ui/value_panel.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 
@@ -18,13 +19,15 @@ ValuePanel::ValuePanel(QWidget* parent) : QLabel(parent) {
 
 void ValuePanel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    PaintFace(painter);
+    PaintFace(painter, event->rect());
     if (!PaintsItself()) {
         painter.end();
         QLabel::paintEvent(event);
         return;
     }
-    PaintBox(painter);
+    // A new text repaints only the contents (QLabel updates its contents
+    // rect), and the box outside them would be clipped away.
+    if (!contentsRect().contains(event->rect())) PaintBox(painter);
     PaintText(painter);
 }
 
@@ -39,9 +42,9 @@ bool ValuePanel::PaintsItself() const {
            !(textInteractionFlags() & kTextControl);
 }
 
-// What QWidget paints for autoFillBackground.
-void ValuePanel::PaintFace(QPainter& painter) const {
-    painter.fillRect(rect(), palette().brush(backgroundRole()));
+// What QWidget paints for autoFillBackground, over the area to repaint.
+void ValuePanel::PaintFace(QPainter& painter, const QRect& area) const {
+    painter.fillRect(area, palette().brush(backgroundRole()));
 }
 
 // The style's plain box: lineWidth one-pixel rings in the foreground colour.

@@ -9,8 +9,9 @@
 // It paints all of that itself: the panels change with every poll, and a
 // QLabel's paint goes through the style (a stroked rectangle for the box) and
 // a second painter for the face. Here the face and the box are filled
-// rectangles on one painter. Where the fast way would not give QLabel's
-// pixels (a scaled display, another frame), QLabel paints.
+// rectangles on one painter, only where the paint event asks for them. Where
+// the fast way would not give QLabel's pixels (a scaled display, another
+// frame), QLabel paints.
 class ValuePanel final : public QLabel {
     Q_OBJECT
 public:
@@ -21,7 +22,7 @@ protected:
 
 private:
     bool PaintsItself() const;
-    void PaintFace(QPainter& painter) const;
+    void PaintFace(QPainter& painter, const QRect& area) const;
     void PaintBox(QPainter& painter) const;
     void PaintText(QPainter& painter) const;
 };

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QScreen>
+#include <QTest>
 
 #include "ui/form_controls.h"
 #include "ui/panel_look.h"
@@ -66,6 +68,72 @@ TEST(ValuePanel, ShowsWhatAPlainLabelShows) {
         }
         EXPECT_EQ(Shot(panel), Shot(label)) << c.name;
     }
+}
+
+void LetTheWindowCatchUp() {
+    for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+}
+
+QImage OnScreen(QWidget& window) {
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// A new text repaints only the panel's contents, new colours all of it. What
+// the screen keeps after many texts and colours is what a label given only
+// the last of them shows.
+TEST(ValuePanel, ANewTextLeavesNothingOfTheOldOnScreen) {
+    QWidget window;
+    window.resize(150, 70);
+    auto* panel = new ValuePanel(&window);
+    auto* label = new QLabel(&window);
+    GivePanelLook(*label);
+    panel->setGeometry(5, 5, 121, 24);
+    label->setGeometry(5, 40, 121, 24);
+    const QColor white(255, 255, 255);
+    const QColor black(0, 0, 0);
+    const QColor lime(0, 255, 0);
+    const struct Step {
+        const char* text;
+        QColor face;
+        QColor textColour;
+    } steps[] = {
+        {"", white, black},
+        {"12345678901234567890", white, black},
+        {"8414", white, black},
+        {"   1240.40", white, black},
+        {"ON-HI", lime, kTextOnStatusColour},
+        {"OFF-LO", white, black},
+        {"", white, black},
+        {"1v01r05 [821A]", white, StaleLook::kStaleText},
+        {"12345678901234567890", white, black},
+        {"16.1007", white, black},
+        {"4.1085", white, black},
+    };
+    const auto show = [](QLabel* shown, const Step& step) {
+        QPalette palette = shown->palette();
+        palette.setColor(QPalette::Window, step.face);
+        palette.setColor(QPalette::WindowText, step.textColour);
+        shown->setPalette(palette);
+        shown->setText(step.text);
+    };
+    for (QLabel* shown : {static_cast<QLabel*>(panel), label}) {
+        shown->setFont(FormFont());
+        show(shown, steps[0]);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    for (const Step& step : steps) {
+        show(panel, step);
+        LetTheWindowCatchUp();
+    }
+    show(label, steps[std::size(steps) - 1]);
+    LetTheWindowCatchUp();
+    const QImage screen = OnScreen(window);
+    EXPECT_EQ(screen.copy(panel->geometry()), screen.copy(label->geometry()));
 }
 
 }  // namespace
