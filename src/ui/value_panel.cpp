@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "ui/glyph_placer.h"
+
 ValuePanel::ValuePanel(QWidget* parent) : QLabel(parent) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
@@ -65,11 +67,27 @@ void ValuePanel::PaintBox(QPainter& painter) const {
 void ValuePanel::PaintText(QPainter& painter) const {
     if (text().isEmpty()) return;
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    painter.setPen(QPen(palette().brush(foregroundRole()), 1));
+    if (PaintPlacedText(painter, area)) return;
     const Qt::LayoutDirection direction =
         text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
     const int flags =
         QStyle::visualAlignment(direction, alignment()) |
         (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
-    painter.setPen(QPen(palette().brush(foregroundRole()), 1));
     painter.drawText(area, flags, text());
+}
+
+// As QPainter::drawText centres one line in the area: by its advance and by
+// its ascent and descent. A line whose box leaves the area is left to
+// drawText, which clips it to the area.
+bool ValuePanel::PaintPlacedText(QPainter& painter, const QRect& area) const {
+    const std::optional<PlacedLine> line = SharedGlyphPlacer().Place(painter.font(), text());
+    if (!line) return false;
+    const qreal height = line->ascent + line->descent;
+    const qreal top = area.y() + (area.height() - height) / 2;
+    const QRectF box(area.x() + (area.width() - line->naturalWidth) / 2, top, line->naturalWidth,
+                     height);
+    if (!QRectF(area).contains(box)) return false;
+    return DrawPlacedLine(painter, *line,
+                          QPointF(area.x() + (area.width() - line->advance) / 2, top));
 }

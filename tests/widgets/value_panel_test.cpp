@@ -70,6 +70,37 @@ TEST(ValuePanel, ShowsWhatAPlainLabelShows) {
     }
 }
 
+// The panel places the glyphs of most texts itself: centred by their advance,
+// clipped where they overflow, at the panels' sizes and others.
+TEST(ValuePanel, ShowsPlacedTextsWhereAPlainLabelShowsThem) {
+    const QString texts[] = {
+        "1246.69",
+        "   1240.40",
+        "OFF-LO",
+        "OPEN",
+        "1v01r05 [821A]",
+        "AV Te r.",
+        "12 ",
+        QString::fromUtf8("1\u017F"),  // its last glyph reaches past its advance
+        "11111111111111111",
+    };
+    const QSize sizes[] = {{121, 24}, {120, 24}, {121, 23}, {121, 25}, {64, 19}, {75, 15}};
+    for (const QString& text : texts) {
+        for (const QSize& size : sizes) {
+            ValuePanel panel;
+            QLabel label;
+            GivePanelLook(label);
+            for (QLabel* shown : {static_cast<QLabel*>(&panel), &label}) {
+                shown->setFont(FormFont());
+                shown->resize(size);
+                shown->setText(text);
+            }
+            EXPECT_EQ(Shot(panel), Shot(label))
+                << text.toStdString() << " in " << size.width() << "x" << size.height();
+        }
+    }
+}
+
 void LetTheWindowCatchUp() {
     for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
 }
