@@ -20,8 +20,7 @@ StatusText::StatusText(QWidget* parent) : QLabel(parent) {
 QSize StatusText::sizeHint() const {
     if (!IsSingleLine()) return QLabel::sizeHint();
     // QLabel's measure: the text's box, whole pixels, inside margin and frame.
-    const QTextLine line = LaidOutLine();
-    const QSize text = QRectF(0, 0, line.naturalTextWidth(), line.height()).toAlignedRect().size();
+    const QSize text = QRectF(QPointF(0, 0), LineSize()).toAlignedRect().size();
     const QMargins frame = contentsMargins();
     return (text + QSize(2 * margin() + frame.left() + frame.right(),
                          2 * margin() + frame.top() + frame.bottom()))
@@ -47,13 +46,14 @@ void StatusText::paintEvent(QPaintEvent* event) {
     // As QPainter::drawText places one left-aligned, vertically centred line
     // in the label: its top on a whole pixel.
     QPainter painter(this);
-    const QTextLine line = LaidOutLine();
-    qreal top = (height() - line.height()) / 2;
+    qreal top = (height() - LineSize().height()) / 2;
     const QTransform& transform = painter.transform();
     if (transform.type() <= QTransform::TxScale && transform.m22() != 0)
         top = -qRound(-top * transform.m22()) / transform.m22();
     painter.setPen(QPen(palette().brush(foregroundRole()), 1));
-    line.draw(&painter, QPointF(0, top));
+    if (DrawLine(painter, QPointF(0, top))) return;
+    painter.end();
+    QLabel::paintEvent(event);
 }
 
 // Text that QPainter lays out as one line, left to right, without expanding
@@ -77,23 +77,44 @@ bool StatusText::PaintsItself() const {
              (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable));
 }
 
-// The text on one line, laid out once per text as QPainter lays it out.
-QTextLine StatusText::LaidOutLine() const {
-    if (laidOutText_.isNull() || laidOutText_ != text()) {
-        ensurePolished();
-        layout_.setFont(QFont(font(), this));
-        layout_.setText(text());
-        QTextOption option;
-        option.setTextDirection(Qt::LeftToRight);
-        option.setAlignment(Qt::AlignLeft);
-        layout_.setTextOption(option);
-        layout_.setCacheEnabled(true);
-        layout_.beginLayout();
-        QTextLine line = layout_.createLine();
-        line.setLineWidth(kUnwrappedLineWidth);
-        line.setPosition(QPointF(0, 0));
-        layout_.endLayout();
-        laidOutText_ = text();
-    }
-    return layout_.lineAt(0);
+// The text on one line, laid out once per text as QPainter lays it out:
+// placed from the font's glyphs where that is exact, else by QTextLayout.
+void StatusText::LayOut() const {
+    if (!laidOutText_.isNull() && laidOutText_ == text()) return;
+    ensurePolished();
+    const QFont shownFont(font(), this);
+    placed_ = SharedGlyphPlacer().Place(shownFont, text());
+    if (!placed_) ShapeLine(shownFont);
+    laidOutText_ = text();
+}
+
+void StatusText::ShapeLine(const QFont& shownFont) const {
+    layout_.setFont(shownFont);
+    layout_.setText(text());
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft);
+    layout_.setTextOption(option);
+    layout_.setCacheEnabled(true);
+    layout_.beginLayout();
+    QTextLine line = layout_.createLine();
+    line.setLineWidth(kUnwrappedLineWidth);
+    line.setPosition(QPointF(0, 0));
+    layout_.endLayout();
+}
+
+// The line's natural width and its height in whole pixels.
+QSizeF StatusText::LineSize() const {
+    LayOut();
+    if (placed_) return {placed_->naturalWidth, placed_->height};
+    const QTextLine line = layout_.lineAt(0);
+    return {line.naturalTextWidth(), line.height()};
+}
+
+// False when the placed glyphs cannot be drawn exactly on this painter.
+bool StatusText::DrawLine(QPainter& painter, const QPointF& topLeft) const {
+    LayOut();
+    if (placed_) return DrawPlacedLine(painter, *placed_, topLeft);
+    layout_.lineAt(0).draw(&painter, topLeft);
+    return true;
 }

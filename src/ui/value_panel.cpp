@@ -1,7 +1,10 @@
 #include "ui/value_panel.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
+
+#include "ui/glyph_placer.h"
 
 ValuePanel::ValuePanel(QWidget* parent) : QLabel(parent) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -18,13 +21,15 @@ ValuePanel::ValuePanel(QWidget* parent) : QLabel(parent) {
 
 void ValuePanel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    PaintFace(painter);
+    PaintFace(painter, event->rect());
     if (!PaintsItself()) {
         painter.end();
         QLabel::paintEvent(event);
         return;
     }
-    PaintBox(painter);
+    // A new text repaints only the contents (QLabel updates its contents
+    // rect), and the box outside them would be clipped away.
+    if (!contentsRect().contains(event->rect())) PaintBox(painter);
     PaintText(painter);
 }
 
@@ -39,9 +44,9 @@ bool ValuePanel::PaintsItself() const {
            !(textInteractionFlags() & kTextControl);
 }
 
-// What QWidget paints for autoFillBackground.
-void ValuePanel::PaintFace(QPainter& painter) const {
-    painter.fillRect(rect(), palette().brush(backgroundRole()));
+// What QWidget paints for autoFillBackground, over the area to repaint.
+void ValuePanel::PaintFace(QPainter& painter, const QRect& area) const {
+    painter.fillRect(area, palette().brush(backgroundRole()));
 }
 
 // The style's plain box: lineWidth one-pixel rings in the foreground colour.
@@ -62,11 +67,27 @@ void ValuePanel::PaintBox(QPainter& painter) const {
 void ValuePanel::PaintText(QPainter& painter) const {
     if (text().isEmpty()) return;
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    painter.setPen(QPen(palette().brush(foregroundRole()), 1));
+    if (PaintPlacedText(painter, area)) return;
     const Qt::LayoutDirection direction =
         text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
     const int flags =
         QStyle::visualAlignment(direction, alignment()) |
         (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
-    painter.setPen(QPen(palette().brush(foregroundRole()), 1));
     painter.drawText(area, flags, text());
+}
+
+// As QPainter::drawText centres one line in the area: by its advance and by
+// its ascent and descent. A line whose box leaves the area is left to
+// drawText, which clips it to the area.
+bool ValuePanel::PaintPlacedText(QPainter& painter, const QRect& area) const {
+    const std::optional<PlacedLine> line = SharedGlyphPlacer().Place(painter.font(), text());
+    if (!line) return false;
+    const qreal height = line->ascent + line->descent;
+    const qreal top = area.y() + (area.height() - height) / 2;
+    const QRectF box(area.x() + (area.width() - line->naturalWidth) / 2, top, line->naturalWidth,
+                     height);
+    if (!QRectF(area).contains(box)) return false;
+    return DrawPlacedLine(painter, *line,
+                          QPointF(area.x() + (area.width() - line->advance) / 2, top));
 }

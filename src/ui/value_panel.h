@@ -8,9 +8,11 @@
 //
 // It paints all of that itself: the panels change with every poll, and a
 // QLabel's paint goes through the style (a stroked rectangle for the box) and
-// a second painter for the face. Here the face and the box are filled
-// rectangles on one painter. Where the fast way would not give QLabel's
-// pixels (a scaled display, another frame), QLabel paints.
+// a second painter for the face, and shapes each new text. Here the face and
+// the box are filled rectangles on one painter, only where the paint event
+// asks for them, and the text is drawn from glyphs placed without shaping it
+// where that is exact (GlyphPlacer). Where the fast way would not give
+// QLabel's pixels (a scaled display, another frame), QLabel paints.
 class ValuePanel final : public QLabel {
     Q_OBJECT
 public:
@@ -21,7 +23,8 @@ protected:
 
 private:
     bool PaintsItself() const;
-    void PaintFace(QPainter& painter) const;
+    void PaintFace(QPainter& painter, const QRect& area) const;
     void PaintBox(QPainter& painter) const;
     void PaintText(QPainter& painter) const;
+    bool PaintPlacedText(QPainter& painter, const QRect& area) const;
 };

@@ -270,6 +270,38 @@ TEST(StatusText, IsSizedAndPaintedAsAPlainLabelIs) {
     EXPECT_EQ(measured.sizeHint(), plain.sizeHint()) << "cleared";
 }
 
+// A label whose text changes with every poll, now to a text whose glyphs it
+// places and now to one it leaves to QTextLayout, is sized as a plain label
+// given the same texts and painted as a label given only the latest one.
+TEST(StatusText, FollowsEachNewTextAsAPlainLabelDoes) {
+    const QString texts[] = {
+        "good 46  no reply 0  damaged 0  exception 0",
+        "good 47  no reply 0  damaged 0  exception 0",
+        "good 1047  no reply 11  damaged 0  exception 0",
+        "a\ttab",
+        "good 9  no reply 0  damaged 1  exception 0",
+        QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD 57600"),
+        "last good 15:33:38",
+        "",
+        "Polling",
+    };
+    StatusText measured;
+    QLabel plain;
+    for (QLabel* label : {static_cast<QLabel*>(&measured), &plain}) label->setFont(FormFont());
+    for (const QString& text : texts) {
+        const std::string name = text.toStdString();
+        for (QLabel* label : {static_cast<QLabel*>(&measured), &plain}) label->setText(text);
+        EXPECT_EQ(measured.sizeHint(), plain.sizeHint()) << name;
+        EXPECT_EQ(measured.minimumSizeHint(), plain.minimumSizeHint()) << name;
+        QLabel fresh;
+        fresh.setFont(FormFont());
+        fresh.setText(text);
+        for (QLabel* label : {static_cast<QLabel*>(&measured), &fresh})
+            label->resize(plain.sizeHint());
+        EXPECT_EQ(measured.grab().toImage(), fresh.grab().toImage()) << name;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QScreen>
+#include <QTest>
 
 #include "ui/form_controls.h"
 #include "ui/panel_look.h"
@@ -66,6 +68,103 @@ TEST(ValuePanel, ShowsWhatAPlainLabelShows) {
         }
         EXPECT_EQ(Shot(panel), Shot(label)) << c.name;
     }
+}
+
+// The panel places the glyphs of most texts itself: centred by their advance,
+// clipped where they overflow, at the panels' sizes and others.
+TEST(ValuePanel, ShowsPlacedTextsWhereAPlainLabelShowsThem) {
+    const QString texts[] = {
+        "1246.69",
+        "   1240.40",
+        "OFF-LO",
+        "OPEN",
+        "1v01r05 [821A]",
+        "AV Te r.",
+        "12 ",
+        QString::fromUtf8("1\u017F"),  // its last glyph reaches past its advance
+        "11111111111111111",
+    };
+    const QSize sizes[] = {{121, 24}, {120, 24}, {121, 23}, {121, 25}, {64, 19}, {75, 15}};
+    for (const QString& text : texts) {
+        for (const QSize& size : sizes) {
+            ValuePanel panel;
+            QLabel label;
+            GivePanelLook(label);
+            for (QLabel* shown : {static_cast<QLabel*>(&panel), &label}) {
+                shown->setFont(FormFont());
+                shown->resize(size);
+                shown->setText(text);
+            }
+            EXPECT_EQ(Shot(panel), Shot(label))
+                << text.toStdString() << " in " << size.width() << "x" << size.height();
+        }
+    }
+}
+
+void LetTheWindowCatchUp() {
+    for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+}
+
+QImage OnScreen(QWidget& window) {
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// A new text repaints only the panel's contents, new colours all of it. What
+// the screen keeps after many texts and colours is what a label given only
+// the last of them shows.
+TEST(ValuePanel, ANewTextLeavesNothingOfTheOldOnScreen) {
+    QWidget window;
+    window.resize(150, 70);
+    auto* panel = new ValuePanel(&window);
+    auto* label = new QLabel(&window);
+    GivePanelLook(*label);
+    panel->setGeometry(5, 5, 121, 24);
+    label->setGeometry(5, 40, 121, 24);
+    const QColor white(255, 255, 255);
+    const QColor black(0, 0, 0);
+    const QColor lime(0, 255, 0);
+    const struct Step {
+        const char* text;
+        QColor face;
+        QColor textColour;
+    } steps[] = {
+        {"", white, black},
+        {"12345678901234567890", white, black},
+        {"8414", white, black},
+        {"   1240.40", white, black},
+        {"ON-HI", lime, kTextOnStatusColour},
+        {"OFF-LO", white, black},
+        {"", white, black},
+        {"1v01r05 [821A]", white, StaleLook::kStaleText},
+        {"12345678901234567890", white, black},
+        {"16.1007", white, black},
+        {"4.1085", white, black},
+    };
+    const auto show = [](QLabel* shown, const Step& step) {
+        QPalette palette = shown->palette();
+        palette.setColor(QPalette::Window, step.face);
+        palette.setColor(QPalette::WindowText, step.textColour);
+        shown->setPalette(palette);
+        shown->setText(step.text);
+    };
+    for (QLabel* shown : {static_cast<QLabel*>(panel), label}) {
+        shown->setFont(FormFont());
+        show(shown, steps[0]);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    for (const Step& step : steps) {
+        show(panel, step);
+        LetTheWindowCatchUp();
+    }
+    show(label, steps[std::size(steps) - 1]);
+    LetTheWindowCatchUp();
+    const QImage screen = OnScreen(window);
+    EXPECT_EQ(screen.copy(panel->geometry()), screen.copy(label->geometry()));
 }
 
 }  // namespace
