@@ -2,15 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QTextOption>
 #include <algorithm>
-
-namespace {
-
-// QPainter lays a text out on a line this long unless it wraps it.
-constexpr qreal kUnwrappedLineWidth = 0x01000000;
-
-}  // namespace
 
 StatusText::StatusText(QWidget* parent) : QLabel(parent) {
     // Port names, states, counters and file names: never markup.
@@ -89,18 +81,8 @@ void StatusText::LayOut() const {
 }
 
 void StatusText::ShapeLine(const QFont& shownFont) const {
-    layout_.setFont(shownFont);
-    layout_.setText(text());
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    option.setAlignment(Qt::AlignLeft);
-    layout_.setTextOption(option);
     layout_.setCacheEnabled(true);
-    layout_.beginLayout();
-    QTextLine line = layout_.createLine();
-    line.setLineWidth(kUnwrappedLineWidth);
-    line.setPosition(QPointF(0, 0));
-    layout_.endLayout();
+    LayOutOneLine(layout_, shownFont, text());
 }
 
 // The line's natural width and its height in whole pixels.

@@ -9,8 +9,6 @@
 
 namespace {
 
-// QPainter lays a text out on a line this long unless it wraps it.
-constexpr qreal kUnwrappedLineWidth = 0x01000000;
 // Fonts with tables at a time, and pairs kept per font before starting over.
 constexpr std::size_t kMaxFonts = 8;
 constexpr qsizetype kMaxPairs = 4096;
@@ -41,16 +39,8 @@ struct ShapedLine {
 };
 
 ShapedLine Shape(const QFont& font, const QString& text) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    option.setAlignment(Qt::AlignLeft);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(kUnwrappedLineWidth);
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
+    QTextLayout layout;
+    const QTextLine line = LayOutOneLine(layout, font, text);
     return {layout.glyphRuns(),
             line.horizontalAdvance(),
             line.naturalTextWidth(),
@@ -242,4 +232,21 @@ bool DrawPlacedLine(QPainter& painter, const PlacedLine& line, const QPointF& to
     painter.drawGlyphRun(QPointF(InLayoutUnits(topLeft.x()), InLayoutUnits(topLeft.y())),
                          line.glyphs);
     return true;
+}
+
+QTextLine LayOutOneLine(QTextLayout& layout, const QFont& font, const QString& text) {
+    // QPainter lays a text out on a line this long unless it wraps it.
+    constexpr qreal kUnwrappedLineWidth = 0x01000000;
+    layout.setFont(font);
+    layout.setText(text);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(kUnwrappedLineWidth);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    return line;
 }

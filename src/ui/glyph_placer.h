@@ -10,6 +10,8 @@
 
 class QPainter;
 class QPointF;
+class QTextLayout;
+class QTextLine;
 
 // A short plain text on one line, placed as QTextLayout places it on an
 // unwrapped left-to-right line at (0, 0).
@@ -65,3 +67,7 @@ GlyphPlacer& SharedGlyphPlacer();
 // the laid-out line there. False, and nothing drawn, when the painter does
 // more than move by whole pixels: the glyphs could then land elsewhere.
 bool DrawPlacedLine(QPainter& painter, const PlacedLine& line, const QPointF& topLeft);
+
+// Lays the text out in `layout` as QPainter lays out a line it draws: on one
+// unwrapped left-to-right line at (0, 0).
+QTextLine LayOutOneLine(QTextLayout& layout, const QFont& font, const QString& text);
