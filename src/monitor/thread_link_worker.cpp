@@ -58,13 +58,15 @@ void ThreadLinkWorker::ToWindow(std::function<void()> call) {
 }
 
 void ThreadLinkWorker::PostDeliveryIfWaiting() {
+    QObject* inbox = windowInbox_.data();
+    if (inbox == nullptr) return;  // the window has gone
     {
         const std::lock_guard lock(handedOverMutex_);
         if (deliveryPosted_ || handedOver_.empty()) return;
         deliveryPosted_ = true;
     }
     QMetaObject::invokeMethod(
-        windowInbox_.data(), [this] { Deliver(); }, Qt::QueuedConnection);
+        inbox, [this] { Deliver(); }, Qt::QueuedConnection);
 }
 
 // On the window's thread: runs what was handed over, oldest first, until none

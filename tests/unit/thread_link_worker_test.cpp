@@ -130,4 +130,17 @@ TEST(ThreadLinkWorker, NothingIsDeliveredOnceTheWindowHasGone) {
     EXPECT_FALSE(ran);
 }
 
+TEST(ThreadLinkWorker, WorkAfterTheWindowHasGoneHandsNothingBack) {
+    auto window = std::make_unique<QObject>();
+    ObservedWorker observed(window.get());
+    window.reset();
+    bool worked = false;
+    bool ran = false;
+    observed.worker.Post([&] { worked = true; }, [&] { ran = true; });
+    observed.WaitUntilHandedOver();
+    QTest::qWait(20);
+    EXPECT_TRUE(worked);
+    EXPECT_FALSE(ran);
+}
+
 }  // namespace
