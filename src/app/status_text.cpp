@@ -76,13 +76,11 @@ void StatusText::LayOut() const {
     ensurePolished();
     const QFont shownFont(font(), this);
     placed_ = SharedGlyphPlacer().Place(shownFont, text());
-    if (!placed_) ShapeLine(shownFont);
+    if (!placed_) {
+        layout_.setCacheEnabled(true);
+        LayOutOneLine(layout_, shownFont, text());
+    }
     laidOutText_ = text();
-}
-
-void StatusText::ShapeLine(const QFont& shownFont) const {
-    layout_.setCacheEnabled(true);
-    LayOutOneLine(layout_, shownFont, text());
 }
 
 // The line's natural width and its height in whole pixels.

@@ -35,7 +35,6 @@ private:
     bool IsSingleLine() const;
     bool PaintsItself() const;
     void LayOut() const;
-    void ShapeLine(const QFont& shownFont) const;
     QSizeF LineSize() const;
     bool DrawLine(QPainter& painter, const QPointF& topLeft) const;
 

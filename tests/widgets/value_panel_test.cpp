@@ -24,6 +24,13 @@ void GivePanelLook(QLabel& label) {
     label.setAutoFillBackground(true);
 }
 
+void GiveColours(QLabel& label, const QColor& face, const QColor& textColour) {
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::Window, face);
+    palette.setColor(QPalette::WindowText, textColour);
+    label.setPalette(palette);
+}
+
 QImage Shot(QWidget& widget) {
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -59,10 +66,7 @@ TEST(ValuePanel, ShowsWhatAPlainLabelShows) {
         GivePanelLook(label);
         for (QLabel* shown : {static_cast<QLabel*>(&panel), &label}) {
             shown->setFont(FormFont());
-            QPalette palette = shown->palette();
-            palette.setColor(QPalette::Window, c.face);
-            palette.setColor(QPalette::WindowText, c.textColour);
-            shown->setPalette(palette);
+            GiveColours(*shown, c.face, c.textColour);
             shown->resize(c.size);
             shown->setText(c.text);
         }
@@ -144,10 +148,7 @@ TEST(ValuePanel, ANewTextLeavesNothingOfTheOldOnScreen) {
         {"4.1085", white, black},
     };
     const auto show = [](QLabel* shown, const Step& step) {
-        QPalette palette = shown->palette();
-        palette.setColor(QPalette::Window, step.face);
-        palette.setColor(QPalette::WindowText, step.textColour);
-        shown->setPalette(palette);
+        GiveColours(*shown, step.face, step.textColour);
         shown->setText(step.text);
     };
     for (QLabel* shown : {static_cast<QLabel*>(panel), label}) {
