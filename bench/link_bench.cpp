@@ -45,16 +45,18 @@ constexpr double kBitsPerByte = 10;                     // start bit, 8 data bit
 struct LineCase {
     const char* name;
     BaudRate rate;
-    bool paced;           // the simulator sends each reply byte when the line would have carried it
-    int perRound;         // transactions of one master in a round
-    int rounds;           // rounds of each master, taken in turns
+    bool paced;    // the simulator sends each reply byte when the line would have carried it
+    int perRound;  // transactions of one master in a round
+    int rounds;    // rounds of each master, taken in turns
 };
 
 // Unpaced, the rate only has to match: the simulator answers at whatever speed the pty goes.
+// Short rounds and many of them: a burst of other work on the machine then spoils a few rounds,
+// which the median leaves out, rather than one master's whole share.
 constexpr std::array<LineCase, 3> kCases = {{
-    {"unpaced", BaudRate::br115200, false, 200, 9},
-    {"paced_115200", BaudRate::br115200, true, 40, 9},
-    {"paced_9600", BaudRate::br9600, true, 4, 7},
+    {"unpaced", BaudRate::br115200, false, 25, 61},
+    {"paced_115200", BaudRate::br115200, true, 10, 25},
+    {"paced_9600", BaudRate::br9600, true, 2, 9},
 }};
 
 SimProcess StartSimulator(const LineCase& line) {
