@@ -22,6 +22,8 @@ over the rounds:
   floor_ms/upd    label_floor's CPU per update
   window/floor    the tool's window thread per poll over the floor's per update (same round)
   VmHWM_MiB       the tool's peak resident memory (/proc/<pid>/status)
+  first_ms        the tool's launch to its first request; 500 ms of it are the first poll tick's
+                  designed delay after the window is created
 
 Then --report at each rate, once per round: the launch of a copy with --report to its exit
 (report_ms), the span from its first request to the end of its last reply on the line (span_ms,
@@ -143,6 +145,7 @@ class Measured:
         if not wait_for(simulator.requests, 10):
             raise RuntimeError(f"no request from {what}")
         first = simulator.requests()[0]
+        self.first_s = first
         time.sleep(max(0.0, first + SETTLE_S - time.monotonic()))
         start = thread_cpu_ms(process.pid)
         self.start_s = time.monotonic()
@@ -172,10 +175,13 @@ OFFSCREEN = dict(os.environ, QT_QPA_PLATFORM="offscreen")
 def run_tool(tool, sim, baud, seconds, folder):
     with Simulator(sim, baud, folder, "tool-unit") as simulator:
         exe = copy_tool(tool, folder, baud, simulator.link)
+        launched = time.monotonic()
         app = subprocess.Popen([exe], env=OFFSCREEN, cwd=folder, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
         try:
-            return Measured(app, simulator, seconds, f"the tool at {baud} baud")
+            measured = Measured(app, simulator, seconds, f"the tool at {baud} baud")
+            measured.first_ms = (measured.first_s - launched) * 1000
+            return measured
         finally:
             stop(app)
 
@@ -240,6 +246,7 @@ def run_round(args, baud):
         "floor_ms/upd": floor_ms,
         "window/floor": per_poll["window"] / floor_ms,
         "VmHWM_MiB": tool.peak_kib / 1024,
+        "first_ms": tool.first_ms,
         "report_ms": report["report_ms"],
         "span_ms": report["span_ms"],
         "line_ms": report["line_ms"],
@@ -260,7 +267,7 @@ def main():
         print("load average at start:", " ".join(load.read().split()[:3]))
     columns = ["baud", "polls/s", "period_ms", "cpu_ms/poll", "window_ms", "link_ms",
                "mbpoll_ms/poll", "tool/mbpoll", "floor_ms/upd", "window/floor", "VmHWM_MiB",
-               "report_ms", "span_ms", "line_ms", "span/line"]
+               "first_ms", "report_ms", "span_ms", "line_ms", "span/line"]
     print(" ".join(f"{c:>14}" for c in columns))
     for baud in args.baud or [115200, 9600]:
         rounds = [run_round(args, baud) for _ in range(args.rounds)]
