@@ -50,8 +50,8 @@ QLabel* MakePanel(QWidget* parent, const QRect& box, const QFont& font) {
 // frequencies, four pulse counts and six analog inputs, as a poll of the simulator leaves them.
 QString TextOf(int panel, int n) {
     if (panel < 3) return QString::number(8414 + 91 * n + panel);
-    if (panel < 7) return QString::number(1240.40 + (n * 7 + panel) % 100 / 100.0, 'f', 2)
-                              .rightJustified(10);
+    if (panel < 7)
+        return QString::number(1240.40 + (n * 7 + panel) % 100 / 100.0, 'f', 2).rightJustified(10);
     if (panel < 11) return QString::number(n * 12 + panel * 1000);
     return QString::number(4.0 + ((n * 13 + panel * 7) % 1600) / 100.0, 'f', 4);
 }
@@ -64,9 +64,12 @@ int main(int argc, char** argv) {
     int updates = 200;
     int settle = 20;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--period-ms") == 0) periodMs = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--updates") == 0) updates = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--settle") == 0) settle = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--period-ms") == 0)
+            periodMs = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--updates") == 0)
+            updates = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--settle") == 0)
+            settle = std::atoi(argv[i + 1]);
     }
 
     QFont font;
@@ -76,8 +79,8 @@ int main(int argc, char** argv) {
     window.resize(680, 560);
     std::vector<QLabel*> panels;
     for (int i = 0; i < kPanels; ++i)
-        panels.push_back(MakePanel(&window, QRect(10 + (i % 4) * 130, 10 + (i / 4) * 30, 121, 24),
-                                   font));
+        panels.push_back(
+            MakePanel(&window, QRect(10 + (i % 4) * 130, 10 + (i / 4) * 30, 121, 24), font));
     for (int i = kChanging; i < kPanels; ++i) panels[i]->setText(QStringLiteral("OFF-LO"));
     window.show();
 

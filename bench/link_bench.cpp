@@ -103,8 +103,8 @@ class Libmodbus {
 public:
     explicit Libmodbus(const LineCase& line)
         : sim_(StartSimulator(line)),
-          ctx_(modbus_new_rtu(sim_.DevicePath().c_str(),
-                              static_cast<int>(BaudRateValue(line.rate)), 'N', 8, 1),
+          ctx_(modbus_new_rtu(sim_.DevicePath().c_str(), static_cast<int>(BaudRateValue(line.rate)),
+                              'N', 8, 1),
                [](modbus_t* ctx) {
                    modbus_close(ctx);
                    modbus_free(ctx);
@@ -114,8 +114,8 @@ public:
             throw std::runtime_error(std::string("libmodbus: ") + modbus_strerror(errno));
     }
     bool Read() {
-        return modbus_read_registers(ctx_.get(), reg::kLiveBlock, kLiveCount,
-                                     registers_.data()) == kLiveCount;
+        return modbus_read_registers(ctx_.get(), reg::kLiveBlock, kLiveCount, registers_.data()) ==
+               kLiveCount;
     }
 
 private:
@@ -137,8 +137,7 @@ PerTransaction MeasureRound(const ReadLiveBlock& read, int transactions, const c
     }
     const double cpuMs = ThreadCpuMs() - cpuStart;
     const double timeMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return {timeMs / transactions, cpuMs / transactions};
 }
 
@@ -173,9 +172,8 @@ void RunCase(const LineCase& line) {
     std::printf("%-13s %-9s %10.4f %10.4f\n", line.name, "Libmodbus", Median(refTime),
                 Median(refCpu));
     std::printf("%-13s %-9s %10.3f %10.3f   (%d rounds of %d; wire_ms %.2f, reply_ms %.2f)\n",
-                line.name, "ratio", Median(timeRatio), Median(cpuRatio), line.rounds,
-                line.perRound, (kRequestBytes + kReplyBytes) * msPerByte,
-                kReplyBytes * msPerByte);
+                line.name, "ratio", Median(timeRatio), Median(cpuRatio), line.rounds, line.perRound,
+                (kRequestBytes + kReplyBytes) * msPerByte, kReplyBytes * msPerByte);
     std::fflush(stdout);
 }
 

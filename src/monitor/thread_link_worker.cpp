@@ -14,7 +14,10 @@ ThreadLinkWorker::ThreadLinkWorker(QObject* windowContext,
     thread_.start();
 }
 
-ThreadLinkWorker::~ThreadLinkWorker() { Finish(); }
+ThreadLinkWorker::~ThreadLinkWorker() {
+    Finish();
+}
+
 void ThreadLinkWorker::Finish() {
     if (workerContext_ == nullptr) return;
     if (release_) {

@@ -30,6 +30,6 @@ public:
 private:
     std::function<void()> release_;
     QThread thread_;
-    QObject* workerContext_;          // lives on thread_
+    QObject* workerContext_;           // lives on thread_
     QPointer<QObject> windowContext_;  // lives on the window's thread
 };

@@ -8,8 +8,8 @@
 
 #include "modbus/link.h"
 #include "simulated_port.h"
-#include "support/fake_clock.h"
 #include "support/counting_port.h"
+#include "support/fake_clock.h"
 #include "support/poll_rig.h"
 
 namespace {

@@ -115,8 +115,8 @@ TEST(RestoreMessageTest, NamesEachSettingWithBothValuesAndWhatWasLeftAlone) {
 }
 
 TEST(RestoreMessageTest, SaysSoWhenThereIsNothingToApply) {
-    const std::string text =
-        RestoreMessage(PlanRestore(EverySetting(), EverySetting(), 10008, kNothingLocked), "unit X");
+    const std::string text = RestoreMessage(
+        PlanRestore(EverySetting(), EverySetting(), 10008, kNothingLocked), "unit X");
     EXPECT_NE(text.find("nothing to apply"), std::string::npos) << text;
 }
 

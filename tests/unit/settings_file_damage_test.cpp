@@ -20,7 +20,9 @@ std::string RandomBytes(size_t size, uint32_t seed) {
     return bytes;
 }
 
-void ExpectDefaults(const StartupSettings& read) { EXPECT_EQ(read, StartupSettings{}); }
+void ExpectDefaults(const StartupSettings& read) {
+    EXPECT_EQ(read, StartupSettings{});
+}
 
 class DamagedSettingsTest : public ::testing::Test {
 protected:
