@@ -1,27 +1,36 @@
 #!/usr/bin/python3
-"""The whole tool as a technician runs it, polling vantrel-sim over a pseudo-terminal.
+"""The whole tool as a technician runs it, polling vantrel-sim over a pseudo-terminal, beside
+mbpoll polling the same line and the plain-Qt floor of its window thread (label_floor).
 
-For each line rate the tool is copied into a folder of its own with a vantrel-tool.ini that names
-the simulator's device link, the rate and INTERVAL=75, and started under QT_QPA_PLATFORM=offscreen.
-The simulator paces its reply bytes at the rate and logs each request it reads, with its time on
-the monotonic clock (--log-requests). Reported, for a window of polling after a short settling:
+The tool is copied into a folder of its own under a name of its own (vantrel-tool-bench-<pid>),
+so that it runs beside any other copy of vantrel-tool on the machine (one copy runs per name),
+with a <name>.ini that names the simulator's device link, the rate and INTERVAL=75, and started
+under QT_QPA_PLATFORM=offscreen. The simulator paces its reply bytes at the rate and logs each
+request it reads, with its time on the monotonic clock (--log-requests).
 
-  polls/s      requests the simulator read per second
-  limit/s      what the poll period allows: PollInterval + the live block's wire time
-               (request and reply bytes x 10 bits / baud); the tool restarts its timer once the
-               reply is in. The simulated unit (type 10008) has the extended configuration, so
-               the tool reads the live block's 86 registers: an 8-byte request, a 177-byte reply
-  period_ms    mean time between requests, and its 95th percentile
-  pty_ms       the period's own limit over a pseudo-terminal, which carries the request at once
-               and only the reply at the line rate: PollInterval + the reply's line time
-  cpu_s/min    the tool's CPU time (user + system, /proc/<pid>/stat) scaled to a minute of polling
-  cpu_%        the same as a share of one core; window_% and link_% split it between the window's
-               thread and the link's thread (/proc/<pid>/task/<tid>/stat)
-  VmHWM        the tool's peak resident memory (/proc/<pid>/status)
-  first_ms     launch to the first request on the wire; the first poll tick comes 500 ms after the
-               window is created by design, so startup_ms = first_ms - 500 is the tool's own start
+For each rate and round, one after the other on the same machine: the tool, mbpoll reading the
+same live block from a simulator of its own with a poll delay of 75 ms, then label_floor doing
+the window's label updates at the tool's own period as many times as the tool polled. CPU times
+come from /proc/<pid>/task/<tid>/schedstat (nanoseconds run). Reported per rate, as the median
+over the rounds:
 
-Usage: tool_bench.py TOOL SIM [--seconds N] [--baud RATE ...]
+  polls/s         requests the simulator read per second
+  period_ms       mean time between the tool's requests
+  cpu_ms/poll     the whole tool's CPU per poll; window and link: its window's and link's threads
+  mbpoll_ms/poll  mbpoll's CPU per poll
+  tool/mbpoll     the whole tool's CPU per poll over mbpoll's (in the same round)
+  floor_ms/upd    label_floor's CPU per update
+  window/floor    the tool's window thread per poll over the floor's per update (same round)
+  VmHWM_MiB       the tool's peak resident memory (/proc/<pid>/status)
+  first_ms        the tool's launch to its first request; 500 ms of it are the first poll tick's
+                  designed delay after the window is created
+
+Then --report at each rate, once per round: the launch of a copy with --report to its exit
+(report_ms), the span from its first request to the end of its last reply on the line (span_ms,
+from the simulator's log and the replies' line time), and the line time of its five requests and
+replies (line_ms); span/line is the figure to hold.
+
+Usage: tool_bench.py TOOL SIM FLOOR [--seconds N] [--rounds N] [--baud RATE ...]
 """
 
 import argparse
@@ -30,32 +39,45 @@ import shutil
 import signal
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
 POLL_INTERVAL_MS = 75
-FIRST_TICK_MS = 500
+LIVE_COUNT = 86  # the live block as far as the pressure correction, on a unit of type 10008
 REQUEST_BYTES = 8
-LIVE_REPLY_BYTES = 3 + 2 * 86 + 2
 BITS_PER_BYTE = 10
 SETTLE_S = 2.0
+LIVE_BLOCK = 1100
+SIM_ADDRESS = 7
+# What --report reads from a unit of type 10008, in order: the info block, the live block, the
+# forward/reverse time-out, the debounce (two registers each) and the pressure range.
+REPORT_READ_COUNTS = [18, LIVE_COUNT, 2, 2, 36]
 
 
-def cpu_seconds(stat_path):
-    with open(stat_path) as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    # utime and stime are fields 14 and 15 of the line; the split starts at field 3.
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+def reply_bytes(count):
+    return 3 + 2 * count + 2
 
 
-def thread_cpu_seconds(pid):
-    """CPU seconds of the window's thread (the process's first) and of the link's thread."""
-    times = {"window": cpu_seconds(f"/proc/{pid}/task/{pid}/stat"), "link": 0.0}
+def line_ms(byte_count, baud):
+    return byte_count * BITS_PER_BYTE * 1000 / baud
+
+
+def run_ns(pid, tid):
+    with open(f"/proc/{pid}/task/{tid}/schedstat") as stat:
+        return int(stat.read().split()[0])
+
+
+def thread_cpu_ms(pid):
+    """CPU ms of the whole process (its live threads), its first thread and its link thread."""
+    times = {"all": 0.0, "window": 0.0, "link": 0.0}
     for tid in os.listdir(f"/proc/{pid}/task"):
+        ms = run_ns(pid, tid) / 1e6
+        times["all"] += ms
+        if tid == str(pid):
+            times["window"] += ms
         with open(f"/proc/{pid}/task/{tid}/comm") as comm:
             if comm.read().strip() == "link":
-                times["link"] += cpu_seconds(f"/proc/{pid}/task/{tid}/stat")
+                times["link"] += ms
     return times
 
 
@@ -77,18 +99,6 @@ def request_times(log_path):
     return times
 
 
-def other_tools_running():
-    """Another vantrel-tool would make ours show "already running" and never poll."""
-    count = 0
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/comm") as comm:
-                count += comm.read().strip() == "vantrel-tool"
-        except OSError:
-            pass
-    return count
-
-
 def wait_for(condition, timeout_s):
     deadline = time.monotonic() + timeout_s
     while time.monotonic() < deadline:
@@ -107,62 +117,140 @@ def stop(process):
         process.wait()
 
 
-def run_case(tool, sim, baud, seconds):
+class Simulator:
+    """vantrel-sim pacing its replies at `baud`, behind the link `link`, logging requests."""
+
+    def __init__(self, sim, baud, folder, name):
+        self.link = os.path.join(folder, name)
+        self.log = os.path.join(folder, name + ".log")
+        self.process = subprocess.Popen(
+            [sim, "--address", str(SIM_ADDRESS), "--baud", str(baud), "--pace", "--link",
+             self.link, "--log-requests", self.log], stdout=subprocess.PIPE, text=True)
+        self.process.stdout.readline()  # the device path: the link and the log are there
+
+    def requests(self):
+        return request_times(self.log)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        stop(self.process)
+
+
+class Measured:
+    """CPU of a running process over a window that starts two seconds after its first request."""
+
+    def __init__(self, process, simulator, seconds, what):
+        if not wait_for(simulator.requests, 10):
+            raise RuntimeError(f"no request from {what}")
+        first = simulator.requests()[0]
+        self.first_s = first
+        time.sleep(max(0.0, first + SETTLE_S - time.monotonic()))
+        start = thread_cpu_ms(process.pid)
+        self.start_s = time.monotonic()
+        time.sleep(seconds)
+        end = thread_cpu_ms(process.pid)
+        self.end_s = time.monotonic()
+        self.cpu_ms = {k: end[k] - start[k] for k in end}
+        self.peak_kib = status_kib(process.pid, "VmHWM")
+        in_window = [t for t in simulator.requests() if self.start_s <= t < self.end_s]
+        self.polls = len(in_window)
+        self.period_ms = (in_window[-1] - in_window[0]) * 1000 / (len(in_window) - 1)
+        self.seconds = self.end_s - self.start_s
+
+
+def copy_tool(tool, folder, baud, link):
+    name = f"vantrel-tool-bench-{os.getpid()}"
+    exe = os.path.join(folder, name)
+    shutil.copy2(tool, exe)
+    with open(os.path.join(folder, name + ".ini"), "w") as ini:
+        ini.write(f"[COMMS]\nRTUPORT={link}\nRTUBAUD={baud}\nINTERVAL={POLL_INTERVAL_MS}\n")
+    return exe
+
+
+OFFSCREEN = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+
+
+def run_tool(tool, sim, baud, seconds, folder):
+    with Simulator(sim, baud, folder, "tool-unit") as simulator:
+        exe = copy_tool(tool, folder, baud, simulator.link)
+        launched = time.monotonic()
+        app = subprocess.Popen([exe], env=OFFSCREEN, cwd=folder, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        try:
+            measured = Measured(app, simulator, seconds, f"the tool at {baud} baud")
+            measured.first_ms = (measured.first_s - launched) * 1000
+            return measured
+        finally:
+            stop(app)
+
+
+def run_mbpoll(sim, baud, seconds, folder):
+    with Simulator(sim, baud, folder, "mbpoll-unit") as simulator:
+        master = subprocess.Popen(
+            ["mbpoll", "-m", "rtu", "-a", str(SIM_ADDRESS), "-b", str(baud), "-P", "none",
+             "-t", "4", "-0", "-r", str(LIVE_BLOCK), "-c", str(LIVE_COUNT),
+             "-l", str(POLL_INTERVAL_MS), simulator.link],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            return Measured(master, simulator, seconds, f"mbpoll at {baud} baud")
+        finally:
+            stop(master)
+
+
+def run_floor(floor, period_ms, updates):
+    out = subprocess.run([floor, "--period-ms", str(round(period_ms)), "--updates", str(updates)],
+                         env=OFFSCREEN, capture_output=True, text=True, check=True).stdout
+    return float(out.split()[3])
+
+
+def run_report(tool, sim, baud, folder):
+    with Simulator(sim, baud, folder, "report-unit") as simulator:
+        exe = copy_tool(tool, folder, baud, simulator.link)
+        launched = time.monotonic()
+        subprocess.run([exe, "--report", os.path.join(folder, "report")], env=OFFSCREEN,
+                       cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=True)
+        ended = time.monotonic()
+        requests = simulator.requests()
+    if len(requests) != len(REPORT_READ_COUNTS):
+        raise RuntimeError(f"--report sent {len(requests)} requests")
+    line = sum(line_ms(REQUEST_BYTES + reply_bytes(c), baud) for c in REPORT_READ_COUNTS)
+    # The first request is logged once it has arrived, the last reply ends its line time later.
+    span = (requests[-1] - requests[0]) * 1000 + line_ms(REQUEST_BYTES, baud) + \
+        line_ms(reply_bytes(REPORT_READ_COUNTS[-1]), baud)
+    return {"report_ms": (ended - launched) * 1000, "span_ms": span, "line_ms": line}
+
+
+def run_round(args, baud):
     folder = tempfile.mkdtemp(prefix="vantrel-tool-bench-")
     try:
-        link = os.path.join(folder, "unit")
-        log_path = os.path.join(folder, "requests.log")
-        shutil.copy2(tool, os.path.join(folder, "vantrel-tool"))
-        with open(os.path.join(folder, "vantrel-tool.ini"), "w") as ini:
-            ini.write(f"[COMMS]\nRTUPORT={link}\nRTUBAUD={baud}\nINTERVAL={POLL_INTERVAL_MS}\n")
-        simulator = subprocess.Popen(
-            [sim, "--baud", str(baud), "--pace", "--link", link, "--log-requests", log_path],
-            stdout=subprocess.PIPE, text=True)
-        try:
-            simulator.stdout.readline()  # the device path: the link and the log are there
-            env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-            launched = time.monotonic()
-            app = subprocess.Popen([os.path.join(folder, "vantrel-tool")], env=env, cwd=folder,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                if not wait_for(lambda: request_times(log_path), 10):
-                    raise RuntimeError(f"no request from the tool at {baud} baud")
-                first = request_times(log_path)[0]
-                time.sleep(max(0.0, first + SETTLE_S - time.monotonic()))
-                cpu_start, threads_start = cpu_seconds(f"/proc/{app.pid}/stat"), \
-                    thread_cpu_seconds(app.pid)
-                window_start = time.monotonic()
-                time.sleep(seconds)
-                cpu_end, threads_end = cpu_seconds(f"/proc/{app.pid}/stat"), \
-                    thread_cpu_seconds(app.pid)
-                window_end = time.monotonic()
-                peak_kib = status_kib(app.pid, "VmHWM")
-            finally:
-                stop(app)
-        finally:
-            stop(simulator)
-        in_window = [t for t in request_times(log_path) if window_start <= t < window_end]
+        tool = run_tool(args.tool, args.sim, baud, args.seconds, folder)
+        mbpoll = run_mbpoll(args.sim, baud, args.seconds, folder)
+        floor_ms = run_floor(args.floor, tool.period_ms, tool.polls)
+        report = run_report(args.tool, args.sim, baud, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-
-    window = window_end - window_start
-    periods = [(b - a) * 1000 for a, b in zip(in_window, in_window[1:])]
-    wire_ms = (REQUEST_BYTES + LIVE_REPLY_BYTES) * BITS_PER_BYTE * 1000 / baud
+    per_poll = {k: v / tool.polls for k, v in tool.cpu_ms.items()}
+    mbpoll_ms = mbpoll.cpu_ms["all"] / mbpoll.polls
     return {
         "baud": baud,
-        "polls/s": len(in_window) / window,
-        "limit/s": 1000 / (POLL_INTERVAL_MS + wire_ms),
-        "period_ms": statistics.mean(periods) if periods else float("nan"),
-        "p95_ms": statistics.quantiles(periods, n=20)[-1] if len(periods) > 1 else float("nan"),
-        "limit_ms": POLL_INTERVAL_MS + wire_ms,
-        "pty_ms": POLL_INTERVAL_MS + LIVE_REPLY_BYTES * BITS_PER_BYTE * 1000 / baud,
-        "cpu_s/min": (cpu_end - cpu_start) * 60 / window,
-        "cpu_%": (cpu_end - cpu_start) * 100 / window,
-        "window_%": (threads_end["window"] - threads_start["window"]) * 100 / window,
-        "link_%": (threads_end["link"] - threads_start["link"]) * 100 / window,
-        "VmHWM_MiB": peak_kib / 1024,
-        "first_ms": (first - launched) * 1000,
-        "startup_ms": (first - launched) * 1000 - FIRST_TICK_MS,
+        "polls/s": tool.polls / tool.seconds,
+        "period_ms": tool.period_ms,
+        "cpu_ms/poll": per_poll["all"],
+        "window_ms": per_poll["window"],
+        "link_ms": per_poll["link"],
+        "mbpoll_ms/poll": mbpoll_ms,
+        "tool/mbpoll": per_poll["all"] / mbpoll_ms,
+        "floor_ms/upd": floor_ms,
+        "window/floor": per_poll["window"] / floor_ms,
+        "VmHWM_MiB": tool.peak_kib / 1024,
+        "first_ms": tool.first_ms,
+        "report_ms": report["report_ms"],
+        "span_ms": report["span_ms"],
+        "line_ms": report["line_ms"],
+        "span/line": report["span_ms"] / report["line_ms"],
     }
 
 
@@ -170,18 +258,27 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("tool")
     parser.add_argument("sim")
+    parser.add_argument("floor")
     parser.add_argument("--seconds", type=float, default=20)
+    parser.add_argument("--rounds", type=int, default=2)
     parser.add_argument("--baud", type=int, action="append")
     args = parser.parse_args()
-    if other_tools_running():
-        sys.exit("tool_bench: another vantrel-tool is running; it would keep ours from polling")
-    columns = ["baud", "polls/s", "limit/s", "period_ms", "p95_ms", "limit_ms", "pty_ms", "cpu_s/min",
-               "cpu_%", "window_%", "link_%", "VmHWM_MiB", "first_ms", "startup_ms"]
-    print(" ".join(f"{c:>10}" for c in columns))
+    with open("/proc/loadavg") as load:
+        print("load average at start:", " ".join(load.read().split()[:3]))
+    columns = ["baud", "polls/s", "period_ms", "cpu_ms/poll", "window_ms", "link_ms",
+               "mbpoll_ms/poll", "tool/mbpoll", "floor_ms/upd", "window/floor", "VmHWM_MiB",
+               "first_ms", "report_ms", "span_ms", "line_ms", "span/line"]
+    print(" ".join(f"{c:>14}" for c in columns))
     for baud in args.baud or [115200, 9600]:
-        row = run_case(args.tool, args.sim, baud, args.seconds)
-        print(" ".join(f"{row[c]:>10.0f}" if c == "baud" else f"{row[c]:>10.2f}" for c in columns),
-              flush=True)
+        rounds = [run_round(args, baud) for _ in range(args.rounds)]
+        for row in rounds:
+            print(" ".join(f"{row[c]:>14.0f}" if c == "baud" else f"{row[c]:>14.3f}"
+                           for c in columns), flush=True)
+        median = {c: statistics.median(r[c] for r in rounds) for c in columns}
+        print(" ".join(f"{'median':>14}" if c == "baud" else f"{median[c]:>14.3f}"
+                       for c in columns), flush=True)
+    with open("/proc/loadavg") as load:
+        print("load average at end:", " ".join(load.read().split()[:3]))
 
 
 if __name__ == "__main__":

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Builds the benchmarks as a release build in build-bench/ and runs them: link_bench (one poll of
-# the link, beside libmodbus), then tool_bench.py (the whole tool polling the simulator). Each
-# starts vantrel-sim itself. Arguments go to link_bench, for example
-# --benchmark_filter=paced_9600 or --benchmark_repetitions=3; TOOL_BENCH_ARGS goes to
-# tool_bench.py, for example TOOL_BENCH_ARGS="--seconds 60 --baud 9600".
+# Builds the benchmarks as a release build in build-bench/ and runs them: link_bench (the link
+# beside libmodbus, reading the live block in turns), then tool_bench.py (the whole tool polling
+# the simulator, beside mbpoll and the plain-Qt floor label_floor, and --report). Each starts
+# vantrel-sim itself; the tool runs as a copy under a name of its own, so it runs beside any
+# other vantrel-tool. Arguments go to link_bench, for example --case paced_9600 or --rounds 5;
+# TOOL_BENCH_ARGS goes to tool_bench.py, for example TOOL_BENCH_ARGS="--seconds 60 --baud 9600".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVANTREL_BENCH=ON -DVANTREL_TESTS=OFF \
   >/dev/null
-cmake --build build-bench -j"$(nproc)" --target link_bench vantrel-sim vantrel-tool
+cmake --build build-bench -j"$(nproc)" --target link_bench label_floor vantrel-sim vantrel-tool
 build-bench/link_bench "$@"
 # shellcheck disable=SC2086  # the extra arguments are meant to split
 /usr/bin/python3 bench/tool_bench.py build-bench/vantrel-tool build-bench/vantrel-sim \
-  ${TOOL_BENCH_ARGS:-}
+  build-bench/label_floor ${TOOL_BENCH_ARGS:-}

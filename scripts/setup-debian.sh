@@ -8,9 +8,11 @@ packages=(
   # build
   cmake g++ pkg-config
   qt6-base-dev qt6-serialport-dev libsimpleini-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev
   # the independent Modbus peers of the end-to-end tests and benchmarks
   socat python3-pymodbus python3-serial python3-serial-asyncio libmodbus-dev
+  # the reference master the tool benchmark measures the polling tool against
+  mbpoll
   # running the window without a desktop, and looking at it
   xvfb xauth xdotool imagemagick fonts-dejavu-core
   # the face the window's layout was measured with

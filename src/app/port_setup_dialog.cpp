@@ -138,10 +138,3 @@ std::optional<PortSetupChoice> AskPortSetup(const PortSetupChoice& current, QWid
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Choice();
 }
-
-bool ShowPortSetupDialog(SerialPort& port, QWidget* parent) {
-    const std::optional<PortSetupChoice> choice = AskPortSetup(CurrentPortSetup(port), parent);
-    if (!choice) return false;
-    ApplyPortSetup(port, *choice);
-    return true;
-}

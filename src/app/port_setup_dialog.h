@@ -7,14 +7,12 @@
 
 #include "ui/port_setup.h"
 
-class SerialPort;
-
 // The serial port's setup dialog: port, baud rate, data bits, stop bits,
 // parity and flow control, filled from the settings in force. The port list
 // is editable, since not every device is listed (pseudo-terminals, an adapter
 // known only by its /dev/serial/by-id name): a typed name or path is taken as
-// it stands. The dialog itself changes nothing; ShowPortSetupDialog applies
-// the choices after OK.
+// it stands. The dialog itself changes nothing; the choices are applied to the
+// port after OK (ApplyPortSetup).
 class PortSetupDialog : public QDialog {
     Q_OBJECT
 public:
@@ -44,8 +42,3 @@ QStringList OfferedPortNames(const QString& byIdFolder = kSerialByIdFolder);
 // nothing after Cancel.
 std::optional<PortSetupChoice> AskPortSetup(const PortSetupChoice& current,
                                             QWidget* parent = nullptr);
-
-// Shows the dialog for the port, modally. OK applies every choice to the port
-// (which may throw PortError, after the dialog has closed); Cancel changes
-// nothing. True after OK.
-bool ShowPortSetupDialog(SerialPort& port, QWidget* parent = nullptr);

@@ -22,6 +22,8 @@ struct StartupSettings {
     bool pcorRegEnabled = true;
     bool pcorMa4Enabled = true;
     bool pcorMa20Enabled = true;
+
+    friend bool operator==(const StartupSettings&, const StartupSettings&) = default;
 };
 
 StartupSettings ReadStartupSettings(const std::string& iniPath);

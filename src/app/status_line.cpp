@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <utility>
 
-#include "app/status_text.h"
 #include "ui/form_controls.h"
 
 namespace {
@@ -93,8 +92,10 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
 }
 
 QLabel* StatusLine::AddLabel(const char* name) {
-    auto* label = new StatusText(this);
+    auto* label = new QLabel(this);
     label->setObjectName(QString::fromLatin1(name));
+    // Words from the link and the commands, never markup.
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 

@@ -91,6 +91,8 @@ void UnitReportMenu::ReadUnit(UnitReport start, ReadDone done) {
     deps_.jobs.Run(
         [report, answered, failure, tempUnit](Transactor& link) {
             try {
+                // What a poll left on the line goes first.
+                link.DrainInput();
                 *answered = ReadUnitForReport(link, tempUnit, *report);
             } catch (...) {
                 *failure = std::current_exception();

@@ -26,6 +26,8 @@ struct LineSettings {
     StopBits stopBits = StopBits::One;
     Parity parity = Parity::None;
     FlowControl flowControl = FlowControl::None;
+
+    friend bool operator==(const LineSettings&, const LineSettings&) = default;
 };
 
 // The one serial port of the tool, as the link and the poll cycle use it.

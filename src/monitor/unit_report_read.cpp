@@ -81,7 +81,6 @@ std::optional<uint16_t> ReadSingle(Transactor& link, uint16_t reg, bool& answere
 bool ReadUnitForReport(Transactor& link, char16_t tempUnit, UnitReport& report) {
     bool answered = false;
     InformationDecoding information(tempUnit);
-    link.DrainInput();
 
     const TransactionResult info =
         link.Transact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount, 0);

@@ -4,7 +4,6 @@
 #include <QRegularExpressionValidator>
 
 #include "ui/panel_look.h"
-#include "ui/value_panel.h"
 
 namespace {
 
@@ -63,8 +62,15 @@ void UseButtonFaceBackground(QWidget* form) {
 }
 
 QLabel* MakeValuePanel(QWidget* parent, const QString& name, const QRect& box) {
-    auto* panel = new ValuePanel(parent);
+    auto* panel = new QLabel(parent);
     panel->setObjectName(name);
+    panel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    panel->setLineWidth(1);
+    panel->setMargin(1);
+    panel->setAlignment(Qt::AlignCenter);
+    // A value, never markup.
+    panel->setTextFormat(Qt::PlainText);
+    panel->setAutoFillBackground(true);
     UseValuePanelColours(panel, panel->palette());
     panel->setGeometry(box);
     // Its size never follows its text, so a new value does not ask the page

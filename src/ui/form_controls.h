@@ -41,8 +41,8 @@ QLabel* MakeRightAlignedLabel(QWidget* parent, const QString& text, int rightEdg
 QLabel* MakeBoxLabel(QWidget* parent, const QString& text, const QRect& box,
                      Qt::Alignment alignment);
 
-// The value panels (ValuePanel): flat, a single-line border with 1 pixel
-// inside it, the background painted by the panel in the system's
+// The value panels: plain-text labels, flat, a single-line border with 1 pixel
+// inside it, the background filled in the system's
 // highlighted-text colour (the base colour in a dark scheme), text centred,
 // empty at start, of a fixed size.
 QLabel* MakeValuePanel(QWidget* parent, const QString& name, const QRect& box);

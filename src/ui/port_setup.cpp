@@ -2,12 +2,6 @@
 
 #include "ui/settings_file.h"
 
-bool operator==(const PortSetupChoice& a, const PortSetupChoice& b) {
-    return a.port == b.port && a.baudRate == b.baudRate && a.line.dataBits == b.line.dataBits &&
-           a.line.stopBits == b.line.stopBits && a.line.parity == b.line.parity &&
-           a.line.flowControl == b.line.flowControl;
-}
-
 PortSetupChoice CurrentPortSetup(const SerialPort& port) {
     return {port.Port(), port.GetBaudRate(), port.GetLineSettings()};
 }

@@ -13,9 +13,9 @@ struct PortSetupChoice {
     std::string port;
     BaudRate baudRate = BaudRate::br9600;
     LineSettings line;
-};
 
-bool operator==(const PortSetupChoice& a, const PortSetupChoice& b);
+    friend bool operator==(const PortSetupChoice&, const PortSetupChoice&) = default;
+};
 
 // The port's settings in force, to fill the dialog with.
 PortSetupChoice CurrentPortSetup(const SerialPort& port);

@@ -8,8 +8,8 @@
 
 #include "modbus/link.h"
 #include "simulated_port.h"
+#include "support/counting_port.h"
 #include "support/fake_clock.h"
-#include "support/forwarding_port.h"
 #include "support/poll_rig.h"
 
 namespace {
@@ -39,41 +39,24 @@ public:
 // The simulated port with a count of calls, so a wait loop that spins
 // without sleeping ends as a hang instead of running for ever. It also says
 // whether a tick put a request on the line.
-class WatchedPort final : public ForwardingPort {
+class WatchedPort final : public CountingPort {
 public:
-    using ForwardingPort::ForwardingPort;
+    using CountingPort::CountingPort;
 
     void StartTick() {
-        calls_ = 0;
-        writes_ = 0;
+        StartCountAgain();
         hung_ = false;
     }
-    bool Wrote() const { return writes_ > 0; }
+    bool Wrote() const { return Writes() > 0; }
     bool Hung() const { return hung_; }
 
-    int InputCount() override {
-        Count();
-        return ForwardingPort::InputCount();
-    }
-    uint8_t ReadByte() override {
-        Count();
-        return ForwardingPort::ReadByte();
-    }
-    void Write(const uint8_t* data, int count) override {
-        ++writes_;
-        Count();
-        ForwardingPort::Write(data, count);
-    }
-
 private:
-    void Count() {
-        if (++calls_ <= kPortCallLimit) return;
+    void BeforeOperation(uint64_t operation) override {
+        if (operation < kPortCallLimit) return;
         hung_ = true;
         throw Hang("the link polls the port without end");
     }
 
-    uint64_t calls_ = 0;
-    uint64_t writes_ = 0;
     bool hung_ = false;
 };
 

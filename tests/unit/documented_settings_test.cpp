@@ -13,17 +13,7 @@ TEST(DocumentedSettings, EveryKeyAtItsDefault) {
     const StartupSettings documented = ReadStartupSettings(VANTREL_DEFAULTS_INI);
     TempFolder folder;
     const StartupSettings none = ReadStartupSettings(folder.PathOf("missing.ini"));
-    EXPECT_EQ(documented.rtuPort, none.rtuPort);
-    EXPECT_EQ(documented.rtuBaud, none.rtuBaud);
-    EXPECT_EQ(documented.pollInterval, none.pollInterval);
-    EXPECT_EQ(documented.writeUnlockCode, none.writeUnlockCode);
-    EXPECT_EQ(documented.tempUnit, none.tempUnit);
-    EXPECT_EQ(documented.outputCycleShown, none.outputCycleShown);
-    EXPECT_EQ(documented.pcorChanEnabled, none.pcorChanEnabled);
-    EXPECT_EQ(documented.pcorSlaveEnabled, none.pcorSlaveEnabled);
-    EXPECT_EQ(documented.pcorRegEnabled, none.pcorRegEnabled);
-    EXPECT_EQ(documented.pcorMa4Enabled, none.pcorMa4Enabled);
-    EXPECT_EQ(documented.pcorMa20Enabled, none.pcorMa20Enabled);
+    EXPECT_EQ(documented, none);
 
     // Present, not merely defaulted: each key stands in the file.
     const SettingsSnapshot file(VANTREL_DEFAULTS_INI);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
+#include <optional>
 #include <sstream>
 
 #include "app/command_line.h"
 #include "simulated_port.h"
 #include "support/fake_clock.h"
+#include "support/forwarding_port.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -48,6 +50,29 @@ TEST(ReportCommand, WritesBothFilesUnderTheDefaultName) {
     EXPECT_EQ(report.baud, 57600u);
     EXPECT_EQ(report.settings.debounceMs, 300);
     EXPECT_EQ(rig.FileOf(".txt"), ReportText(report));
+}
+
+// Nothing can be waiting on a port the command has just opened: the first
+// request goes out at once, without a wait for a quiet line.
+TEST(ReportCommand, AsksAtOnceOnThePortItHasJustOpened) {
+    class FirstWriteTimed final : public ForwardingPort {
+    public:
+        FirstWriteTimed(SerialPort& port, FakeClock& clock) : ForwardingPort(port), clock_(clock) {}
+        void Write(const uint8_t* data, int count) override {
+            if (!firstWriteAt) firstWriteAt = clock_.Now();
+            ForwardingPort::Write(data, count);
+        }
+        std::optional<uint32_t> firstWriteAt;
+
+    private:
+        FakeClock& clock_;
+    };
+    ReportRig rig;
+    FirstWriteTimed port(rig.port, rig.clock);
+    const uint32_t start = rig.clock.Now();
+    EXPECT_EQ(MakeReport(port, rig.clock, rig.setup, rig.out, rig.err), exit_code::kOk);
+    ASSERT_TRUE(port.firstWriteAt.has_value());
+    EXPECT_EQ(*port.firstWriteAt, start);
 }
 
 TEST(ReportCommand, NoUnitAnsweringWritesNothingAndSaysSo) {

@@ -7,23 +7,9 @@
 
 #include <bit>
 
-namespace {
+#include "support/every_setting.h"
 
-UnitSettings Everything() {
-    UnitSettings s;
-    s.digInInvertMask = 2;
-    s.digOutInvertMask = 1;
-    s.fwdRevTimeout = 1500;
-    s.slaveAddress = 1;
-    s.debounceMs = 120;
-    s.baud422Code = 6;
-    s.pcorSource = 4;
-    s.pcorSlave = 9;
-    s.pcorRegister = 100;
-    s.pressureAt4mA = 3.5f;
-    s.pressureAt20mA = 20.0f;
-    return s;
-}
+namespace {
 
 RestoreVerdict VerdictOf(const RestorePlan& plan, Setting setting) {
     for (const RestoreItem& item : plan.items)
@@ -54,8 +40,8 @@ class RestoreVerdictTest : public ::testing::TestWithParam<VerdictCase> {};
 
 TEST_P(RestoreVerdictTest, Judged) {
     const VerdictCase& c = GetParam();
-    UnitSettings report = Everything();
-    UnitSettings unit = Everything();
+    UnitSettings report = EverySetting();
+    UnitSettings unit = EverySetting();
     c.report(report);
     c.unit(unit);
     const RestorePlan plan = PlanRestore(report, unit, c.unitType, [&c](Setting s) {
@@ -99,10 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   false, Setting::PressureAt4mA, RestoreVerdict::Differs}));
 
 TEST(RestorePlanTest, ListsOnlyTheDifferingInTheOrderApplyWrites) {
-    UnitSettings unit = Everything();
+    UnitSettings unit = EverySetting();
     unit.baud422Code = 3;
     unit.digInInvertMask = 0;
-    const RestorePlan plan = PlanRestore(Everything(), unit, 10008, kNothingLocked);
+    const RestorePlan plan = PlanRestore(EverySetting(), unit, 10008, kNothingLocked);
     const std::vector<const RestoreItem*> toApply = plan.ToApply();
     ASSERT_EQ(toApply.size(), 2u);
     EXPECT_EQ(toApply[0]->setting, Setting::InputInversion);
@@ -112,10 +98,10 @@ TEST(RestorePlanTest, ListsOnlyTheDifferingInTheOrderApplyWrites) {
 }
 
 TEST(RestoreMessageTest, NamesEachSettingWithBothValuesAndWhatWasLeftAlone) {
-    UnitSettings report = Everything();
+    UnitSettings report = EverySetting();
     report.fwdRevTimeout = 1050;
     report.pcorRegister.reset();
-    UnitSettings unit = Everything();
+    UnitSettings unit = EverySetting();
     unit.fwdRevTimeout = 4200;
     const std::string text =
         RestoreMessage(PlanRestore(report, unit, 10008, kNothingLocked), "unit X");
@@ -129,8 +115,8 @@ TEST(RestoreMessageTest, NamesEachSettingWithBothValuesAndWhatWasLeftAlone) {
 }
 
 TEST(RestoreMessageTest, SaysSoWhenThereIsNothingToApply) {
-    const std::string text =
-        RestoreMessage(PlanRestore(Everything(), Everything(), 10008, kNothingLocked), "unit X");
+    const std::string text = RestoreMessage(
+        PlanRestore(EverySetting(), EverySetting(), 10008, kNothingLocked), "unit X");
     EXPECT_NE(text.find("nothing to apply"), std::string::npos) << text;
 }
 

@@ -21,14 +21,7 @@ std::string RandomBytes(size_t size, uint32_t seed) {
 }
 
 void ExpectDefaults(const StartupSettings& read) {
-    const StartupSettings defaults;
-    EXPECT_EQ(read.rtuPort, defaults.rtuPort);
-    EXPECT_EQ(read.rtuBaud, defaults.rtuBaud);
-    EXPECT_EQ(read.pollInterval, defaults.pollInterval);
-    EXPECT_EQ(read.writeUnlockCode, defaults.writeUnlockCode);
-    EXPECT_EQ(read.tempUnit, defaults.tempUnit);
-    EXPECT_EQ(read.outputCycleShown, defaults.outputCycleShown);
-    EXPECT_EQ(read.pcorRegEnabled, defaults.pcorRegEnabled);
+    EXPECT_EQ(read, StartupSettings{});
 }
 
 class DamagedSettingsTest : public ::testing::Test {

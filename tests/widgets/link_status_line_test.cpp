@@ -14,10 +14,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/status_text.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
-#include "ui/form_controls.h"
 
 namespace {
 
@@ -207,98 +205,6 @@ TEST_F(StatusLineTest, EveryTextChangeReachesTheScreenInItsPlace) {
                 status->rect().contains(QRect(label->mapTo(status, QPoint()), label->size())))
                 << step.name << ": " << name;
         }
-    }
-}
-
-// The labels of the status line lay a text out once for their size and their
-// paint; both must stay those of a plain label, or the line would be laid out
-// or drawn otherwise.
-TEST(StatusText, IsSizedAndPaintedAsAPlainLabelIs) {
-    const QString texts[] = {
-        "Polling",
-        "ttySIM0  57600",
-        "good 123456  no reply 7  damaged 0  exception 12",
-        "Port not found: /dev/ttyUSB0",
-        QString::fromUtf8("Logging to /tmp/Me\u00DFwerte \u00B0C.csv"),
-        "trailing spaces  ",
-        "a\ttab",
-        QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD 57600"),  // right to left
-        "",
-    };
-    const struct {
-        const char* name;
-        QSize extra;  // beyond the label's own size
-    } boxes[] = {{"its own size", {0, 0}},
-                 {"wider and taller", {37, 5}},
-                 {"taller by one", {0, 1}},
-                 {"too narrow", {-12, 0}}};
-    for (const bool bold : {false, true}) {
-        for (const QString& text : texts) {
-            StatusText measured;
-            QLabel plain;
-            for (QLabel* label : {static_cast<QLabel*>(&measured), &plain}) {
-                label->setFont(bold ? BoldFont(FormFont()) : FormFont());
-                label->setText(text);
-            }
-            const std::string name = text.toStdString() + (bold ? " (bold)" : "");
-            EXPECT_EQ(measured.sizeHint(), plain.sizeHint()) << name;
-            EXPECT_EQ(measured.minimumSizeHint(), plain.minimumSizeHint()) << name;
-            for (const auto& box : boxes) {
-                for (QLabel* label : {static_cast<QLabel*>(&measured), &plain})
-                    label->resize(plain.sizeHint() + box.extra);
-                EXPECT_EQ(measured.grab().toImage(), plain.grab().toImage())
-                    << name << ", " << box.name;
-            }
-        }
-    }
-
-    // Never given a text, given one and emptied, and laid out again in a new font.
-    StatusText measured;
-    QLabel plain;
-    EXPECT_EQ(measured.sizeHint(), plain.sizeHint()) << "never given a text";
-    for (QLabel* label : {static_cast<QLabel*>(&measured), &plain}) {
-        label->setFont(FormFont());
-        label->setText("last good 12:34:56");
-    }
-    ASSERT_EQ(measured.sizeHint(), plain.sizeHint());
-    for (QLabel* label : {static_cast<QLabel*>(&measured), &plain})
-        label->setFont(BoldFont(FormFont()));
-    for (QLabel* label : {static_cast<QLabel*>(&measured), &plain}) label->resize(plain.sizeHint());
-    EXPECT_EQ(measured.sizeHint(), plain.sizeHint()) << "a new font";
-    EXPECT_EQ(measured.grab().toImage(), plain.grab().toImage()) << "a new font";
-    for (QLabel* label : {static_cast<QLabel*>(&measured), &plain}) label->clear();
-    EXPECT_EQ(measured.sizeHint(), plain.sizeHint()) << "cleared";
-}
-
-// A label whose text changes with every poll, now to a text whose glyphs it
-// places and now to one it leaves to QTextLayout, is sized as a plain label
-// given the same texts and painted as a label given only the latest one.
-TEST(StatusText, FollowsEachNewTextAsAPlainLabelDoes) {
-    const QString texts[] = {
-        "good 46  no reply 0  damaged 0  exception 0",
-        "good 47  no reply 0  damaged 0  exception 0",
-        "good 1047  no reply 11  damaged 0  exception 0",
-        "a\ttab",
-        "good 9  no reply 0  damaged 1  exception 0",
-        QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD 57600"),
-        "last good 15:33:38",
-        "",
-        "Polling",
-    };
-    StatusText measured;
-    QLabel plain;
-    for (QLabel* label : {static_cast<QLabel*>(&measured), &plain}) label->setFont(FormFont());
-    for (const QString& text : texts) {
-        const std::string name = text.toStdString();
-        for (QLabel* label : {static_cast<QLabel*>(&measured), &plain}) label->setText(text);
-        EXPECT_EQ(measured.sizeHint(), plain.sizeHint()) << name;
-        EXPECT_EQ(measured.minimumSizeHint(), plain.minimumSizeHint()) << name;
-        QLabel fresh;
-        fresh.setFont(FormFont());
-        fresh.setText(text);
-        for (QLabel* label : {static_cast<QLabel*>(&measured), &fresh})
-            label->resize(plain.sizeHint());
-        EXPECT_EQ(measured.grab().toImage(), fresh.grab().toImage()) << name;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 #include "modbus/com_port.h"
 #include "support/fake_clock.h"
@@ -122,16 +123,17 @@ TEST(PortSetupDialog, OffersTheAdaptersListedByIdOnceEach) {
     EXPECT_EQ(OfferedPortNames(QString::fromStdString(byId.PathOf("none"))).count(link), 0);
 }
 
-class ShowPortSetupDialogTest : public ::testing::Test {
+class AskPortSetupTest : public ::testing::Test {
 protected:
-    ShowPortSetupDialogTest() { ApplyPortSetup(scripted, kInForce); }
+    AskPortSetupTest() { ApplyPortSetup(scripted, kInForce); }
 
     FakeClock clock;
     ScriptedPort scripted{clock};
     RecordingPort port{scripted};
 };
 
-TEST_F(ShowPortSetupDialogTest, OkAppliesEveryChoiceToThePort) {
+// What Comms > Setup does with the port: ask, then apply what OK gave.
+TEST_F(AskPortSetupTest, OkGivesEveryChoiceForThePort) {
     WhenDialogShows([](QWidget* dialog) {
         TypePort(dialog, "/dev/serial/by-id/usb-adapter-if00-port0");
         Pick(dialog, "CBbaud", "14400");
@@ -139,7 +141,9 @@ TEST_F(ShowPortSetupDialogTest, OkAppliesEveryChoiceToThePort) {
         Click(dialog, QDialogButtonBox::Ok);
     });
 
-    EXPECT_TRUE(ShowPortSetupDialog(port));
+    const std::optional<PortSetupChoice> choice = AskPortSetup(CurrentPortSetup(port));
+    ASSERT_TRUE(choice.has_value());
+    ApplyPortSetup(port, *choice);
 
     const PortSetupChoice expected{
         "/dev/serial/by-id/usb-adapter-if00-port0",
@@ -148,21 +152,21 @@ TEST_F(ShowPortSetupDialogTest, OkAppliesEveryChoiceToThePort) {
     EXPECT_EQ(CurrentPortSetup(scripted), expected);
 }
 
-TEST_F(ShowPortSetupDialogTest, CancelChangesNothing) {
+TEST_F(AskPortSetupTest, CancelGivesNothing) {
     WhenDialogShows([](QWidget* dialog) {
         TypePort(dialog, "/dev/ttyS9");
         Pick(dialog, "CBbaud", "2400");
         Click(dialog, QDialogButtonBox::Cancel);
     });
 
-    EXPECT_FALSE(ShowPortSetupDialog(port));
+    EXPECT_EQ(AskPortSetup(CurrentPortSetup(port)), std::nullopt);
 
     EXPECT_EQ(port.settingChanges, 0);
     EXPECT_EQ(CurrentPortSetup(scripted), kInForce);
 }
 
 // The port is open and the newly chosen one cannot be opened: the error
-// reaches Setup's caller after the dialog has closed, and nothing is stored.
+// reaches Setup's caller, the dialog long closed, and nothing is stored.
 TEST(PortSetupFlow, APortThatCannotTakeTheChoiceStoresNothing) {
     PtyPair pty;
     ComPort port;
@@ -175,7 +179,10 @@ TEST(PortSetupFlow, APortThatCannotTakeTheChoiceStoresNothing) {
         Click(dialog, QDialogButtonBox::Ok);
     });
 
-    EXPECT_THROW(RunPortSetup(port, settings, [](SerialPort& p) { ShowPortSetupDialog(p); }),
+    const std::optional<PortSetupChoice> choice = AskPortSetup(CurrentPortSetup(port));
+    ASSERT_TRUE(choice.has_value());
+
+    EXPECT_THROW(RunPortSetup(port, settings, [&](SerialPort& p) { ApplyPortSetup(p, *choice); }),
                  PortError);
 
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

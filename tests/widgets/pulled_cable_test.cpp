@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "monitor/register_map.h"
-#include "support/forwarding_port.h"
+#include "support/counting_port.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
 #include "ui/settings_file.h"
@@ -27,50 +27,34 @@ using Requests = std::vector<std::string>;
 
 // The simulated port with a cable that comes out after a given number of
 // operations of the link (bytes waiting asked, byte read, frame written).
-class CablePuller final : public ForwardingPort {
+class CablePuller final : public CountingPort {
 public:
     explicit CablePuller(std::unique_ptr<SimulatedPort> port)
-        : ForwardingPort(*port), sim_(std::move(port)) {}
+        : CountingPort(*port), sim_(std::move(port)) {}
 
     // Counts from now; the operation after `operations` finds the cable out.
     void PullAfter(int operations) {
         pullAt_ = operations;
-        operations_ = 0;
+        StartCountAgain();
     }
     void Plug() {
         sim_->PlugCable();
         pullAt_ = -1;
     }
     bool Pulled() const { return pulled_; }
-    int Operations() const { return operations_; }
     std::function<void()> onPull;
 
-    int InputCount() override {
-        Count();
-        return ForwardingPort::InputCount();
-    }
-    uint8_t ReadByte() override {
-        Count();
-        return ForwardingPort::ReadByte();
-    }
-    void Write(const uint8_t* data, int count) override {
-        Count();
-        ForwardingPort::Write(data, count);
-    }
-
 private:
-    void Count() {
-        if (pullAt_ >= 0 && operations_ == pullAt_ && !pulled_) {
+    void BeforeOperation(uint64_t operation) override {
+        if (pullAt_ >= 0 && operation == static_cast<uint64_t>(pullAt_) && !pulled_) {
             pulled_ = true;
             sim_->PullCable();
             if (onPull) onPull();
         }
-        ++operations_;
     }
 
     std::unique_ptr<SimulatedPort> sim_;
     int pullAt_ = -1;
-    int operations_ = 0;
     bool pulled_ = false;
 };
 
@@ -170,7 +154,7 @@ int OperationsOf(const std::function<void(PulledWindow&)>& action, const UnitCon
     PulledWindow w(unit);
     w.cable->PullAfter(-1);
     action(w);
-    return w.cable->Operations();
+    return static_cast<int>(w.cable->Operations());
 }
 
 // --- in the middle of poll transactions ----------------------------------------

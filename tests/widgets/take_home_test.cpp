@@ -16,6 +16,7 @@
 
 #include "monitor/register_map.h"
 #include "monitor/unit_report.h"
+#include "support/every_setting.h"
 #include "support/fake_file_dialogs.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
@@ -109,18 +110,7 @@ UnitReport ReportOfSimulatedUnit(uint16_t unitType) {
     report.serialNumber = "001234-56789A";
     report.firmwareVersion = 10105;
     report.configCrc = 0;
-    UnitSettings& s = report.settings;
-    s.digInInvertMask = 2;
-    s.digOutInvertMask = 0;
-    s.fwdRevTimeout = 1500;
-    s.slaveAddress = 1;
-    s.debounceMs = 120;
-    s.baud422Code = 6;
-    s.pcorSource = 4;
-    s.pcorSlave = 9;
-    s.pcorRegister = 100;
-    s.pressureAt4mA = 3.5f;
-    s.pressureAt20mA = 20.0f;
+    report.settings = EverySetting();
     return report;
 }
 

@@ -1,14 +1,13 @@
-// The value panel paints its face, box and text itself. What it shows must be,
-// pixel for pixel, what a QLabel with the panel's look shows, for the texts and
-// colours the information tab gives it.
-
-#include "ui/value_panel.h"
+// A value panel as MakeValuePanel makes it. What it shows must be, pixel for
+// pixel, what a QLabel with the panel's look shows, for the texts and colours
+// the information tab gives it.
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QScreen>
 #include <QTest>
+#include <memory>
 
 #include "ui/form_controls.h"
 #include "ui/panel_look.h"
@@ -29,6 +28,10 @@ void GiveColours(QLabel& label, const QColor& face, const QColor& textColour) {
     palette.setColor(QPalette::Window, face);
     palette.setColor(QPalette::WindowText, textColour);
     label.setPalette(palette);
+}
+
+std::unique_ptr<QLabel> MakePanel(const QSize& size) {
+    return std::unique_ptr<QLabel>(MakeValuePanel(nullptr, "Panel", QRect(QPoint(), size)));
 }
 
 QImage Shot(QWidget& widget) {
@@ -61,7 +64,8 @@ TEST(ValuePanel, ShowsWhatAPlainLabelShows) {
         {"a narrower panel", "10.0802", white, black, {120, 24}},
     };
     for (const PanelCase& c : cases) {
-        ValuePanel panel;
+        const std::unique_ptr<QLabel> owned = MakePanel(c.size);
+        QLabel& panel = *owned;
         QLabel label;
         GivePanelLook(label);
         for (QLabel* shown : {static_cast<QLabel*>(&panel), &label}) {
@@ -74,9 +78,9 @@ TEST(ValuePanel, ShowsWhatAPlainLabelShows) {
     }
 }
 
-// The panel places the glyphs of most texts itself: centred by their advance,
-// clipped where they overflow, at the panels' sizes and others.
-TEST(ValuePanel, ShowsPlacedTextsWhereAPlainLabelShowsThem) {
+// Texts centred by their advance, clipped where they overflow, at the panels'
+// sizes and others.
+TEST(ValuePanel, ShowsTextsWhereAPlainLabelShowsThem) {
     const QString texts[] = {
         "1246.69",
         "   1240.40",
@@ -91,9 +95,11 @@ TEST(ValuePanel, ShowsPlacedTextsWhereAPlainLabelShowsThem) {
     const QSize sizes[] = {{121, 24}, {120, 24}, {121, 23}, {121, 25}, {64, 19}, {75, 15}};
     for (const QString& text : texts) {
         for (const QSize& size : sizes) {
-            ValuePanel panel;
+            const std::unique_ptr<QLabel> owned = MakePanel(size);
+            QLabel& panel = *owned;
             QLabel label;
             GivePanelLook(label);
+            UseValuePanelColours(&label, label.palette());
             for (QLabel* shown : {static_cast<QLabel*>(&panel), &label}) {
                 shown->setFont(FormFont());
                 shown->resize(size);
@@ -122,10 +128,9 @@ QImage OnScreen(QWidget& window) {
 TEST(ValuePanel, ANewTextLeavesNothingOfTheOldOnScreen) {
     QWidget window;
     window.resize(150, 70);
-    auto* panel = new ValuePanel(&window);
+    QLabel* panel = MakeValuePanel(&window, "Panel", {5, 5, 121, 24});
     auto* label = new QLabel(&window);
     GivePanelLook(*label);
-    panel->setGeometry(5, 5, 121, 24);
     label->setGeometry(5, 40, 121, 24);
     const QColor white(255, 255, 255);
     const QColor black(0, 0, 0);
