@@ -80,7 +80,7 @@ LineStats::Rate LineStats::LastMinute(uint32_t nowTickMs) const {
 std::string LineStats::Text(uint32_t nowTickMs) const {
     const Rate rate = LastMinute(nowTickMs);
     return "requests " + std::to_string(requests_) + "  attempts " + std::to_string(attempts_) +
-           "  line errors " + (rate.attempts == 0 ? std::string("-") : PercentText(rate.Share())) +
+           "  errors " + (rate.attempts == 0 ? std::string("-") : PercentText(rate.Share())) +
            " last min";
 }
 

@@ -50,7 +50,7 @@ public:
     // nowTickMs, and how many of them were line errors.
     Rate LastMinute(uint32_t nowTickMs) const;
 
-    // "requests 120  attempts 126  line errors 4.8 % last min": short, for
+    // "requests 120  attempts 126  errors 4.8 % last min": short, for
     // the status line.
     std::string Text(uint32_t nowTickMs) const;
     // Every count per attempt and per request, and the last minute's rate.

@@ -75,7 +75,7 @@ public:
     std::string UnitText() const;
     // "last good 14:03:22"; "no good reply yet" before the first.
     std::string LastGoodText() const;
-    // "requests 120  attempts 126  line errors 4.8 % last min", the minute
+    // "requests 120  attempts 126  errors 4.8 % last min", the minute
     // up to nowTickMs.
     std::string CountersText(uint32_t nowTickMs) const { return stats_.Text(nowTickMs); }
     std::string CountersDetailText(uint32_t nowTickMs) const { return stats_.DetailText(nowTickMs); }

@@ -142,7 +142,7 @@ TEST(LineStats, ATransactionThatFailsTwiceThenSucceedsLeavesItsFailedAttempts) {
     const LineStats::Rate rate = stats.LastMinute(clock.Now());
     EXPECT_EQ(rate.attempts, 3u);
     EXPECT_EQ(rate.lineErrors, 2u);
-    EXPECT_EQ(stats.Text(clock.Now()), "requests 1  attempts 3  line errors 66.7 % last min");
+    EXPECT_EQ(stats.Text(clock.Now()), "requests 1  attempts 3  errors 66.7 % last min");
     EXPECT_EQ(stats.DetailText(clock.Now()),
               "Per attempt: good 1  no reply 2  damaged reply 0  exception 0\n"
               "Per request: good 1  no reply 0  damaged reply 0  exception 0\n"
@@ -186,11 +186,11 @@ TEST(LineStats, TheErrorRateCoversTheLastMinute) {
             uint64_t attempts, lineErrors;
             const char* text;
         } looks[] = {
-            {20'000, 4, 3, "requests 2  attempts 4  line errors 75.0 % last min"},
-            {59'999, 4, 3, "requests 2  attempts 4  line errors 75.0 % last min"},
-            {60'000, 1, 0, "requests 2  attempts 4  line errors 0.0 % last min"},
-            {79'999, 1, 0, "requests 2  attempts 4  line errors 0.0 % last min"},
-            {80'000, 0, 0, "requests 2  attempts 4  line errors - last min"},
+            {20'000, 4, 3, "requests 2  attempts 4  errors 75.0 % last min"},
+            {59'999, 4, 3, "requests 2  attempts 4  errors 75.0 % last min"},
+            {60'000, 1, 0, "requests 2  attempts 4  errors 0.0 % last min"},
+            {79'999, 1, 0, "requests 2  attempts 4  errors 0.0 % last min"},
+            {80'000, 0, 0, "requests 2  attempts 4  errors - last min"},
         };
         for (const auto& look : looks) {
             clock.Advance(start + look.at - clock.Now());
@@ -215,7 +215,7 @@ TEST(LineStats, ResetClearsTheCountsAndTheRate) {
     EXPECT_EQ(stats.PerAttempt(), OutcomeCounts{});
     EXPECT_EQ(stats.PerRequest(), OutcomeCounts{});
     EXPECT_EQ(stats.LastMinute(1000).attempts, 0u);
-    EXPECT_EQ(stats.Text(1000), "requests 0  attempts 0  line errors - last min");
+    EXPECT_EQ(stats.Text(1000), "requests 0  attempts 0  errors - last min");
 }
 
 // Counts taken at a wrong line speed say nothing of the line at the right one.

@@ -13,7 +13,7 @@ TEST(LinkStatus, StartsWithThePortClosedAndNothingCounted) {
     EXPECT_EQ(status.StateText(), "Port closed");
     EXPECT_EQ(status.LastGoodText(), "no good reply yet");
     EXPECT_EQ(status.Count(), LinkStatus::Counters{});
-    EXPECT_EQ(status.CountersText(0), "requests 0  attempts 0  line errors - last min");
+    EXPECT_EQ(status.CountersText(0), "requests 0  attempts 0  errors - last min");
     EXPECT_EQ(status.UnitText(), "");
     EXPECT_EQ(status.DetectionText(), "");
 }

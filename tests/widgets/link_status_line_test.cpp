@@ -396,18 +396,18 @@ TEST_F(StatusLineTest, CountsEveryAttemptAndResetCountersStartsAgain) {
     EXPECT_EQ(stats.Attempts(), 7u) << "a silent request is tried three times";
     EXPECT_EQ(stats.PerAttempt(), (OutcomeCounts{4, 3, 0, 0}));
     EXPECT_EQ(Shown(&StatusLine::CountersLabel),
-              "requests 5  attempts 7  line errors 42.9 % last min");
+              "requests 5  attempts 7  errors 42.9 % last min");
     EXPECT_EQ(window.Status()->CountersLabel()->toolTip().toStdString(),
               window.LinkState().CountersDetailText(f_.clock.Now()));
 
     window.ResetCounters1()->trigger();
     EXPECT_EQ(stats.Requests(), 0u);
     EXPECT_EQ(window.LinkState().Count(), OutcomeCounts{});
-    EXPECT_EQ(Shown(&StatusLine::CountersLabel), "requests 0  attempts 0  line errors - last min");
+    EXPECT_EQ(Shown(&StatusLine::CountersLabel), "requests 0  attempts 0  errors - last min");
     f_.Slave().Faults() = {};
     f_.Tick();
     EXPECT_EQ(Shown(&StatusLine::CountersLabel),
-              "requests 1  attempts 1  line errors 0.0 % last min");
+              "requests 1  attempts 1  errors 0.0 % last min");
 }
 
 // The error box of a pulled cable closes itself once the port is back and a
