@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "app/status_text.h"
+#include "support/forwarding_port.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
 #include "ui/form_controls.h"
@@ -367,8 +368,12 @@ TEST_F(StatusLineTest, WhatAutoBaudFoundAndWhereTheReportWentGoWhenTheStateChang
     TFmain& window = Start(unit);
     f_.Tick();  // at 57600: no reply
     ASSERT_EQ(Shown(&StatusLine::StateLabel), "No reply");
+    ASSERT_EQ(window.LinkState().Stats().Attempts(), 3u);
     window.AutoBaud1()->trigger();
     ASSERT_EQ(Shown(&StatusLine::DetectionLabel), "Unit found at 9600 baud");
+    EXPECT_EQ(window.LinkState().Stats().Attempts(), 0u)
+        << "what was counted at the wrong rate is gone";
+    EXPECT_EQ(Shown(&StatusLine::StateLabel), "Polling");
     f_.Ticks(2);
     EXPECT_EQ(Shown(&StatusLine::DetectionLabel), "Unit found at 9600 baud")
         << "the unit still answers";
@@ -429,6 +434,44 @@ TEST_F(StatusLineTest, ThePortFailureBoxClosesItselfWhenThePortIsBack) {
         EXPECT_EQ(stateWhileOpen, plugged ? "Polling" : "Port closed");
         f_.dialogs = {};
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `onWrite` as each request goes out, before it is sent.
+class WatchedPort final : public ForwardingPort {
+public:
+    WatchedPort(std::unique_ptr<SimulatedPort> inner, std::function<void()> onWrite)
+        : ForwardingPort(*inner), inner_(std::move(inner)), onWrite_(std::move(onWrite)) {}
+    void Write(const uint8_t* data, int count) override {
+        onWrite_();
+        ForwardingPort::Write(data, count);
+    }
+
+private:
+    std::unique_ptr<SimulatedPort> inner_;
+    std::function<void()> onWrite_;
+};
+
+TEST_F(StatusLineTest, SaysAutoBaudIsTryingRatesWhileItDoes) {
+    std::vector<std::string> statesSeen;
+    f_.wrapPort = [this, &statesSeen](std::unique_ptr<SimulatedPort> port) {
+        return std::make_unique<WatchedPort>(std::move(port), [this, &statesSeen] {
+            statesSeen.push_back(Shown(&StatusLine::StateLabel));
+        });
+    };
+    UnitConfig unit;
+    unit.baudRate = 9600;
+    TFmain& window = Start(unit);
+    f_.Tick();
+    statesSeen.clear();
+    window.AutoBaud1()->trigger();
+    ASSERT_GE(statesSeen.size(), 2u) << "a rate or more tried before 9600";
+    for (size_t n = 0; n < statesSeen.size(); ++n)
+        EXPECT_EQ(statesSeen[n], "AutoBaud: trying rates") << n;
+    EXPECT_EQ(Shown(&StatusLine::StateLabel), "Polling");
 }
 
 }  // namespace
