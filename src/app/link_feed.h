@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,6 +12,9 @@
 struct LinkReport {
     LinkOutcome outcome = LinkOutcome::NoReply;
     uint8_t exceptionCode = 0;
+    // How each attempt ended, for the line's statistics.
+    std::array<AttemptResult, kMaxAttempts> attempts{};
+    uint8_t attemptCount = 0;
     uint32_t endTickMs = 0;            // link clock, when the last frame was seen
     std::optional<uint16_t> unitType;  // a good read of the info block carries it
     bool liveBlockRead = false;        // a good read of the live block
@@ -33,7 +37,5 @@ private:
     ToWindow toWindow_;
     std::function<void(const LinkReport&)> onReport_;
     // Of the transaction running, touched on the link's thread only.
-    uint8_t requestFunction_ = 0;
-    uint16_t requestStart_ = 0;
     uint32_t lastFrameTick_ = 0;
 };

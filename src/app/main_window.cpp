@@ -106,9 +106,14 @@ void TFmain::BuildPollCycle(const LinkEnvironment& environment) {
                                              environment.makeWorker, this);
     pollCycle_->SetPollInterval(pollInterval_);
     pollCycle_->onError = [this](std::exception_ptr error) {
-        ShowPortFailure(error);
+        portErrorOpen_ = ShowPortFailure(error);
         ShowError(error);
+        portErrorOpen_ = false;
     };
+    // What the status line says the tool is doing follows the page and the
+    // output test.
+    connect(info_.CBcycle, &QCheckBox::toggled, this, &TFmain::ShowActivity);
+    connect(pageControl1_, &QTabWidget::currentChanged, this, &TFmain::ShowActivity);
     pollCycle_->onPortChecked = [this](bool present) { OnPortChecked(present); };
     // One observer of the link feeds both the traffic log and the status line.
     linkFeed_ = std::make_unique<LinkFeed>(
@@ -276,6 +281,7 @@ void TFmain::AutoBaud1Click() {
 void TFmain::DetectBaudRate(std::function<void()> then) {
     const int startRate = StrToInt(settingsFile_.IniReadString("COMMS", "RTUBAUD", "57600"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    ShowAutoBaudTrying(0);
     auto found = std::make_shared<std::optional<BaudRate>>();
     auto lastRate = std::make_shared<BaudRate>(portSetup_.baudRate);
     pollCycle_->RunOnLink(
@@ -287,6 +293,8 @@ void TFmain::DetectBaudRate(std::function<void()> then) {
             // Restored before any error box appears.
             QApplication::restoreOverrideCursor();
             if (error) {
+                linkStatus_.SetActivity(LinkStatus::Activity::Polling);
+                ShowActivity();
                 ShowError(error);
                 return;
             }
@@ -325,6 +333,12 @@ void TFmain::BuildViewMenu() {
     traffic1_ = view->addAction(QStringLiteral("Traffic"));
     traffic1_->setObjectName(QStringLiteral("Traffic1"));
     connect(traffic1_, &QAction::triggered, this, &TFmain::Traffic1Click);
+    resetCounters1_ = view->addAction(QStringLiteral("Reset Counters"));
+    resetCounters1_->setObjectName(QStringLiteral("ResetCounters1"));
+    connect(resetCounters1_, &QAction::triggered, this, [this] {
+        linkStatus_.ResetCounters();
+        ShowLinkStatus();
+    });
 }
 
 void TFmain::BuildStatusLine() {
@@ -334,43 +348,82 @@ void TFmain::BuildStatusLine() {
     // Also when nothing reaches the link (the port has gone), values age.
     staleTimer_.setInterval(250);
     connect(&staleTimer_, &QTimer::timeout, this, &TFmain::RefreshStaleLook);
+    // The error rate's minute moves on also when nothing is sent.
+    connect(&staleTimer_, &QTimer::timeout, this, &TFmain::ShowLinkStatus);
     staleTimer_.start();
 }
 
 void TFmain::OnLinkReport(const LinkReport& report) {
-    linkStatus_.TransactionEnded(report.outcome, report.exceptionCode, timeOfDay_.NowMs());
+    linkStatus_.TransactionEnded(report.outcome, report.exceptionCode, timeOfDay_.NowMs(),
+                                 std::span(report.attempts.data(), report.attemptCount),
+                                 report.endTickMs);
+    // The port works again: its error box has nothing more to say.
+    if (portErrorOpen_) {
+        portErrorOpen_ = false;
+        dialogs_.CloseErrorBox();
+    }
     if (report.unitType) linkStatus_.SetUnitType(*report.unitType);
     if (report.liveBlockRead) staleWatch_.LiveBlockRead(report.endTickMs);
     RefreshStaleLook();
+    NoteActivity();
     ShowPortInStatus();
 }
 
 void TFmain::OnPortChecked(bool present) {
     if (present) return;
     linkStatus_.PortNotFound(portSetup_.port);
-    statusLine_->Show(linkStatus_);
+    ShowLinkStatus();
 }
 
 // Errors of the link's work are failures of the port; the status line says
-// so before the error box does.
-void TFmain::ShowPortFailure(std::exception_ptr error) {
+// so before the error box does. True for a failure of the port.
+bool TFmain::ShowPortFailure(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const PortError&) {
         linkStatus_.PortFailed();
-        statusLine_->Show(linkStatus_);
+        ShowLinkStatus();
+        return true;
     } catch (...) {
     }
+    return false;
 }
 
 void TFmain::ShowPortInStatus() {
     linkStatus_.SetPort(portSetup_.port, static_cast<int>(BaudRateValue(portSetup_.baudRate)));
-    statusLine_->Show(linkStatus_);
+    ShowLinkStatus();
+}
+
+void TFmain::ShowLinkStatus() {
+    statusLine_->Show(linkStatus_, clock_.TickCount());
+}
+
+void TFmain::ShowActivity() {
+    NoteActivity();
+    ShowLinkStatus();
+}
+
+void TFmain::NoteActivity() {
+    // AutoBaud says itself when it has ended.
+    using Activity = LinkStatus::Activity;
+    if (linkStatus_.CurrentActivity() == Activity::AutoBaud) return;
+    if (pageControl1_->currentWidget() != tsInfo_) {
+        linkStatus_.SetActivity(Activity::PollingPaused);
+    } else {
+        linkStatus_.SetActivity(pollCycle_->OutputTestRunning() ? Activity::OutputTest
+                                                                : Activity::Polling);
+    }
+}
+
+void TFmain::ShowAutoBaudTrying(int baudRate) {
+    linkStatus_.AutoBaudTrying(baudRate);
+    ShowLinkStatus();
 }
 
 void TFmain::ReportDetection(const std::optional<BaudRate>& found) {
     linkStatus_.SetDetectionResult(
         found ? std::optional<int>(static_cast<int>(BaudRateValue(*found))) : std::nullopt);
+    ShowActivity();
     ShowPortInStatus();
     if (!found)
         dialogs_.ShowWarning(linkStatus_.DetectionText() +

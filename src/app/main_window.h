@@ -109,6 +109,7 @@ public:
     QMenu* PMcopy() const { return pmCopy_; }
     QAction* Copy1() const { return copy1_; }
     QAction* Traffic1() const { return traffic1_; }
+    QAction* ResetCounters1() const { return resetCounters1_; }
 
     // What a technician takes home: the unit report, a report's settings put
     // back, the value log. Their file choices go through `files` from now on.
@@ -120,6 +121,9 @@ public:
     // the traffic log behind View > Traffic (created when first opened).
     StatusLine* Status() const { return statusLine_; }
     const LinkStatus& LinkState() const { return linkStatus_; }
+    // AutoBaud is about to try this rate: the status line says so until the
+    // detection ends.
+    void ShowAutoBaudTrying(int baudRate);
     TrafficLog& Traffic() { return trafficLog_; }
     TrafficWindow* TrafficView() const { return trafficWindow_; }
     // Greys the value panels when the live block has not been read for three
@@ -147,7 +151,11 @@ private:
     void OnLinkReport(const LinkReport& report);
     void OnPortChecked(bool present);
     void ShowPortInStatus();
-    void ShowPortFailure(std::exception_ptr error);
+    void ShowLinkStatus();
+    // Polling, paused or the output test, as the page and the test stand.
+    void NoteActivity();
+    void ShowActivity();
+    bool ShowPortFailure(std::exception_ptr error);
     void ReportDetection(const std::optional<BaudRate>& found);
     void Traffic1Click();
     std::vector<QLabel*> ValuePanels() const;
@@ -225,6 +233,10 @@ private:
     StatusLine* statusLine_ = nullptr;
     TrafficWindow* trafficWindow_ = nullptr;
     QAction* traffic1_ = nullptr;
+    QAction* resetCounters1_ = nullptr;
+    // The error box of a failed port is open; it closes itself once a
+    // transaction has gone through the port again.
+    bool portErrorOpen_ = false;
 
     QtFileDialogs qtFileDialogs_{this};
     std::unique_ptr<UnitReportMenu> reportMenu_;

@@ -64,6 +64,9 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     connect(&noticeTimer_, &QTimer::timeout, notice_, &QLabel::clear);
     log_ = AddLabel("StatusLog");
     report_ = AddLabel("StatusReport");
+    reportTimer_.setSingleShot(true);
+    reportTimer_.setInterval(NoticeMs);
+    connect(&reportTimer_, &QTimer::timeout, this, [this] { ShowReportState({}); });
     setup_ = new QPushButton(QStringLiteral("Setup..."), this);
     setup_->setObjectName(QStringLiteral("StatusSetup"));
     setup_->hide();
@@ -99,12 +102,16 @@ QLabel* StatusLine::AddLabel(const char* name) {
     return label;
 }
 
-void StatusLine::Show(const LinkStatus& status) {
+void StatusLine::Show(const LinkStatus& status, uint32_t nowTickMs) {
     port_->setText(QString::fromStdString(status.PortText()));
-    state_->setText(QString::fromStdString(status.StateText()));
+    const QString state = QString::fromStdString(status.StateText());
+    // Where the last report went is news of an earlier state.
+    if (state != state_->text()) ShowReportState({});
+    state_->setText(state);
     unit_->setText(QString::fromStdString(status.UnitText()));
     lastGood_->setText(QString::fromStdString(status.LastGoodText()));
-    counters_->setText(QString::fromStdString(status.CountersText()));
+    counters_->setText(QString::fromStdString(status.CountersText(nowTickMs)));
+    counters_->setToolTip(QString::fromStdString(status.CountersDetailText(nowTickMs)));
     detection_->setText(QString::fromStdString(status.DetectionText()));
     setup_->setVisible(status.CurrentState() == LinkStatus::State::PortNotFound);
 }
@@ -122,4 +129,9 @@ void StatusLine::ShowLogState(const std::string& text) {
 void StatusLine::ShowReportState(const std::string& text) {
     report_->setText(QString::fromLocal8Bit(text));
     report_->setVisible(!text.empty());
+    if (text.empty()) {
+        reportTimer_.stop();
+    } else {
+        reportTimer_.start();
+    }
 }

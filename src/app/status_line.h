@@ -9,16 +9,18 @@
 #include "monitor/link_status.h"
 
 // The line at the bottom of the main window that says, without a click,
-// whether the unit answers: port and line speed, the link's state, the unit's
-// type, the time of the last good reply, the outcome counters and what the
-// last AutoBaud found. When the port does not exist, a button next to the
-// state opens the port setup.
+// whether the unit answers: port and line speed, what the tool is doing and
+// the link's state, the unit's type, the time of the last good reply, the
+// line's statistics (the counts of each outcome in the counters' tooltip) and
+// what the last AutoBaud found. When the port does not exist, a button next to
+// the state opens the port setup.
 class StatusLine final : public QStatusBar {
     Q_OBJECT
 public:
     explicit StatusLine(QWidget* parent = nullptr);
 
-    void Show(const LinkStatus& status);
+    // nowTickMs, the link clock now, ends the minute of the error rate.
+    void Show(const LinkStatus& status, uint32_t nowTickMs);
     // Words that stay for noticeMs, then go: what a command just did.
     static constexpr int NoticeMs = 8000;
     void ShowNotice(const QString& text);
@@ -33,7 +35,8 @@ public:
     QPushButton* SetupButton() const { return setup_; }
 
     // What the technician takes home: the value log's state and where the
-    // last report went.
+    // last report went; the report's row goes after NoticeMs or when the
+    // link's state changes, whichever comes first.
     void ShowLogState(const std::string& text);
     void ShowReportState(const std::string& text);
     QLabel* LogLabel() const { return log_; }
@@ -52,5 +55,6 @@ private:
     QTimer noticeTimer_;
     QLabel* log_;
     QLabel* report_;
+    QTimer reportTimer_;
     QPushButton* setup_;
 };

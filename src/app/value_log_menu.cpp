@@ -91,7 +91,7 @@ void ValueLogMenu::ShowState() {
 void ValueLogMenu::TakeResult(const TransactionResult& result) {
     if (!log_ || result.functionCode != kFnReadHolding) return;
     if (!result.Good()) {
-        log_->AppendGap(result.outcome);
+        log_->AppendGap(result.outcome, result.exceptionCode);
         return;
     }
     if (result.startRegister == reg::kLiveBlock) log_->AppendValues(deps_.snapshot());

@@ -5,6 +5,7 @@
 
 #include "config/apply_rules.h"
 #include "monitor/display_text.h"
+#include "monitor/outcome_words.h"
 #include "monitor/register_map.h"
 
 namespace {
@@ -49,19 +50,9 @@ SettingWrite WriteOf(Setting setting, uint32_t value) {
     return {setting, place.registerNumber, place.count, value};
 }
 
-// Why a setting was not taken, in the operator's words.
+// Why a setting was not taken, in the words every view uses.
 std::string Reason(LinkOutcome outcome, uint8_t exceptionCode) {
-    switch (outcome) {
-        case LinkOutcome::NoReply:
-            return "no answer";
-        case LinkOutcome::Damaged:
-            return "damaged answer";
-        case LinkOutcome::Exception:
-            return "exception " + std::to_string(exceptionCode);
-        case LinkOutcome::Good:
-            break;
-    }
-    return "";
+    return OutcomeWord(outcome, exceptionCode);
 }
 
 // A value as the unit holds it, a pressure as its field shows it.

@@ -142,8 +142,11 @@ uint16_t ModbusLink::SendRequest(uint8_t length) {
     // A reply that stopped short counts as none; an exception reply is one of
     // those, but it is remembered.
     if (rxTimedOut_) {
-        if (rxLen_ > 0 && !RememberException(functionCode_)) {
-            Tell(FrameKind::DamagedReply, rxBuf_.data(), rxLen_);
+        if (rxLen_ == 0) {
+            NoteAttempt({LinkOutcome::NoReply});
+        } else if (!RememberException(functionCode_)) {
+            NoteAttempt({LinkOutcome::Damaged, DamageReason::CutShort});
+            Tell(FrameKind::DamagedReply, rxBuf_.data(), rxLen_, 0, DamageReason::CutShort);
         }
         rxLen_ = 0;
     }
@@ -197,6 +200,7 @@ bool ModbusLink::RememberException(uint8_t functionCode) {
     if (!exception) return false;
     lastResult_.outcome = LinkOutcome::Exception;
     lastResult_.exceptionCode = rxBuf_[2];
+    NoteAttempt({LinkOutcome::Exception, DamageReason::None, rxBuf_[2]});
     Tell(FrameKind::ExceptionReply, rxBuf_.data(), rxLen_, rxBuf_[2]);
     return true;
 }
@@ -243,10 +247,14 @@ void ModbusLink::RunAttempts(uint8_t functionCode, uint16_t startRegister, uint1
         Tell(FrameKind::NoReply, nullptr, 0);
         return;
     }
-    const bool good = IsGoodReply(functionCode, startRegister, count);
-    Tell(good ? FrameKind::Reply : FrameKind::DamagedReply, rxBuf_.data(), rxLen_);
-    lastResult_.outcome = good ? LinkOutcome::Good : LinkOutcome::Damaged;
+    const DamageReason damage = ReplyDamage(functionCode, startRegister, count);
+    const bool good = damage == DamageReason::None;
+    const LinkOutcome outcome = good ? LinkOutcome::Good : LinkOutcome::Damaged;
+    NoteAttempt({outcome, damage});
+    Tell(good ? FrameKind::Reply : FrameKind::DamagedReply, rxBuf_.data(), rxLen_, 0, damage);
+    lastResult_.outcome = outcome;
     lastResult_.exceptionCode = 0;
+    lastResult_.damage = damage;
     if (!good) return;
     replyAddress_ = rxBuf_[0];  // the unit's own address
     lastResult_.replyAddress = rxBuf_[0];
@@ -257,17 +265,27 @@ void ModbusLink::RunAttempts(uint8_t functionCode, uint16_t startRegister, uint1
 // A good reply carries its correct CRC (0 when the CRC runs over all of it)
 // and matches its request: the same function (noise ahead of a reply can make
 // a frame of another shape whose CRC holds by chance), a read's byte count
-// for the registers asked, a write's echo of register and count.
-bool ModbusLink::IsGoodReply(uint8_t functionCode, uint16_t startRegister, uint16_t count) const {
-    if (rxBuf_[1] != functionCode || ReplyOutgrowsBuffer(rxBuf_) ||
-        ModbusCrc16(rxBuf_.data(), static_cast<uint8_t>(rxLen_)) != 0) {
-        return false;
+// for the registers asked, a write's echo of register and count. Returns why
+// it is not good, DamageReason::None for a good one.
+DamageReason ModbusLink::ReplyDamage(uint8_t functionCode, uint16_t startRegister,
+                                     uint16_t count) const {
+    if (ReplyOutgrowsBuffer(rxBuf_)) return DamageReason::TooLong;
+    if (ModbusCrc16(rxBuf_.data(), static_cast<uint8_t>(rxLen_)) != 0) return DamageReason::Crc;
+    if (rxBuf_[1] != functionCode) return DamageReason::WrongFunction;
+    if (functionCode == kFnReadHolding && rxBuf_[2] != 2 * count) {
+        return DamageReason::WrongByteCount;
     }
-    if (functionCode == kFnReadHolding) return rxBuf_[2] == 2 * count;
-    if (functionCode == kFnWriteMultiple) {
-        return WordAt(rxBuf_, 2) == startRegister && WordAt(rxBuf_, 4) == count;
+    if (functionCode == kFnWriteMultiple &&
+        (WordAt(rxBuf_, 2) != startRegister || WordAt(rxBuf_, 4) != count)) {
+        return DamageReason::WrongEcho;
     }
-    return true;
+    return DamageReason::None;
+}
+
+void ModbusLink::NoteAttempt(const AttemptResult& attempt) {
+    if (lastResult_.attemptCount < lastResult_.attempts.size()) {
+        lastResult_.attempts[lastResult_.attemptCount++] = attempt;
+    }
 }
 
 TransactionResult ModbusLink::Transact(uint8_t functionCode, uint16_t startRegister,
@@ -282,10 +300,11 @@ TransactionResult ModbusLink::Transact(uint8_t functionCode, uint16_t startRegis
     return lastResult_;
 }
 
-void ModbusLink::Tell(FrameKind kind, const uint8_t* bytes, int length, uint8_t exceptionCode) {
+void ModbusLink::Tell(FrameKind kind, const uint8_t* bytes, int length, uint8_t exceptionCode,
+                      DamageReason damage) {
     if (observer_ == nullptr) return;
     LinkFrame frame{kind, clock_.TickCount(), std::vector<uint8_t>(bytes, bytes + length),
-                    exceptionCode};
+                    exceptionCode, damage};
     observer_->FrameSeen(frame);
 }
 

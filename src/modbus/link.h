@@ -32,7 +32,7 @@ void DecodeAndMovePhase(const TransactionResult& result, LinkListener& listener,
 class ModbusLink final : public Transactor {
 public:
     static constexpr uint8_t UnitAddress = 0;  // every request goes to 0
-    static constexpr uint16_t RetryLimit = 3;
+    static constexpr uint16_t RetryLimit = kMaxAttempts;
     static constexpr int ByteTimeoutMs = 100;
     static constexpr int DrainQuietMs = 50;
 
@@ -86,9 +86,12 @@ private:
     bool RememberException(uint8_t functionCode);
     void RunAttempts(uint8_t functionCode, uint16_t startRegister, uint16_t count,
                      uint8_t length);
-    bool IsGoodReply(uint8_t functionCode, uint16_t startRegister, uint16_t count) const;
+    DamageReason ReplyDamage(uint8_t functionCode, uint16_t startRegister, uint16_t count) const;
+    // Adds one attempt's end to the running transaction's result.
+    void NoteAttempt(const AttemptResult& attempt);
     // Hands one frame to the observer, if there is one.
-    void Tell(FrameKind kind, const uint8_t* bytes, int length, uint8_t exceptionCode = 0);
+    void Tell(FrameKind kind, const uint8_t* bytes, int length, uint8_t exceptionCode = 0,
+              DamageReason damage = DamageReason::None);
 
     SerialPort& port_;
     Clock& clock_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,30 @@ enum class LinkOutcome {
     Exception,  // the unit answered with a Modbus exception
 };
 
+// Why a reply failed its checks.
+enum class DamageReason : uint8_t {
+    None,
+    CutShort,        // a byte was late before the length its first bytes promise
+    Crc,             // its CRC does not hold
+    WrongFunction,   // another function than the request's
+    WrongByteCount,  // a read's byte count is not that of the registers asked
+    WrongEcho,       // a write's echo of start register and count is not the request's
+    TooLong,         // it frames itself longer than any reply can be
+};
+
+// How one attempt of a transaction ended. A reply cut short is retried as
+// silence is, but it counts as a damaged attempt.
+struct AttemptResult {
+    LinkOutcome outcome = LinkOutcome::NoReply;
+    DamageReason damage = DamageReason::None;  // with LinkOutcome::Damaged
+    uint8_t exceptionCode = 0;                 // with LinkOutcome::Exception
+
+    friend bool operator==(const AttemptResult&, const AttemptResult&) = default;
+};
+
+// The most attempts one transaction makes.
+constexpr uint16_t kMaxAttempts = 3;
+
 // What a transaction hands back. The reply is kept only when it is good.
 struct TransactionResult {
     LinkOutcome outcome = LinkOutcome::NoReply;
@@ -20,7 +45,12 @@ struct TransactionResult {
     uint8_t functionCode = 0;
     uint16_t startRegister = 0;
     uint16_t count = 0;
-    uint8_t exceptionCode = 0;  // with LinkOutcome::Exception
+    uint8_t exceptionCode = 0;                 // with LinkOutcome::Exception
+    DamageReason damage = DamageReason::None;  // with LinkOutcome::Damaged
+    // Each attempt in the order made; a transaction the link refused to start
+    // made none.
+    std::array<AttemptResult, kMaxAttempts> attempts{};
+    uint8_t attemptCount = 0;
     uint8_t replyAddress = 0;   // the unit's own address, from a good reply
     FrameBuffer reply{};        // the good reply as it came, CRC included
     uint16_t replyLength = 0;
@@ -42,7 +72,8 @@ struct LinkFrame {
     FrameKind kind = FrameKind::Request;
     uint32_t tickMs = 0;  // the link clock's tick count when it was sent or complete
     std::vector<uint8_t> bytes;
-    uint8_t exceptionCode = 0;  // with FrameKind::ExceptionReply
+    uint8_t exceptionCode = 0;                 // with FrameKind::ExceptionReply
+    DamageReason damage = DamageReason::None;  // with FrameKind::DamagedReply
 };
 
 // Told of every frame and of every transaction's end. Called on the thread the

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "monitor/outcome_words.h"
 #include "monitor/register_map.h"
 
 namespace {
@@ -24,60 +25,77 @@ std::string UnitTypeName(uint16_t unitType) {
     return "basic";
 }
 
-void LinkStatus::TransactionEnded(LinkOutcome outcome, uint8_t exceptionCode, uint32_t msOfDay) {
+void LinkStatus::TransactionEnded(LinkOutcome outcome, uint8_t exceptionCode, uint32_t msOfDay,
+                                  std::span<const AttemptResult> attempts, uint32_t endTickMs) {
+    stats_.TransactionEnded(outcome, attempts, endTickMs);
     switch (outcome) {
         case LinkOutcome::Good:
-            state_ = State::Polling;
-            ++counters_.good;
+            SetState(State::Polling);
             lastGoodMsOfDay_ = msOfDay;
             break;
         case LinkOutcome::NoReply:
-            state_ = State::NoReply;
-            ++counters_.noReply;
+            SetState(State::NoReply);
             break;
         case LinkOutcome::Damaged:
-            state_ = State::Damaged;
-            ++counters_.damaged;
+            SetState(State::Damaged);
             break;
         case LinkOutcome::Exception:
-            state_ = State::Exception;
-            ++counters_.exception;
+            SetState(State::Exception);
             lastExceptionCode_ = exceptionCode;
             break;
     }
 }
 
+void LinkStatus::SetState(State state) {
+    if (!detection_.empty() && state != stateAtDetection_) detection_.clear();
+    state_ = state;
+}
+
 void LinkStatus::PortNotFound(const std::string& port) {
-    state_ = State::PortNotFound;
+    SetState(State::PortNotFound);
     missingPort_ = port;
 }
 
 void LinkStatus::SetPort(const std::string& port, int baudRate) {
+    if (port != port_ || baudRate != baudRate_) stats_.Reset();
     port_ = port;
     baudRate_ = baudRate;
+}
+
+void LinkStatus::SetActivity(Activity activity) {
+    activity_ = activity;
+}
+
+void LinkStatus::AutoBaudTrying(int baudRate) {
+    activity_ = Activity::AutoBaud;
+    tryingBaudRate_ = baudRate;
 }
 
 void LinkStatus::SetDetectionResult(std::optional<int> baudRate) {
     detection_ = baudRate ? "Unit found at " + std::to_string(*baudRate) + " baud"
                           : "No unit answered at any rate";
+    stateAtDetection_ = state_;
+    if (activity_ == Activity::AutoBaud) activity_ = Activity::Polling;
+    stats_.Reset();
 }
 
 std::string LinkStatus::StateText() const {
-    switch (state_) {
-        case State::PortClosed:
-            return "Port closed";
-        case State::PortNotFound:
-            return "Port not found: " + missingPort_;
-        case State::Polling:
-            return "Polling";
-        case State::NoReply:
-            return "No reply";
-        case State::Damaged:
-            return "Damaged reply";
-        case State::Exception:
-            return "Exception " + std::to_string(lastExceptionCode_);
+    if (state_ == State::PortNotFound) return "Port not found: " + missingPort_;
+    if (activity_ == Activity::AutoBaud) {
+        if (tryingBaudRate_ == 0) return "AutoBaud: trying rates";
+        return "AutoBaud: trying " + std::to_string(tryingBaudRate_) + " baud";
     }
-    return {};
+    if (state_ == State::PortClosed) return "Port closed";
+    if (activity_ == Activity::PollingPaused) return "Polling paused";
+    const LinkOutcome outcome = state_ == State::Polling  ? LinkOutcome::Good
+                                : state_ == State::NoReply ? LinkOutcome::NoReply
+                                : state_ == State::Damaged ? LinkOutcome::Damaged
+                                                           : LinkOutcome::Exception;
+    const std::string word = OutcomeWord(outcome, lastExceptionCode_);
+    if (activity_ == Activity::OutputTest) {
+        return outcome == LinkOutcome::Good ? "Output test running" : "Output test: " + word;
+    }
+    return outcome == LinkOutcome::Good ? "Polling" : Capitalised(word);
 }
 
 std::string LinkStatus::PortText() const {
@@ -95,10 +113,4 @@ std::string LinkStatus::UnitText() const {
 std::string LinkStatus::LastGoodText() const {
     if (!lastGoodMsOfDay_) return "no good reply yet";
     return "last good " + TimeOfDayText(*lastGoodMsOfDay_);
-}
-
-std::string LinkStatus::CountersText() const {
-    return "good " + std::to_string(counters_.good) + "  no reply " +
-           std::to_string(counters_.noReply) + "  damaged " + std::to_string(counters_.damaged) +
-           "  exception " + std::to_string(counters_.exception);
 }

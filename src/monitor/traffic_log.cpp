@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-#include "modbus/frames.h"
-#include "modbus/link.h"
+#include "monitor/outcome_words.h"
 
 namespace {
 
@@ -21,35 +20,6 @@ std::string HexBytes(const std::vector<uint8_t>& bytes) {
     return text;
 }
 
-// Why a received frame failed: it stopped before the length its first bytes
-// promise, its CRC does not hold, or it has the wrong shape for the request.
-std::string DamageText(const std::vector<uint8_t>& bytes) {
-    FrameBuffer rx{};
-    const std::size_t length = std::min(bytes.size(), rx.size());
-    std::copy_n(bytes.begin(), length, rx.begin());
-    if (length < 3 || length < ExpectedReplyLength(rx)) return "cut short";
-    if (ModbusCrc16(rx.data(), static_cast<uint8_t>(length)) != 0) return "CRC damaged";
-    return "damaged";
-}
-
-std::string OutcomeText(const LinkFrame& frame) {
-    switch (frame.kind) {
-        case FrameKind::Request:
-            return "sent";
-        case FrameKind::Reply:
-            return "good";
-        case FrameKind::DamagedReply:
-            return DamageText(frame.bytes);
-        case FrameKind::ExceptionReply:
-            return "exception " + std::to_string(frame.exceptionCode);
-        case FrameKind::EchoSkipped:
-            return "echo skipped";
-        case FrameKind::NoReply:
-            return "no reply after " + std::to_string(ModbusLink::RetryLimit) + " attempts";
-    }
-    return {};
-}
-
 }  // namespace
 
 std::string TimeOfDayMsText(uint32_t msOfDay) {
@@ -62,7 +32,7 @@ std::string TimeOfDayMsText(uint32_t msOfDay) {
 
 TrafficRow MakeTrafficRow(const LinkFrame& frame, uint32_t msOfDay) {
     return {TimeOfDayMsText(msOfDay), frame.kind == FrameKind::Request ? "TX" : "RX",
-            HexBytes(frame.bytes), OutcomeText(frame)};
+            HexBytes(frame.bytes), FrameWord(frame)};
 }
 
 std::string TrafficText(const std::vector<TrafficRow>& rows) {

@@ -1,22 +1,6 @@
 #include "monitor/value_log.h"
 
-namespace {
-
-std::string OutcomeText(LinkOutcome outcome) {
-    switch (outcome) {
-        case LinkOutcome::Good:
-            return "ok";
-        case LinkOutcome::NoReply:
-            return "no reply";
-        case LinkOutcome::Damaged:
-            return "damaged reply";
-        case LinkOutcome::Exception:
-            return "exception reply";
-    }
-    return "no reply";
-}
-
-}  // namespace
+#include "monitor/outcome_words.h"
 
 std::string CsvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -53,11 +37,11 @@ void ValueLog::AppendValues(const InfoSnapshot& snapshot) {
     std::vector<std::string> values;
     for (const SnapshotField& field : SnapshotFields(snapshot, snapshot.temperatureUnit))
         values.push_back(field.value);
-    WriteRow(OutcomeText(LinkOutcome::Good), values);
+    WriteRow(OutcomeWord(LinkOutcome::Good), values);
 }
 
-void ValueLog::AppendGap(LinkOutcome outcome) {
-    WriteRow(OutcomeText(outcome), std::vector<std::string>(valueColumns_));
+void ValueLog::AppendGap(LinkOutcome outcome, uint8_t exceptionCode) {
+    WriteRow(OutcomeWord(outcome, exceptionCode), std::vector<std::string>(valueColumns_));
 }
 
 void ValueLog::WriteRow(const std::string& status, const std::vector<std::string>& values) {

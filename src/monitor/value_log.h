@@ -34,8 +34,9 @@ public:
 
     // A good read of the live block, as the information tab then showed it.
     void AppendValues(const InfoSnapshot& snapshot);
-    // A read of the live block that got no good reply.
-    void AppendGap(LinkOutcome outcome);
+    // A read of the live block that got no good reply: the outcome's word
+    // and empty values.
+    void AppendGap(LinkOutcome outcome, uint8_t exceptionCode = 0);
 
     void FlushIfDue();
     void Flush();

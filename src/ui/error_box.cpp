@@ -22,7 +22,16 @@ QtDialogs::QtDialogs(std::string applicationTitle) : title_(std::move(applicatio
 void QtDialogs::ShowError(const std::string& message) {
     QMessageBox box(QMessageBox::Critical, QString::fromLocal8Bit(title_),
                     QString::fromStdString(ErrorBoxText(message)), QMessageBox::Ok);
+    // A box opened while this one waits lies on top of it; once that has
+    // closed, this one is the open one again.
+    const QPointer<QMessageBox> outer = openErrorBox_;
+    openErrorBox_ = &box;
     box.exec();
+    openErrorBox_ = outer;
+}
+
+void QtDialogs::CloseErrorBox() {
+    if (openErrorBox_) openErrorBox_->accept();
 }
 
 bool QtDialogs::ConfirmWarning(const std::string& message) {

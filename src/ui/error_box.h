@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMessageBox>
+#include <QPointer>
 #include <string>
 
 #include "ui/dialogs.h"
@@ -19,7 +21,9 @@ public:
     void ShowError(const std::string& message) override;
     bool ConfirmWarning(const std::string& message) override;
     void ShowWarning(const std::string& message) override;
+    void CloseErrorBox() override;
 
 private:
     std::string title_;
+    QPointer<QMessageBox> openErrorBox_;  // the innermost error box on screen
 };

@@ -2,7 +2,13 @@
 
 void FakeDialogs::ShowError(const std::string& message) {
     errors.push_back(message);
+    errorBoxOpen = true;
     if (onError) onError(message);
+    errorBoxOpen = false;
+}
+
+void FakeDialogs::CloseErrorBox() {
+    if (errorBoxOpen) ++errorBoxesClosed;
 }
 
 bool FakeDialogs::ConfirmWarning(const std::string& message) {

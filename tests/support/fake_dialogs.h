@@ -14,6 +14,9 @@ public:
     void ShowError(const std::string& message) override;
     bool ConfirmWarning(const std::string& message) override;
     void ShowWarning(const std::string& message) override { warnings.push_back(message); }
+    // Counts a close only while an error box is "open", that is while
+    // `onError` runs.
+    void CloseErrorBox() override;
 
     std::vector<std::string> errors;
     std::vector<std::string> questions;
@@ -22,4 +25,6 @@ public:
     bool defaultAnswer = false;
     // Runs while an error box would be open, to look at the state then.
     std::function<void(const std::string&)> onError;
+    int errorBoxesClosed = 0;  // by CloseErrorBox, not by the operator
+    bool errorBoxOpen = false;
 };

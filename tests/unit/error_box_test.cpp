@@ -84,3 +84,36 @@ TEST(QtDialogs, ShowWarningHasOneOkButton) {
     EXPECT_EQ(seen.text, "No unit answered at any rate");
     EXPECT_EQ(seen.buttons, (std::vector<QString>{"OK"}));
 }
+
+// A box whose news has stopped being true closes without a click; the one
+// beneath it stays until it too is closed.
+TEST(QtDialogs, CloseErrorBoxClosesTheInnermostOpenBox) {
+    QtDialogs dialogs("vantrel-tool");
+    dialogs.CloseErrorBox();  // none open: nothing happens
+    std::vector<QString> closedByTheTool;
+    QTimer::singleShot(0, [&] {
+        // The outer box is open now; open a second one on top of it.
+        QTimer::singleShot(0, [&] {
+            auto* inner = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (inner != nullptr) closedByTheTool.push_back(inner->text());
+            dialogs.CloseErrorBox();
+        });
+        dialogs.ShowError("inner");
+        auto* outer = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (outer != nullptr) closedByTheTool.push_back(outer->text());
+        dialogs.CloseErrorBox();
+    });
+    // Should a box stay, it is closed here after a while, so the test fails
+    // rather than waits.
+    QTimer rescue;
+    int rescued = 0;
+    QObject::connect(&rescue, &QTimer::timeout, [&rescued] {
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        ++rescued;
+    });
+    rescue.start(3000);
+    dialogs.ShowError("outer");
+    EXPECT_EQ(closedByTheTool, (std::vector<QString>{"inner.", "outer."}));
+    EXPECT_EQ(rescued, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}

@@ -12,7 +12,8 @@ TEST(LinkStatus, StartsWithThePortClosedAndNothingCounted) {
     LinkStatus status;
     EXPECT_EQ(status.StateText(), "Port closed");
     EXPECT_EQ(status.LastGoodText(), "no good reply yet");
-    EXPECT_EQ(status.CountersText(), "good 0  no reply 0  damaged 0  exception 0");
+    EXPECT_EQ(status.Count(), LinkStatus::Counters{});
+    EXPECT_EQ(status.CountersText(0), "requests 0  attempts 0  errors - last min");
     EXPECT_EQ(status.UnitText(), "");
     EXPECT_EQ(status.DetectionText(), "");
 }
@@ -46,7 +47,7 @@ TEST(LinkStatus, LastGoodStaysAtTheLastGoodReply) {
     status.TransactionEnded(LinkOutcome::NoReply, 0, kAt + 60'000);
     status.TransactionEnded(LinkOutcome::Damaged, 0, kAt + 120'000);
     EXPECT_EQ(status.LastGoodText(), "last good 09:05:07");
-    EXPECT_EQ(status.CountersText(), "good 1  no reply 1  damaged 1  exception 0");
+    EXPECT_EQ(status.Count(), (LinkStatus::Counters{1, 1, 1, 0}));
 }
 
 TEST(LinkStatus, MissingPortIsNamed) {
@@ -92,6 +93,72 @@ TEST(LinkStatus, DetectionSaysWhatItFound) {
     EXPECT_EQ(status.DetectionText(), "Unit found at 9600 baud");
     status.SetDetectionResult(std::nullopt);
     EXPECT_EQ(status.DetectionText(), "No unit answered at any rate");
+}
+
+// What the tool is doing comes first; an outcome other than good says itself.
+TEST(LinkStatus, TheStateSaysWhatTheToolIsDoing) {
+    using Activity = LinkStatus::Activity;
+    const struct {
+        Activity activity;
+        LinkOutcome outcome;
+        const char* state;
+    } cases[] = {
+        {Activity::Polling, LinkOutcome::Good, "Polling"},
+        {Activity::Polling, LinkOutcome::Damaged, "Damaged reply"},
+        {Activity::PollingPaused, LinkOutcome::Good, "Polling paused"},
+        {Activity::PollingPaused, LinkOutcome::NoReply, "Polling paused"},
+        {Activity::OutputTest, LinkOutcome::Good, "Output test running"},
+        {Activity::OutputTest, LinkOutcome::Exception, "Output test: exception 3"},
+    };
+    for (const auto& c : cases) {
+        LinkStatus status;
+        status.TransactionEnded(c.outcome, 3, kAt);
+        status.SetActivity(c.activity);
+        EXPECT_EQ(status.StateText(), c.state);
+    }
+
+    LinkStatus status;
+    status.TransactionEnded(LinkOutcome::Good, 0, kAt);
+    status.AutoBaudTrying(0);
+    EXPECT_EQ(status.StateText(), "AutoBaud: trying rates");
+    status.AutoBaudTrying(19200);
+    status.TransactionEnded(LinkOutcome::NoReply, 0, kAt);
+    EXPECT_EQ(status.StateText(), "AutoBaud: trying 19200 baud");
+    status.SetDetectionResult(19200);
+    EXPECT_EQ(status.CurrentActivity(), Activity::Polling);
+    EXPECT_EQ(status.StateText(), "No reply");
+    status.PortNotFound("/dev/ttyUSB0");
+    status.SetActivity(Activity::PollingPaused);
+    EXPECT_EQ(status.StateText(), "Port not found: /dev/ttyUSB0");
+}
+
+// What AutoBaud found stays while the state it found stays.
+TEST(LinkStatus, DetectionTextGoesWhenTheStateChanges) {
+    const struct {
+        std::optional<int> found;
+        LinkOutcome lastTry;  // of the detection
+        LinkOutcome next;
+        bool stays;
+    } cases[] = {
+        {19200, LinkOutcome::Good, LinkOutcome::Good, true},
+        {19200, LinkOutcome::Good, LinkOutcome::NoReply, false},
+        {19200, LinkOutcome::Good, LinkOutcome::Damaged, false},
+        {std::nullopt, LinkOutcome::NoReply, LinkOutcome::NoReply, true},
+        {std::nullopt, LinkOutcome::NoReply, LinkOutcome::Good, false},
+    };
+    for (const auto& c : cases) {
+        LinkStatus status;
+        status.TransactionEnded(c.lastTry, 0, kAt);
+        status.SetDetectionResult(c.found);
+        const std::string said = status.DetectionText();
+        status.TransactionEnded(c.next, 0, kAt);
+        EXPECT_EQ(status.DetectionText(), c.stays ? said : "") << said;
+    }
+    LinkStatus status;
+    status.TransactionEnded(LinkOutcome::Good, 0, kAt);
+    status.SetDetectionResult(9600);
+    status.PortFailed();
+    EXPECT_EQ(status.DetectionText(), "") << "the port failed";
 }
 
 TEST(StaleWatch, StaleFromThreePollPeriodsAfterTheLastRead) {

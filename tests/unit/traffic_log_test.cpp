@@ -12,8 +12,9 @@ namespace {
 // 14:03:22.481 on the wall when the first frame arrives.
 constexpr uint32_t kWallAtFirst = ((14 * 60 + 3) * 60 + 22) * 1000 + 481;
 
-LinkFrame Frame(FrameKind kind, Bytes bytes, uint32_t tickMs = 5000, uint8_t exceptionCode = 0) {
-    return {kind, tickMs, std::move(bytes), exceptionCode};
+LinkFrame Frame(FrameKind kind, Bytes bytes, uint32_t tickMs = 5000, uint8_t exceptionCode = 0,
+                DamageReason damage = DamageReason::None) {
+    return {kind, tickMs, std::move(bytes), exceptionCode, damage};
 }
 
 TrafficLog MakeLog(std::size_t capacity = TrafficLog::kDefaultCapacity) {
@@ -37,9 +38,13 @@ TEST(TrafficLog, EachOutcomeHasItsRow) {
     } cases[] = {
         {Frame(FrameKind::Request, request), "TX", "00 03 03 E8 00 12 44 66", "sent"},
         {Frame(FrameKind::Reply, good), "RX", "01 03 02 12 34 B5 33", "good"},
-        {Frame(FrameKind::DamagedReply, crcDamaged), "RX", "01 03 02 52 34 B5 33", "CRC damaged"},
-        {Frame(FrameKind::DamagedReply, cutShort), "RX", "01 03 02 12", "cut short"},
-        {Frame(FrameKind::DamagedReply, wrongFunction), "RX", "01 10 03 E8 00 01 81 B9", "damaged"},
+        // Why a reply was damaged is the link's word, carried by the frame.
+        {Frame(FrameKind::DamagedReply, crcDamaged, 5000, 0, DamageReason::Crc), "RX",
+         "01 03 02 52 34 B5 33", "damaged reply (bad CRC)"},
+        {Frame(FrameKind::DamagedReply, cutShort, 5000, 0, DamageReason::CutShort), "RX",
+         "01 03 02 12", "damaged reply (cut short)"},
+        {Frame(FrameKind::DamagedReply, wrongFunction, 5000, 0, DamageReason::WrongFunction), "RX",
+         "01 10 03 E8 00 01 81 B9", "damaged reply (wrong function)"},
         {Frame(FrameKind::ExceptionReply, exception, 5000, 4), "RX", "01 83 04 40 F3",
          "exception 4"},
         {Frame(FrameKind::EchoSkipped, request), "RX", "00 03 03 E8 00 12 44 66", "echo skipped"},

@@ -74,7 +74,7 @@ TEST(ValueLog, ASilenceIsARowThatSaysSoBetweenRowsOfValues) {
         return lines[row].split(',')[header.indexOf(column)];
     };
     EXPECT_EQ(cell(1, "Time"), "2024-05-17T14:32:05.000+02:00");
-    EXPECT_EQ(cell(1, "Status"), "ok");
+    EXPECT_EQ(cell(1, "Status"), "good");
     EXPECT_EQ(cell(1, "Tick (ms)"), "100");
     EXPECT_EQ(cell(1, "Frequency A (Hz)"), "1234.50");
     EXPECT_EQ(cell(1, "DigIn 3"), "ON-HI");

@@ -400,8 +400,8 @@ std::vector<ApplyCase> Cases() {
          {},
          {},
          {},
-         "Not taken by the unit:\nDigital Input Inversion: no answer\n"
-         "Pressure Compensation Slave Addr: no answer",
+         "Not taken by the unit:\nDigital Input Inversion: no reply\n"
+         "Pressure Compensation Slave Addr: no reply",
          [](ApplyRig& r) {
              EXPECT_EQ(r.rig.tab.Tags.Epcorslave, 1);
              EXPECT_EQ(r.rig.tab.Tags.CBinvdigin, 1);

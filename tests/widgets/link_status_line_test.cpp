@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "support/forwarding_port.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
 
@@ -21,9 +22,8 @@ namespace {
 
 class StatusLineTest : public ::testing::Test {
 protected:
-    TFmain& Start(const UnitConfig& unit = {}) {
+    TFmain& Start(const UnitConfig& unit = {}, StartupSettings settings = {}) {
         f_.paths = DeriveExePaths(folder_.PathOf("tool"));
-        StartupSettings settings;
         settings.rtuBaud = 57600;
         return f_.CreateOnSimulatedUnit(settings, unit);
     }
@@ -62,7 +62,9 @@ TEST_F(StatusLineTest, StateAndCountersFollowTheLine) {
         f_.Ticks(3);
         EXPECT_EQ(Shown(&StatusLine::StateLabel), c.state) << c.name;
         EXPECT_EQ(window.LinkState().Count(), c.afterThreeTicks) << c.name;
-        EXPECT_EQ(Shown(&StatusLine::CountersLabel), window.LinkState().CountersText()) << c.name;
+        EXPECT_EQ(Shown(&StatusLine::CountersLabel),
+                  window.LinkState().CountersText(f_.clock.Now()))
+            << c.name;
 
         // The line clears: the next transaction is good again.
         f_.Slave().Faults() = {};
@@ -182,13 +184,13 @@ TEST_F(StatusLineTest, EveryTextChangeReachesTheScreenInItsPlace) {
         std::function<void()> change;
     } steps[] = {
         {"a poll", [this] { f_.Tick(); }},
-        {"counters a digit longer", [status] { status->Show(PollingWith(123456)); }},
-        {"counters shorter again", [status] { status->Show(PollingWith(7)); }},
+        {"counters a digit longer", [status] { status->Show(PollingWith(123456), 0); }},
+        {"counters shorter again", [status] { status->Show(PollingWith(7), 0); }},
         {"a notice", [status] { status->ShowNotice("Settings written to the unit"); }},
         {"the value log's row", [status] { status->ShowLogState("Logging to /tmp/values.csv"); }},
         {"the row gone again", [status] { status->ShowLogState(""); }},
-        {"a missing port and its button", [status, missing] { status->Show(missing); }},
-        {"the port back", [status] { status->Show(PollingWith(8)); }},
+        {"a missing port and its button", [status, missing] { status->Show(missing, 0); }},
+        {"the port back", [status] { status->Show(PollingWith(8), 0); }},
         {"two more polls", [this] { f_.Ticks(2); }},
     };
     for (const auto& step : steps) {
@@ -225,6 +227,156 @@ TEST_F(StatusLineTest, APortThatFailsIsShownClosedUntilTheUnitAnswersAgain) {
 
     f_.SimPort().PlugCable();
     f_.Ticks(2);
+    EXPECT_EQ(Shown(&StatusLine::StateLabel), "Polling");
+}
+
+}  // namespace
+
+namespace {
+
+// The status line says what the tool is doing: polling, paused while the
+// configuration tab is shown, the output test.
+TEST_F(StatusLineTest, SaysWhenPollingIsPausedAndWhenTheOutputTestRuns) {
+    StartupSettings settings;
+    settings.outputCycleShown = true;
+    TFmain& window = Start({}, settings);
+    f_.Ticks(4);
+    ASSERT_EQ(Shown(&StatusLine::StateLabel), "Polling");
+
+    window.PageControl1()->setCurrentWidget(window.TSconfig());
+    EXPECT_EQ(Shown(&StatusLine::StateLabel), "Polling paused");
+    // The configuration tab's own reads leave it paused.
+    f_.Ticks(2);
+    EXPECT_EQ(Shown(&StatusLine::StateLabel), "Polling paused");
+
+    window.PageControl1()->setCurrentWidget(window.TSinfo());
+    f_.Tick();
+    EXPECT_EQ(Shown(&StatusLine::StateLabel), "Polling");
+
+    window.Info().CBcycle->setChecked(true);
+    EXPECT_EQ(Shown(&StatusLine::StateLabel), "Output test running");
+    f_.Ticks(4);
+    EXPECT_EQ(Shown(&StatusLine::StateLabel), "Output test running");
+    f_.Slave().Faults().silence = 1;
+    f_.Tick();
+    EXPECT_EQ(Shown(&StatusLine::StateLabel), "Output test: no reply");
+    f_.Slave().Faults() = {};
+    window.Info().CBcycle->setChecked(false);
+    f_.Ticks(6);  // the restore goes out
+    EXPECT_EQ(Shown(&StatusLine::StateLabel), "Polling");
+}
+
+// A message about an earlier event goes once the state it describes has
+// changed.
+TEST_F(StatusLineTest, WhatAutoBaudFoundAndWhereTheReportWentGoWhenTheStateChanges) {
+    UnitConfig unit;
+    unit.baudRate = 9600;
+    TFmain& window = Start(unit);
+    f_.Tick();  // at 57600: no reply
+    ASSERT_EQ(Shown(&StatusLine::StateLabel), "No reply");
+    ASSERT_EQ(window.LinkState().Stats().Attempts(), 3u);
+    window.AutoBaud1()->trigger();
+    ASSERT_EQ(Shown(&StatusLine::DetectionLabel), "Unit found at 9600 baud");
+    EXPECT_EQ(window.LinkState().Stats().Attempts(), 0u)
+        << "what was counted at the wrong rate is gone";
+    EXPECT_EQ(Shown(&StatusLine::StateLabel), "Polling");
+    f_.Ticks(2);
+    EXPECT_EQ(Shown(&StatusLine::DetectionLabel), "Unit found at 9600 baud")
+        << "the unit still answers";
+    window.Status()->ShowReportState("Report written to /tmp/visit.txt");
+    f_.Tick();
+    EXPECT_TRUE(window.Status()->ReportLabel()->isVisibleTo(window.Status()));
+
+    f_.Slave().Faults().silence = 1;
+    f_.Tick();
+    EXPECT_EQ(Shown(&StatusLine::StateLabel), "No reply");
+    EXPECT_EQ(Shown(&StatusLine::DetectionLabel), "");
+    EXPECT_FALSE(window.Status()->ReportLabel()->isVisibleTo(window.Status()));
+    EXPECT_EQ(Shown(&StatusLine::ReportLabel), "");
+}
+
+TEST_F(StatusLineTest, CountsEveryAttemptAndResetCountersStartsAgain) {
+    TFmain& window = StartSteady();
+    const LineStats& stats = window.LinkState().Stats();
+    ASSERT_EQ(stats.Requests(), 4u);
+    ASSERT_EQ(stats.Attempts(), 4u);
+
+    f_.Slave().Faults().silence = 1;
+    f_.Tick();
+    EXPECT_EQ(stats.Requests(), 5u);
+    EXPECT_EQ(stats.Attempts(), 7u) << "a silent request is tried three times";
+    EXPECT_EQ(stats.PerAttempt(), (OutcomeCounts{4, 3, 0, 0}));
+    EXPECT_EQ(Shown(&StatusLine::CountersLabel),
+              "requests 5  attempts 7  errors 42.9 % last min");
+    EXPECT_EQ(window.Status()->CountersLabel()->toolTip().toStdString(),
+              window.LinkState().CountersDetailText(f_.clock.Now()));
+
+    window.ResetCounters1()->trigger();
+    EXPECT_EQ(stats.Requests(), 0u);
+    EXPECT_EQ(window.LinkState().Count(), OutcomeCounts{});
+    EXPECT_EQ(Shown(&StatusLine::CountersLabel), "requests 0  attempts 0  errors - last min");
+    f_.Slave().Faults() = {};
+    f_.Tick();
+    EXPECT_EQ(Shown(&StatusLine::CountersLabel),
+              "requests 1  attempts 1  errors 0.0 % last min");
+}
+
+// The error box of a pulled cable closes itself once the port is back and a
+// poll has gone through it; while the port stays away it stays.
+TEST_F(StatusLineTest, ThePortFailureBoxClosesItselfWhenThePortIsBack) {
+    for (const bool plugged : {true, false}) {
+        SCOPED_TRACE(plugged ? "plugged back" : "left out");
+        StartSteady();
+        std::string stateWhileOpen;
+        f_.dialogs.onError = [&](const std::string&) {
+            if (plugged) f_.SimPort().PlugCable();
+            f_.Ticks(2);
+            stateWhileOpen = Shown(&StatusLine::StateLabel);
+        };
+        f_.SimPort().PullCable();
+        f_.Ticks(2);
+        EXPECT_EQ(f_.dialogs.errors.size(), 1u);
+        EXPECT_EQ(f_.dialogs.errorBoxesClosed, plugged ? 1 : 0);
+        EXPECT_EQ(stateWhileOpen, plugged ? "Polling" : "Port closed");
+        f_.dialogs = {};
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `onWrite` as each request goes out, before it is sent.
+class WatchedPort final : public ForwardingPort {
+public:
+    WatchedPort(std::unique_ptr<SimulatedPort> inner, std::function<void()> onWrite)
+        : ForwardingPort(*inner), inner_(std::move(inner)), onWrite_(std::move(onWrite)) {}
+    void Write(const uint8_t* data, int count) override {
+        onWrite_();
+        ForwardingPort::Write(data, count);
+    }
+
+private:
+    std::unique_ptr<SimulatedPort> inner_;
+    std::function<void()> onWrite_;
+};
+
+TEST_F(StatusLineTest, SaysAutoBaudIsTryingRatesWhileItDoes) {
+    std::vector<std::string> statesSeen;
+    f_.wrapPort = [this, &statesSeen](std::unique_ptr<SimulatedPort> port) {
+        return std::make_unique<WatchedPort>(std::move(port), [this, &statesSeen] {
+            statesSeen.push_back(Shown(&StatusLine::StateLabel));
+        });
+    };
+    UnitConfig unit;
+    unit.baudRate = 9600;
+    TFmain& window = Start(unit);
+    f_.Tick();
+    statesSeen.clear();
+    window.AutoBaud1()->trigger();
+    ASSERT_GE(statesSeen.size(), 2u) << "a rate or more tried before 9600";
+    for (size_t n = 0; n < statesSeen.size(); ++n)
+        EXPECT_EQ(statesSeen[n], "AutoBaud: trying rates") << n;
     EXPECT_EQ(Shown(&StatusLine::StateLabel), "Polling");
 }
 

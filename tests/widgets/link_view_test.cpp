@@ -277,7 +277,7 @@ TEST_F(TrafficViewTest, ListsEveryFrameSentAndReceived) {
     for (int n = 8; n < view->Model().rowCount(); ++n) outcomes.push_back(Row(view, n).outcome);
     EXPECT_EQ(outcomes,
               (std::vector<std::string>{"sent", "sent", "sent", "no reply after 3 attempts", "sent",
-                                        "CRC damaged"}));
+                                        "damaged reply (bad CRC)"}));
 }
 
 TEST_F(TrafficViewTest, PauseHoldsTheListClearEmptiesIt) {

@@ -332,7 +332,7 @@ TEST_F(TakeHomeTest, ValueLogRecordsAGapRowForEachUnansweredReadAndResumes) {
     for (const QString& line : lines.mid(1)) {
         const QStringList fields = line.split(',');
         ASSERT_EQ(fields.size(), header.size()) << line.toStdString();
-        if (fields[1] == "ok") {
+        if (fields[1] == "good") {
             statuses += 'o';
             EXPECT_EQ(fields[2], "001234-56789A");
         } else {
@@ -357,7 +357,7 @@ TEST_F(TakeHomeTest, ClosingTheWindowEndsTheLogWithItsRowsWritten) {
 
     EXPECT_FALSE(window.LogMenu().Logging());
     const std::string csv = TempFolder::ReadFile(folder_.PathOf("values.csv"));
-    EXPECT_NE(csv.find(",ok,001234-56789A,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",good,001234-56789A,"), std::string::npos) << csv;
 }
 
 }  // namespace
