@@ -101,9 +101,8 @@ TEST(WindowFit, TheStatusLineDoesNotWidenTheWindow) {
     QLabel* unit = window.Status()->UnitLabel();
     const QString longText = QStringLiteral("Unit type 10008: ") + QString(120, QChar('x'));
     unit->setText(longText);
-    unit->setToolTip(longText);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    QTest::qWait(50);  // the label, the status line and the window lay themselves out again
+    EXPECT_GT(unit->sizeHint().width(), width) << "a text that would widen the window";
     EXPECT_EQ(window.width(), width);
 }
 
