@@ -41,6 +41,16 @@ QVariant RowBackground(FrameKind kind) {
                             base.blueF() + (tint.blueF() - base.blueF()) * kTint);
 }
 
+// The bytes a cell shows: a reply of 177 bytes would be laid out whole, only
+// to be cut at the column's edge, on every repaint; the cell stops after what
+// a wide column holds (the tooltip and the detail line show all of it).
+constexpr std::size_t kCellHexChars = 3 * 64;
+
+QString CellBytes(const std::string& hex) {
+    if (hex.size() <= kCellHexChars) return QString::fromStdString(hex);
+    return QString::fromStdString(hex.substr(0, kCellHexChars - 1)) + QChar(0x2026);
+}
+
 }  // namespace
 
 int TrafficModel::CatchUp(TrafficChanges changes) {
@@ -104,7 +114,7 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
         case Outcome:
             return QString::fromStdString(row.outcome);
         case Bytes:
-            return QString::fromStdString(row.hex);
+            return CellBytes(row.hex);
     }
     return {};
 }
@@ -195,7 +205,9 @@ void TrafficWindow::Refresh() {
     QScrollBar* bar = table_->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
     const int topRow = table_->rowAt(0);
-    const int dropped = model_.CatchUp(log_.ChangesFrom(model_.Next()));
+    TrafficChanges changes = log_.ChangesFrom(model_.Next());
+    if (changes.added.empty() && changes.first == model_.First()) return;  // nothing new
+    const int dropped = model_.CatchUp(std::move(changes));
     if (atEnd)
         table_->scrollToBottom();
     else if (dropped > 0 && topRow >= 0)

@@ -27,7 +27,8 @@ public:
     // as row removals and insertions (so a selection stays on its frames).
     // Returns how many rows went from the top.
     int CatchUp(TrafficChanges changes);
-    // The sequence number of the first frame not yet held.
+    // The sequence numbers of the first frame held and of the first not yet held.
+    uint64_t First() const { return first_; }
     uint64_t Next() const { return first_ + entries_.size(); }
 
     TrafficRow Row(int row) const;

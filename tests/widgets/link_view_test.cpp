@@ -362,6 +362,9 @@ TEST(TrafficWindowRows, WholeFrameInTheTooltipAndFailuresTinted) {
     const TrafficModel& model = view.Model();
     const QString tooltip = model.data(model.index(0, TrafficModel::Time), Qt::ToolTipRole).toString();
     EXPECT_EQ(tooltip.count("AB"), 80);
+    const QString cell = model.data(model.index(0, TrafficModel::Bytes), Qt::DisplayRole).toString();
+    EXPECT_TRUE(cell.endsWith(QChar(0x2026))) << "the cell is cut, the tooltip is not";
+    EXPECT_LT(cell.count("AB"), 80);
     EXPECT_FALSE(model.data(model.index(0, 0), Qt::BackgroundRole).isValid()) << "good";
     const QVariant damaged = model.data(model.index(1, 0), Qt::BackgroundRole);
     const QVariant silent = model.data(model.index(2, 0), Qt::BackgroundRole);
