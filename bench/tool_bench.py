@@ -21,7 +21,12 @@ the monotonic clock (--log-requests). Reported, for a window of polling after a 
   first_ms     launch to the first request on the wire; the first poll tick comes 500 ms after the
                window is created by design, so startup_ms = first_ms - 500 is the tool's own start
 
-Usage: tool_bench.py TOOL SIM [--seconds N] [--baud RATE ...]
+With --display :N the tool runs on that X display instead (Xvfb), and with --traffic it opens
+View > Traffic (F7, sent with xdotool) once it polls, so the window measured includes the traffic
+view's refresh. --name gives the copied executable a name of its own: only one copy runs per name.
+
+Usage: tool_bench.py TOOL SIM [--seconds N] [--baud RATE ...] [--name NAME]
+                     [--display :N [--traffic]]
 """
 
 import argparse
@@ -77,13 +82,13 @@ def request_times(log_path):
     return times
 
 
-def other_tools_running():
-    """Another vantrel-tool would make ours show "already running" and never poll."""
+def other_tools_running(name="vantrel-tool"):
+    """Another tool of the same name would make ours show "already running" and never poll."""
     count = 0
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open(f"/proc/{pid}/comm") as comm:
-                count += comm.read().strip() == "vantrel-tool"
+                count += comm.read().strip() == name[:15]  # comm keeps 15 characters
         except OSError:
             pass
     return count
@@ -107,13 +112,27 @@ def stop(process):
         process.wait()
 
 
-def run_case(tool, sim, baud, seconds):
+def open_traffic_view(pid, display):
+    """Presses F7 in the tool's main window, once it has one."""
+    env = dict(os.environ, DISPLAY=display)
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid)],
+                           env=env, capture_output=True, text=True, timeout=10)
+    for window in found.stdout.split():
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, timeout=5)
+        subprocess.run(["xdotool", "key", "--window", window, "F7"], env=env, timeout=5)
+    shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name",
+                            "^Traffic$"], env=env, capture_output=True, text=True, timeout=10)
+    if not shown.stdout.strip():
+        raise RuntimeError("the traffic view did not open")
+
+
+def run_case(tool, sim, baud, seconds, name="vantrel-tool", display=None, traffic=False):
     folder = tempfile.mkdtemp(prefix="vantrel-tool-bench-")
     try:
         link = os.path.join(folder, "unit")
         log_path = os.path.join(folder, "requests.log")
-        shutil.copy2(tool, os.path.join(folder, "vantrel-tool"))
-        with open(os.path.join(folder, "vantrel-tool.ini"), "w") as ini:
+        shutil.copy2(tool, os.path.join(folder, name))
+        with open(os.path.join(folder, name + ".ini"), "w") as ini:
             ini.write(f"[COMMS]\nRTUPORT={link}\nRTUBAUD={baud}\nINTERVAL={POLL_INTERVAL_MS}\n")
         simulator = subprocess.Popen(
             [sim, "--baud", str(baud), "--pace", "--link", link, "--log-requests", log_path],
@@ -121,13 +140,17 @@ def run_case(tool, sim, baud, seconds):
         try:
             simulator.stdout.readline()  # the device path: the link and the log are there
             env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+            if display:
+                env.update(QT_QPA_PLATFORM="xcb", DISPLAY=display)
             launched = time.monotonic()
-            app = subprocess.Popen([os.path.join(folder, "vantrel-tool")], env=env, cwd=folder,
+            app = subprocess.Popen([os.path.join(folder, name)], env=env, cwd=folder,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
                 if not wait_for(lambda: request_times(log_path), 10):
                     raise RuntimeError(f"no request from the tool at {baud} baud")
                 first = request_times(log_path)[0]
+                if traffic:
+                    open_traffic_view(app.pid, display)
                 time.sleep(max(0.0, first + SETTLE_S - time.monotonic()))
                 cpu_start, threads_start = cpu_seconds(f"/proc/{app.pid}/stat"), \
                     thread_cpu_seconds(app.pid)
@@ -172,14 +195,20 @@ def main():
     parser.add_argument("sim")
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--baud", type=int, action="append")
+    parser.add_argument("--name", default="vantrel-tool")
+    parser.add_argument("--display")
+    parser.add_argument("--traffic", action="store_true")
     args = parser.parse_args()
-    if other_tools_running():
-        sys.exit("tool_bench: another vantrel-tool is running; it would keep ours from polling")
+    if args.traffic and not args.display:
+        sys.exit("tool_bench: --traffic needs --display")
+    if other_tools_running(args.name):
+        sys.exit(f"tool_bench: another {args.name} is running; it would keep ours from polling")
     columns = ["baud", "polls/s", "limit/s", "period_ms", "p95_ms", "limit_ms", "pty_ms", "cpu_s/min",
                "cpu_%", "window_%", "link_%", "VmHWM_MiB", "first_ms", "startup_ms"]
     print(" ".join(f"{c:>10}" for c in columns))
     for baud in args.baud or [115200, 9600]:
-        row = run_case(args.tool, args.sim, baud, args.seconds)
+        row = run_case(args.tool, args.sim, baud, args.seconds, args.name, args.display,
+                       args.traffic)
         print(" ".join(f"{row[c]:>10.0f}" if c == "baud" else f"{row[c]:>10.2f}" for c in columns),
               flush=True)
 
