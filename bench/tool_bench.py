@@ -30,7 +30,12 @@ Then --report at each rate, once per round: the launch of a copy with --report t
 from the simulator's log and the replies' line time), and the line time of its five requests and
 replies (line_ms); span/line is the figure to hold.
 
+With --display :N the tool runs on that X display (Xvfb) instead of offscreen, and with --traffic
+it opens View > Traffic (F7, sent with xdotool) once it polls, so the window thread measured
+includes the traffic view's refresh.
+
 Usage: tool_bench.py TOOL SIM FLOOR [--seconds N] [--rounds N] [--baud RATE ...]
+                     [--display :N [--traffic]]
 """
 
 import argparse
@@ -141,9 +146,11 @@ class Simulator:
 class Measured:
     """CPU of a running process over a window that starts two seconds after its first request."""
 
-    def __init__(self, process, simulator, seconds, what):
+    def __init__(self, process, simulator, seconds, what, polling=None):
         if not wait_for(simulator.requests, 10):
             raise RuntimeError(f"no request from {what}")
+        if polling:
+            polling()
         first = simulator.requests()[0]
         self.first_s = first
         time.sleep(max(0.0, first + SETTLE_S - time.monotonic()))
@@ -172,14 +179,30 @@ def copy_tool(tool, folder, baud, link):
 OFFSCREEN = dict(os.environ, QT_QPA_PLATFORM="offscreen")
 
 
-def run_tool(tool, sim, baud, seconds, folder):
+def open_traffic_view(pid, display):
+    """Presses F7 in the tool's main window, once it has one."""
+    env = dict(os.environ, DISPLAY=display)
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid)],
+                           env=env, capture_output=True, text=True, timeout=10)
+    for window in found.stdout.split():
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, timeout=5)
+        subprocess.run(["xdotool", "key", "--window", window, "F7"], env=env, timeout=5)
+    shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name",
+                            "^Traffic$"], env=env, capture_output=True, text=True, timeout=10)
+    if not shown.stdout.strip():
+        raise RuntimeError("the traffic view did not open")
+
+
+def run_tool(tool, sim, baud, seconds, folder, display=None, traffic=False):
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", DISPLAY=display) if display else OFFSCREEN
     with Simulator(sim, baud, folder, "tool-unit") as simulator:
         exe = copy_tool(tool, folder, baud, simulator.link)
         launched = time.monotonic()
-        app = subprocess.Popen([exe], env=OFFSCREEN, cwd=folder, stdout=subprocess.DEVNULL,
+        app = subprocess.Popen([exe], env=env, cwd=folder, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
         try:
-            measured = Measured(app, simulator, seconds, f"the tool at {baud} baud")
+            measured = Measured(app, simulator, seconds, f"the tool at {baud} baud",
+                                (lambda: open_traffic_view(app.pid, display)) if traffic else None)
             measured.first_ms = (measured.first_s - launched) * 1000
             return measured
         finally:
@@ -226,7 +249,8 @@ def run_report(tool, sim, baud, folder):
 def run_round(args, baud):
     folder = tempfile.mkdtemp(prefix="vantrel-tool-bench-")
     try:
-        tool = run_tool(args.tool, args.sim, baud, args.seconds, folder)
+        tool = run_tool(args.tool, args.sim, baud, args.seconds, folder, args.display,
+                        args.traffic)
         mbpoll = run_mbpoll(args.sim, baud, args.seconds, folder)
         floor_ms = run_floor(args.floor, tool.period_ms, tool.polls)
         report = run_report(args.tool, args.sim, baud, folder)
@@ -262,7 +286,11 @@ def main():
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--rounds", type=int, default=2)
     parser.add_argument("--baud", type=int, action="append")
+    parser.add_argument("--display")
+    parser.add_argument("--traffic", action="store_true")
     args = parser.parse_args()
+    if args.traffic and not args.display:
+        parser.error("--traffic needs --display")
     with open("/proc/loadavg") as load:
         print("load average at start:", " ".join(load.read().split()[:3]))
     columns = ["baud", "polls/s", "period_ms", "cpu_ms/poll", "window_ms", "link_ms",

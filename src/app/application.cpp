@@ -1,13 +1,19 @@
 #include "app/application.h"
 
 #include <QDebug>
+#include <QIcon>
 
 void UseHighDpiScaling() {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 }
 
-VantrelApplication::VantrelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+VantrelApplication::VantrelApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/vantrel-tool-48.png"));
+    icon.addFile(QStringLiteral(":/icons/vantrel-tool-256.png"));
+    setWindowIcon(icon);
+}
 
 bool VantrelApplication::notify(QObject* receiver, QEvent* event) {
     try {

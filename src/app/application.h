@@ -10,7 +10,7 @@
 // number. Call before the application object is created.
 void UseHighDpiScaling();
 
-// The tool's application object. Handlers catch their own errors through
+// The tool's application object, with the tool's window icon. Handlers catch their own errors through
 // RunHandler; this is the last safety net: an exception that still escapes an
 // event handler is shown in the standard error box and the program goes on
 // with the next event, so no exception crosses Qt's event loop.

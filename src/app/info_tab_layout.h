@@ -24,6 +24,8 @@ struct InfoTabControls {
     ControlRow<QLabel, 8> Panal;
     QCheckBox* CBcycle = nullptr;
     QPushButton* Bclroutputs = nullptr;
+    // The banner that names what the output test drives while it runs.
+    QLabel* LoutputTest = nullptr;
     QLabel* Lpcor = nullptr;
     QLabel* Pcor = nullptr;
 };

@@ -4,8 +4,12 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/file_version.h"
 #include "app/port_setup_dialog.h"
@@ -39,6 +43,36 @@ TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
 
 TFmain::~TFmain() = default;
 
+namespace {
+
+// The widget a tab's controls stand on, inside a scroll area that fills the
+// page: at the laid-out size nothing scrolls and every control keeps its
+// place; made smaller than its controls, the page scrolls.
+QWidget* ScrolledContent(QWidget* page) {
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls on it
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget;
+    content->setObjectName(page->objectName() + QStringLiteral("Content"));
+    scroll->setWidget(content);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    return content;
+}
+
+// The content keeps room for every control, the hidden ones included.
+void KeepRoomForControls(QWidget* content) {
+    QRect controls;
+    for (QWidget* control : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        controls |= control->geometry();
+    content->setMinimumSize(controls.right() + 1, controls.bottom() + 1);
+}
+
+}  // namespace
+
 void TFmain::BuildWindow() {
     setObjectName(QStringLiteral("TFmain"));
     setWindowTitle(QStringLiteral("Vantrel"));
@@ -62,13 +96,17 @@ void TFmain::BuildPages() {
 
     tsInfo_ = new QWidget;
     tsInfo_->setObjectName(QStringLiteral("TSinfo"));
-    pageControl1_->addTab(tsInfo_, QStringLiteral("Vantrel Info"));
-    info_ = BuildInfoTab(tsInfo_);
+    pageControl1_->addTab(tsInfo_, QStringLiteral("Vantrel &Info"));
+    QWidget* infoContent = ScrolledContent(tsInfo_);
+    info_ = BuildInfoTab(infoContent);
+    KeepRoomForControls(infoContent);
 
     tsConfig_ = new QWidget;
     tsConfig_->setObjectName(QStringLiteral("TSconfig"));
-    pageControl1_->addTab(tsConfig_, QStringLiteral("Vantrel Config"));
-    config_ = BuildConfigTab(tsConfig_);
+    pageControl1_->addTab(tsConfig_, QStringLiteral("Vantrel Co&nfig"));
+    QWidget* configContent = ScrolledContent(tsConfig_);
+    config_ = BuildConfigTab(configContent);
+    KeepRoomForControls(configContent);
 
     // A page's own show work connects to PageShown; it runs before this.
     connect(pageControl1_, &PageControl::OperatorChangedPage, this, &TFmain::PageControl1Change);
@@ -78,19 +116,21 @@ void TFmain::BuildMenus() {
     QMenuBar* mainMenu = menuBar();
     mainMenu->setObjectName(QStringLiteral("MainMenu1"));
 
-    QMenu* file = mainMenu->addMenu(QStringLiteral("File"));
+    QMenu* file = mainMenu->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
     file1_ = file;
-    exit1_ = file->addAction(QStringLiteral("Exit"));
+    exit1_ = file->addAction(QStringLiteral("E&xit"));
     exit1_->setObjectName(QStringLiteral("Exit1"));
+    exit1_->setShortcut(QKeySequence::Quit);
     connect(exit1_, &QAction::triggered, this, &TFmain::Exit1Click);
 
-    QMenu* comms = mainMenu->addMenu(QStringLiteral("Comms"));
+    QMenu* comms = mainMenu->addMenu(QStringLiteral("&Comms"));
     comms->setObjectName(QStringLiteral("Comms1"));
-    setup1_ = comms->addAction(QStringLiteral("Setup"));
+    setup1_ = comms->addAction(QStringLiteral("&Setup"));
     setup1_->setObjectName(QStringLiteral("Setup1"));
-    autoBaud1_ = comms->addAction(QStringLiteral("AutoBaud"));
+    autoBaud1_ = comms->addAction(QStringLiteral("&AutoBaud"));
     autoBaud1_->setObjectName(QStringLiteral("AutoBaud1"));
+    autoBaud1_->setShortcut(Qt::Key_F6);
     connect(setup1_, &QAction::triggered, this, &TFmain::Setup1Click);
     connect(autoBaud1_, &QAction::triggered, this, &TFmain::AutoBaud1Click);
 }
@@ -154,13 +194,24 @@ void TFmain::ConnectConfigTab(uint16_t writeUnlockCode) {
 void TFmain::BuildCopyPopup() {
     pmCopy_ = new QMenu(this);
     pmCopy_->setObjectName(QStringLiteral("PMcopy"));
-    copy1_ = pmCopy_->addAction(QStringLiteral("Copy"));
+    copy1_ = pmCopy_->addAction(QStringLiteral("&Copy"));
     copy1_->setObjectName(QStringLiteral("Copy1"));
     connect(copy1_, &QAction::triggered, this, &TFmain::Copy1Click);
-    for (QLabel* panel : {info_.Psno, info_.Pversion}) {
+    // Every value panel takes the keyboard focus (a click or Tab) and copies
+    // its text from the pop-up or with the standard Copy key.
+    for (QLabel* panel : ValuePanels()) {
+        panel->setFocusPolicy(Qt::StrongFocus);
         panel->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(panel, &QWidget::customContextMenuRequested, this,
                 [this, panel](const QPoint& position) { OpenCopyPopup(panel, position); });
+        auto* copyKey = new QAction(panel);
+        copyKey->setShortcut(QKeySequence::Copy);
+        copyKey->setShortcutContext(Qt::WidgetShortcut);
+        panel->addAction(copyKey);
+        connect(copyKey, &QAction::triggered, this, [this, panel] {
+            popupPanel_ = panel;
+            Copy1Click();
+        });
     }
 }
 
@@ -181,15 +232,24 @@ void TFmain::ApplyStartupSettings(const StartupSettings& settings) {
     rtuPort_->SetBaudRate(BaudRateFromNumber(settings.rtuBaud));
 }
 
+// Centred on the screen when first shown; a window larger than the screen's
+// free area is made to fit it (the pages then scroll), its title bar and menus
+// on the screen.
 void TFmain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (centred_) return;
     centred_ = true;
-    if (QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    QScreen* screen = this->screen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    const QSize frameExtra = frameGeometry().size() - size();
+    const QSize fitting = size().boundedTo(area.size() - frameExtra);
+    if (fitting != size()) resize(fitting.expandedTo(minimumSizeHint()));
+    QRect frame = frameGeometry();
+    frame.moveCenter(area.center());
+    frame.moveTopLeft(
+        {std::max(frame.left(), area.left()), std::max(frame.top(), area.top())});
+    move(frame.topLeft());
 }
 
 void TFmain::closeEvent(QCloseEvent* event) {
@@ -242,6 +302,25 @@ void TFmain::Exit1Click() {
 
 void TFmain::CBcycleClick() {
     outputTest_.CBcycleClick();
+    ShowOutputTest(nullptr);
+}
+
+// While the output test runs, the banner names what it drives; when its
+// restore has been written, "Outputs restored" follows. `result` is the
+// transaction that has just ended, if any.
+void TFmain::ShowOutputTest(const TransactionResult* result) {
+    if (pollCycle_->OutputTestRunning()) {
+        info_.LoutputTest->setText(
+            info_.CBcycle->isChecked()
+                ? QStringLiteral("Output test: driving DigOut 1\u20135 of the unit one after "
+                                 "another. Untick Cycle Outputs to end it.")
+                : QStringLiteral("Output test ending: restoring the outputs..."));
+        info_.LoutputTest->show();
+        return;
+    }
+    if (info_.LoutputTest->isHidden()) return;
+    info_.LoutputTest->hide();
+    if (result != nullptr && result->Good()) statusLine_->ShowNotice(QStringLiteral("Outputs restored"));
 }
 
 void TFmain::BclroutputsClick() {
@@ -278,20 +357,57 @@ void TFmain::AutoBaud1Click() {
     RunHandler(dialogs_, [this] { DetectBaudRate(); });
 }
 
+// The progress box says which rate is being tried; its Cancel stops the
+// search before the next attempt.
+QProgressDialog* TFmain::ShowDetectionProgress(std::shared_ptr<std::atomic<bool>> cancelled) {
+    auto* progress = new QProgressDialog(QStringLiteral("AutoBaud: looking for the unit..."),
+                                         QStringLiteral("&Cancel"), 0, kDetectionAttempts, this);
+    progress->setObjectName(QStringLiteral("AutoBaudProgress"));
+    progress->setWindowTitle(QStringLiteral("AutoBaud"));
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(0);
+    progress->setValue(0);
+    connect(progress, &QProgressDialog::canceled, this, [cancelled] { *cancelled = true; });
+    autoBaudProgress_ = progress;
+    return progress;
+}
+
 void TFmain::DetectBaudRate(std::function<void()> then) {
     const int startRate = StrToInt(settingsFile_.IniReadString("COMMS", "RTUBAUD", "57600"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ShowAutoBaudTrying(0);
     auto found = std::make_shared<std::optional<BaudRate>>();
     auto lastRate = std::make_shared<BaudRate>(portSetup_.baudRate);
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    QPointer<QProgressDialog> progress = ShowDetectionProgress(cancelled);
+    DetectionProgress told;
+    told.cancelled = [cancelled] { return cancelled->load(); };
+    told.trying = [this, progress](int rate, int attempt) {
+        pollCycle_->ToWindow([this, progress, rate, attempt] {
+            const QString text = QStringLiteral("AutoBaud: trying %1 baud (attempt %2 of %3)")
+                                     .arg(rate)
+                                     .arg(attempt)
+                                     .arg(kDetectionAttempts);
+            ShowAutoBaudTrying(rate);
+            if (progress.isNull()) return;
+            progress->setLabelText(text);
+            progress->setValue(attempt - 1);
+        });
+    };
     pollCycle_->RunOnLink(
-        [startRate, found, lastRate](LinkAccess& access) {
-            *found = AutoBaud(access.port, access.link, access.transactor, startRate);
+        [startRate, found, lastRate, told](LinkAccess& access) {
+            *found = AutoBaud(access.port, access.link, access.transactor, startRate, told);
             *lastRate = access.port.GetBaudRate();
         },
-        [this, found, lastRate, then = std::move(then)](std::exception_ptr error) {
+        [this, found, lastRate, cancelled, progress,
+         then = std::move(then)](std::exception_ptr error) {
             // Restored before any error box appears.
             QApplication::restoreOverrideCursor();
+            const bool stopped = *cancelled;  // closing the box counts as a cancel
+            if (!progress.isNull()) progress->close();
+            autoBaudProgress_ = nullptr;
             if (error) {
                 linkStatus_.SetActivity(LinkStatus::Activity::Polling);
                 ShowActivity();
@@ -300,10 +416,14 @@ void TFmain::DetectBaudRate(std::function<void()> then) {
             }
             portSetup_.baudRate = *lastRate;
             pollCycle_->Phase() = 0;
-            ReportDetection(*found);
+            ReportDetection(*found, stopped);
             if (*found) {
                 RunHandler(dialogs_, [this, found] {
                     settingsFile_.IniWriteString("COMMS", "RTUBAUD", BaudRateToStr(**found));
+                    statusLine_->ShowNotice(
+                        QStringLiteral("AutoBaud found the unit at %1 baud; stored as RTUBAUD in %2")
+                            .arg(BaudRateValue(**found))
+                            .arg(QString::fromLocal8Bit(paths_.IniPath)));
                     // The rate the port runs at: a stored number that names no rate ran it at
                     // 9600.
                     const QSignalBlocker quiet(config_.CBbaud422);  // no change handling
@@ -328,10 +448,11 @@ bool TFmain::CycleTicked() const {
 // --- what the window tells about the link ------------------------------------
 
 void TFmain::BuildViewMenu() {
-    QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("View1"));
-    traffic1_ = view->addAction(QStringLiteral("Traffic"));
+    traffic1_ = view->addAction(QStringLiteral("&Traffic"));
     traffic1_->setObjectName(QStringLiteral("Traffic1"));
+    traffic1_->setShortcut(Qt::Key_F7);
     connect(traffic1_, &QAction::triggered, this, &TFmain::Traffic1Click);
     resetCounters1_ = view->addAction(QStringLiteral("Reset Counters"));
     resetCounters1_->setObjectName(QStringLiteral("ResetCounters1"));
@@ -420,11 +541,17 @@ void TFmain::ShowAutoBaudTrying(int baudRate) {
     ShowLinkStatus();
 }
 
-void TFmain::ReportDetection(const std::optional<BaudRate>& found) {
+void TFmain::ReportDetection(const std::optional<BaudRate>& found, bool cancelled) {
     linkStatus_.SetDetectionResult(
         found ? std::optional<int>(static_cast<int>(BaudRateValue(*found))) : std::nullopt);
     ShowActivity();
     ShowPortInStatus();
+    if (cancelled) {
+        statusLine_->ShowNotice(
+            QStringLiteral("AutoBaud cancelled; the port is left at %1 baud")
+                .arg(BaudRateValue(portSetup_.baudRate)));
+        return;
+    }
     if (!found)
         dialogs_.ShowWarning(linkStatus_.DetectionText() +
                              ". Check the cable, and that the port chosen under Comms > Setup "
@@ -485,6 +612,7 @@ void TFmain::BuildTakeHomeMenus() {
     file1_->insertSeparator(exit1_);
     pollCycle_->onResult = [this](const TransactionResult& result) {
         valueLogMenu_->TakeResult(result);
+        ShowOutputTest(&result);
     };
 }
 

@@ -3,8 +3,11 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QTime>
 #include <QTimer>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -110,6 +113,8 @@ public:
     QAction* Copy1() const { return copy1_; }
     QAction* Traffic1() const { return traffic1_; }
     QAction* ResetCounters1() const { return resetCounters1_; }
+    // The box that shows AutoBaud's progress while it runs; null otherwise.
+    QProgressDialog* AutoBaudProgress() const { return autoBaudProgress_; }
 
     // What a technician takes home: the unit report, a report's settings put
     // back, the value log. Their file choices go through `files` from now on.
@@ -156,7 +161,8 @@ private:
     void NoteActivity();
     void ShowActivity();
     bool ShowPortFailure(std::exception_ptr error);
-    void ReportDetection(const std::optional<BaudRate>& found);
+    void ReportDetection(const std::optional<BaudRate>& found, bool cancelled);
+    QProgressDialog* ShowDetectionProgress(std::shared_ptr<std::atomic<bool>> cancelled);
     void Traffic1Click();
     std::vector<QLabel*> ValuePanels() const;
     void ApplyStartupSettings(const StartupSettings& settings);
@@ -173,6 +179,7 @@ private:
     void Copy1Click();
     void Exit1Click();
     void CBcycleClick();
+    void ShowOutputTest(const TransactionResult* result);
     void BclroutputsClick();
     void Setup1Click();
     void AutoBaud1Click();
@@ -232,6 +239,7 @@ private:
     QTimer staleTimer_;
     StatusLine* statusLine_ = nullptr;
     TrafficWindow* trafficWindow_ = nullptr;
+    QPointer<QProgressDialog> autoBaudProgress_;
     QAction* traffic1_ = nullptr;
     QAction* resetCounters1_ = nullptr;
     // The error box of a failed port is open; it closes itself once a

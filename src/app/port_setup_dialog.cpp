@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFormLayout>
+#include <QPushButton>
 #include <QSerialPortInfo>
 #include <QVBoxLayout>
 #include <utility>
@@ -103,6 +104,8 @@ PortSetupDialog::PortSetupDialog(const PortSetupChoice& current, QWidget* parent
     SelectValue(CBflow_, static_cast<int>(current.line.flowControl));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

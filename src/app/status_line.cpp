@@ -21,7 +21,9 @@ public:
 
     QWidget* Rows() const { return rows_; }
     QSize sizeHint() const override { return rows_->sizeHint(); }
-    QSize minimumSizeHint() const override { return rows_->minimumSizeHint(); }
+    // The window's width never follows what the line says: a text longer
+    // than its place is cut there and shown whole in its tooltip.
+    QSize minimumSizeHint() const override { return {0, rows_->minimumSizeHint().height()}; }
 
 protected:
     // The rows ask here once they have been laid out again (this widget has
@@ -67,7 +69,7 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     reportTimer_.setSingleShot(true);
     reportTimer_.setInterval(NoticeMs);
     connect(&reportTimer_, &QTimer::timeout, this, [this] { ShowReportState({}); });
-    setup_ = new QPushButton(QStringLiteral("Setup..."), this);
+    setup_ = new QPushButton(QStringLiteral("&Setup..."), this);
     setup_->setObjectName(QStringLiteral("StatusSetup"));
     setup_->hide();
 
@@ -109,11 +111,17 @@ void StatusLine::Show(const LinkStatus& status, uint32_t nowTickMs) {
     if (state != state_->text()) ShowReportState({});
     state_->setText(state);
     unit_->setText(QString::fromStdString(status.UnitText()));
+    unit_->setToolTip(unit_->text());
     lastGood_->setText(QString::fromStdString(status.LastGoodText()));
     counters_->setText(QString::fromStdString(status.CountersText(nowTickMs)));
     counters_->setToolTip(QString::fromStdString(status.CountersDetailText(nowTickMs)));
     detection_->setText(QString::fromStdString(status.DetectionText()));
     setup_->setVisible(status.CurrentState() == LinkStatus::State::PortNotFound);
+    state_->setToolTip(status.CurrentState() == LinkStatus::State::NoReply
+                           ? QStringLiteral("The unit does not answer at this line speed: "
+                                            "try Comms > AutoBaud (F6), and check the cable "
+                                            "and the port under Comms > Setup.")
+                           : QString());
 }
 
 void StatusLine::ShowNotice(const QString& text) {

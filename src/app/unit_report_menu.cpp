@@ -70,9 +70,10 @@ UnitReportMenu::UnitReportMenu(UnitReportMenuDeps deps, FileDialogs& files, QMen
       deps_(std::move(deps)),
       files_(&files),
       folder_(QDir::homePath().toLocal8Bit().toStdString()) {
-    saveUnitReport1_ = new QAction(QStringLiteral("Save Unit Report..."), file);
+    saveUnitReport1_ = new QAction(QStringLiteral("&Save Unit Report..."), file);
     saveUnitReport1_->setObjectName(QStringLiteral("SaveUnitReport1"));
-    applyFromReport1_ = new QAction(QStringLiteral("Apply Settings From Report..."), file);
+    saveUnitReport1_->setShortcut(QKeySequence::Save);
+    applyFromReport1_ = new QAction(QStringLiteral("&Apply Settings From Report..."), file);
     applyFromReport1_->setObjectName(QStringLiteral("ApplyFromReport1"));
     file->insertAction(before, saveUnitReport1_);
     file->insertAction(before, applyFromReport1_);

@@ -14,9 +14,11 @@
 ValueLogMenu::ValueLogMenu(ValueLogMenuDeps deps, FileDialogs& files, QMenu* file, QAction* before,
                            QObject* parent)
     : QObject(parent), deps_(std::move(deps)), files_(&files), flushTimer_(this) {
-    logValues1_ = new QAction(QStringLiteral("Log Values To CSV..."), file);
+    logValues1_ = new QAction(QStringLiteral("&Log Values To CSV..."), file);
     logValues1_->setObjectName(QStringLiteral("LogValues1"));
-    stopLogging1_ = new QAction(QStringLiteral("Stop Logging"), file);
+    logValues1_->setShortcut(Qt::Key_F8);
+    stopLogging1_ = new QAction(QStringLiteral("S&top Logging"), file);
+    stopLogging1_->setShortcut(Qt::SHIFT | Qt::Key_F8);
     stopLogging1_->setObjectName(QStringLiteral("StopLogging1"));
     stopLogging1_->setEnabled(false);
     file->insertAction(before, logValues1_);

@@ -69,6 +69,16 @@ std::string ClosingConfirmation(uint16_t closingSet) {
     return message;
 }
 
+std::string ClosingDeclinedNotice(uint16_t closingSet) {
+    std::string outputs;
+    for (int output = 1; output <= reg::kDigitalOutputs; ++output) {
+        if ((closingSet & (1u << (output - 1))) == 0) continue;
+        outputs += (outputs.empty() ? "DigOut" : ", DigOut") + std::to_string(output);
+    }
+    return "Digital Output Inversion not written: it would have closed " + outputs +
+           ".";
+}
+
 uint16_t DebounceToWrite(int32_t entered) {
     const auto asUnsigned = static_cast<uint32_t>(entered);
     if (asUnsigned == 0 || asUnsigned >= kFirstDebounceTooLong) return kDefaultDebounceMs;

@@ -18,6 +18,8 @@ uint16_t ClosingSet(uint16_t previousMask, uint16_t newMask, uint16_t savedOutpu
 // The warning that lists the closing outputs in ascending order, lines ended
 // by a carriage return only.
 std::string ClosingConfirmation(uint16_t closingSet);
+// What the operator is told after answering No to that warning.
+std::string ClosingDeclinedNotice(uint16_t closingSet);
 
 // The debounce the unit gets for an entry: 0, and anything from 65535 up as
 // an unsigned 32-bit number (negative entries included), give 300 ms.

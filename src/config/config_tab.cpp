@@ -214,7 +214,9 @@ ApplyEntries ConfigTab::Entries() {
 bool ConfigTab::OutputInversionAgreed(uint16_t newMask) {
     const uint16_t closing =
         ClosingSet(deps_.decoder.DigOutInvertMask, newMask, deps_.outputTest.SavedOutputs);
-    return closing == 0 || deps_.dialogs.ConfirmWarning(ClosingConfirmation(closing));
+    if (closing == 0 || deps_.dialogs.ConfirmWarning(ClosingConfirmation(closing))) return true;
+    if (deps_.showNotice) deps_.showNotice(ClosingDeclinedNotice(closing));
+    return false;
 }
 
 void ConfigTab::RunApply(const std::vector<SettingWrite>& plan) {

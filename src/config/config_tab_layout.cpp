@@ -116,7 +116,7 @@ ConfigTabControls BuildConfigTab(QWidget* page) {
     BuildCom1Group(page, config);
     BuildNumberFields(page, config);
     BuildPressureCompensationGroup(page, config);
-    config.Bapply = new QPushButton(QStringLiteral("Apply"), page);
+    config.Bapply = new QPushButton(QStringLiteral("&Apply"), page);
     config.Bapply->setObjectName(QStringLiteral("Bapply"));
     config.Bapply->setGeometry(18, 486, 75, 25);
     config.Bapply->hide();

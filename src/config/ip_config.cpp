@@ -73,7 +73,7 @@ MaskedEdit* TFconfig::MakeAddressEdit(QGroupBox* group, const QString& name, con
 void TFconfig::BuildInterface1Group() {
     GBif1_ = MakeGroupBox(this, QStringLiteral("GBif1"), QStringLiteral("Ethernet Interface 1"),
                           {8, 8, 238, 169});
-    CBdhcp_ = new QCheckBox(QStringLiteral("DHCP"), GBif1_);
+    CBdhcp_ = new QCheckBox(QStringLiteral("&DHCP"), GBif1_);
     CBdhcp_->setObjectName(QStringLiteral("CBdhcp"));
     CBdhcp_->setGeometry(14, 28, 66, 17);
     connect(CBdhcp_, &QCheckBox::toggled, this, &TFconfig::CBdhcpClick);

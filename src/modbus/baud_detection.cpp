@@ -32,9 +32,11 @@ int NextDetectionRate(int failedRate) {
 }
 
 std::optional<BaudRate> AutoBaud(SerialPort& port, ModbusLink& link, Transactor& transactor,
-                                 int startRate) {
+                                 int startRate, const DetectionProgress& progress) {
     int rate = startRate;
     for (int attempt = 0; attempt < kDetectionAttempts; ++attempt) {
+        if (progress.cancelled && progress.cancelled()) break;
+        if (progress.trying) progress.trying(rate, attempt + 1);
         if (UnitAnswersAt(rate, port, link, transactor)) return port.GetBaudRate();
         rate = NextDetectionRate(rate);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "modbus/baud_rate.h"
@@ -20,6 +21,17 @@ inline constexpr uint16_t kDetectionProbeRegister = 1098;
 // other number -> 57600.
 int NextDetectionRate(int failedRate);
 
+// What the detection tells while it runs, and how it is stopped; both are
+// called on the thread the detection runs on.
+struct DetectionProgress {
+    // Before each attempt: the rate about to be tried and the attempt's
+    // number, from 1 to kDetectionAttempts.
+    std::function<void(int rate, int attempt)> trying;
+    // Asked before each attempt: true ends the detection there, with nothing
+    // found.
+    std::function<bool()> cancelled;
+};
+
 // Finds the rate at which the unit answers (the Comms menu's AutoBaud, also
 // run by Apply), starting at startRate (the stored COMMS/RTUBAUD). Makes at
 // most kDetectionAttempts attempts, each: close the port, set the rate, open
@@ -30,4 +42,4 @@ int NextDetectionRate(int failedRate);
 // last rate tried. Storing the rate, showing it and setting the poll phase to
 // 0 are the caller's. A port that cannot be opened throws PortError.
 std::optional<BaudRate> AutoBaud(SerialPort& port, ModbusLink& link, Transactor& transactor,
-                                 int startRate);
+                                 int startRate, const DetectionProgress& progress = {});

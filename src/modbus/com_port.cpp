@@ -38,6 +38,16 @@ std::string FailureReason(QSerialPort& serial) {
     return ToLocal8Bit(serial.errorString());
 }
 
+// What to do about a port the user may not open.
+std::string PermissionHint() {
+#ifdef Q_OS_LINUX
+    return " (serial ports belong to the group dialout: sudo usermod -aG dialout $USER, "
+           "then log in again)";
+#else
+    return {};
+#endif
+}
+
 // Errors that mean the device no longer works, as opposed to a wait that found nothing or a
 // control line the device does not have.
 bool IsDeviceFailure(QSerialPort::SerialPortError error) {
@@ -134,7 +144,10 @@ void ComPort::Open() {
     failure_.reset();
     serial_.setPortName(QString::fromLocal8Bit(PortDevicePath(name_)));
     if (!serial_.open(QIODevice::ReadWrite)) {
-        const std::string reason = ToLocal8Bit(serial_.errorString());
+        std::string reason = ToLocal8Bit(serial_.errorString());
+        // On Linux a user may open serial ports only as a member of dialout.
+        if (serial_.error() == QSerialPort::PermissionError)
+            reason += PermissionHint();
         serial_.clearError();
         throw PortError("Cannot open serial port " + name_ + ": " + reason);
     }

@@ -239,6 +239,7 @@ void ModbusLink::RunAttempts(uint8_t functionCode, uint16_t startRegister, uint1
                              uint8_t length) {
     bool replied = false;
     for (uint16_t attempt = 0; attempt < RetryLimit && !replied; ++attempt) {
+        if (attempt > 0 && giveWay_ && giveWay_()) break;
         replied = SendRequest(length) > 0;
         if (!replied) Drain();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "modbus/frames.h"
 #include "modbus/transaction.h"
@@ -74,6 +75,10 @@ public:
     // Told of every frame and every transaction's end from now on; nullptr
     // for none. The observer must outlive the link or be taken off first.
     void SetObserver(LinkObserver* observer) { observer_ = observer; }
+    // Asked before each repeated attempt: true ends the transaction there as
+    // no reply, so that a command someone waits for need not sit out the
+    // attempts of a poll that gets no answer. Asked on the link's thread.
+    void SetGiveWay(std::function<bool()> giveWay) { giveWay_ = std::move(giveWay); }
 
 private:
     bool LinkUsable() const;
@@ -110,4 +115,5 @@ private:
     uint8_t functionCode_ = 0;        // of the running transaction
     TransactionResult lastResult_;    // of the last transaction that ran
     LinkObserver* observer_ = nullptr;
+    std::function<bool()> giveWay_;
 };

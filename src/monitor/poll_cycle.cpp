@@ -39,6 +39,7 @@ PollCycle::PollCycle(SerialPort& port, Clock& clock, StatusDecoder& decoder, Out
     timer_.setObjectName(QStringLiteral("Tmodbus"));
     timer_.setInterval(InitialIntervalMs);
     connect(&timer_, &QTimer::timeout, this, &PollCycle::Tick);
+    link_.SetGiveWay([this] { return pollOnLink_ && jobsWaiting_ > 0; });
 }
 
 PollCycle::~PollCycle() {
@@ -80,7 +81,9 @@ void PollCycle::Run(std::function<void(Transactor&)> job, std::function<void()> 
 }
 
 void PollCycle::RunOnLink(std::function<void(LinkAccess&)> job, Ended ended) {
+    ++jobsWaiting_;
     Enqueue([this, job = std::move(job), ended = std::move(ended)] {
+        --jobsWaiting_;
         auto error = std::make_shared<std::exception_ptr>();
         worker_->Post(
             [this, job, error] {
@@ -133,11 +136,13 @@ void PollCycle::StartTick() {
     worker_->Post(
         [this, read, onLink] {
             if (!FollowPort(*onLink) || !read.send) return;
+            pollOnLink_ = true;
             try {
                 transactor_->Transact(read.functionCode, read.start, read.count, 0);
             } catch (...) {
                 onLink->transactionError = std::current_exception();
             }
+            pollOnLink_ = false;
         },
         [this, startPhase, readNow, onLink] {
             if (!PortChecked(*onLink)) return;
@@ -195,11 +200,13 @@ void PollCycle::RunPhase() {
     auto error = std::make_shared<std::exception_ptr>();
     worker_->Post(
         [this, request, value, error] {
+            pollOnLink_ = true;
             try {
                 transactor_->Transact(request.functionCode, request.start, request.count, value);
             } catch (...) {
                 *error = std::current_exception();
             }
+            pollOnLink_ = false;
         },
         [this, startPhase, error] { PhaseDone(startPhase, *error); });
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -146,9 +147,13 @@ private:
     bool tickErrorOpen_ = false;   // a tick's error box is on screen now
     std::deque<Step> queue_;
     bool busy_ = false;
+    // Jobs queued and not yet begun: a poll's transaction that gets no reply
+    // gives way to them after its first attempt.
+    std::atomic<int> jobsWaiting_{0};
 
     // Used only where the worker runs.
     ModbusLink link_;
+    bool pollOnLink_ = false;  // the running transaction is a poll tick's
     bool workerPortPresent_ = false;
     std::unique_ptr<JobTransactor> transactor_;
 

@@ -1,5 +1,6 @@
 #include "monitor/traffic_log.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "monitor/outcome_words.h"
@@ -58,13 +59,17 @@ void TrafficLog::Add(const LinkFrame& frame) {
         anchorMsOfDay_ = msOfDayNow_();
     }
     const uint32_t msOfDay = (anchorMsOfDay_ + (frame.tickMs - anchorTick_)) % kMsPerDay;
-    if (entries_.size() == capacity_) entries_.pop_front();
+    if (entries_.size() == capacity_) {
+        entries_.pop_front();
+        ++firstSeq_;
+    }
     entries_.push_back({frame, msOfDay});
     ++generation_;
 }
 
 void TrafficLog::Clear() {
     const std::lock_guard lock(mutex_);
+    firstSeq_ += entries_.size();
     entries_.clear();
     ++generation_;
 }
@@ -80,13 +85,23 @@ std::size_t TrafficLog::Size() const {
 }
 
 std::vector<TrafficRow> TrafficLog::Rows() const {
-    std::deque<Entry> copy;
+    std::deque<TrafficEntry> copy;
     {
         const std::lock_guard lock(mutex_);
         copy = entries_;
     }
     std::vector<TrafficRow> rows;
     rows.reserve(copy.size());
-    for (const Entry& entry : copy) rows.push_back(MakeTrafficRow(entry.frame, entry.msOfDay));
+    for (const TrafficEntry& entry : copy) rows.push_back(MakeTrafficRow(entry));
     return rows;
+}
+
+TrafficChanges TrafficLog::ChangesFrom(uint64_t next) const {
+    const std::lock_guard lock(mutex_);
+    TrafficChanges changes;
+    changes.first = firstSeq_;
+    const uint64_t from = std::max(next, firstSeq_) - firstSeq_;
+    if (from < entries_.size())
+        changes.added.assign(entries_.begin() + static_cast<std::ptrdiff_t>(from), entries_.end());
+    return changes;
 }

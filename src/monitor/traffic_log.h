@@ -18,6 +18,19 @@ struct TrafficRow {
     std::string outcome;    // "sent", "good", "no reply after 3 attempts", ...
 };
 
+// One frame as the log holds it, stamped with its local time of day.
+struct TrafficEntry {
+    LinkFrame frame;
+    uint32_t msOfDay;
+};
+
+// What a reader that holds the log's rows from `first` on must do to catch up:
+// drop its rows older than `first`, then append `added`.
+struct TrafficChanges {
+    uint64_t first = 0;  // the sequence number of the oldest frame the log holds
+    std::vector<TrafficEntry> added;
+};
+
 // The frames that went over the wire, the newest kept up to a limit. The link
 // adds frames from its own thread while the window reads them, so every call
 // takes the log's lock; Add only copies the frame, and the texts are made when
@@ -39,17 +52,16 @@ public:
     uint64_t Generation() const;
     std::size_t Size() const;
     std::vector<TrafficRow> Rows() const;
+    // The frames added from sequence number `next` on (every frame gets the
+    // next number; a cleared or dropped frame's number is not used again).
+    TrafficChanges ChangesFrom(uint64_t next) const;
 
 private:
-    struct Entry {
-        LinkFrame frame;
-        uint32_t msOfDay;
-    };
-
     mutable std::mutex mutex_;
     std::function<uint32_t()> msOfDayNow_;
     std::size_t capacity_;
-    std::deque<Entry> entries_;
+    std::deque<TrafficEntry> entries_;
+    uint64_t firstSeq_ = 0;  // the sequence number of entries_.front()
     uint64_t generation_ = 0;
     bool anchored_ = false;
     uint32_t anchorTick_ = 0;
@@ -58,6 +70,9 @@ private:
 
 // The row of one frame, stamped with the given time of day.
 TrafficRow MakeTrafficRow(const LinkFrame& frame, uint32_t msOfDay);
+inline TrafficRow MakeTrafficRow(const TrafficEntry& entry) {
+    return MakeTrafficRow(entry.frame, entry.msOfDay);
+}
 // "14:03:22.481"
 std::string TimeOfDayMsText(uint32_t msOfDay);
 // Rows as plain text, one line each, for the clipboard and the saved file.

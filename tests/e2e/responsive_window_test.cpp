@@ -135,7 +135,7 @@ TEST_F(ResponsiveWindowTest, OneClickOnCommsWhileATransactionWaitsOpensTheMenu) 
     Comms()->close();
 }
 
-TEST_F(ResponsiveWindowTest, AutoBaudChosenDuringATransactionRunsOnceRightAfterIt) {
+TEST_F(ResponsiveWindowTest, AutoBaudChosenDuringATransactionRunsOnceRightAfterTheAttemptUnderWay) {
     AwaitFirstRequest();
     OperatorClicksComms();
     QTRY_VERIFY_WITH_TIMEOUT(Comms()->isVisible(), 1000);
@@ -148,27 +148,33 @@ TEST_F(ResponsiveWindowTest, AutoBaudChosenDuringATransactionRunsOnceRightAfterI
     QTest::qWait(300);  // long enough for a second detection to show itself
 
     std::vector<LoggedPort::Sent> sent = port_->SentSoFar();
-    ASSERT_GE(sent.size(), 7u);
-    // The poll that was waiting: its three attempts, untouched.
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(sent[i].startRegister, reg::kInfoBlock) << "request " << i;
-        EXPECT_EQ(sent[i].rate, BaudRate::br57600) << "request " << i;
+    ASSERT_GE(sent.size(), 5u);
+    // The poll that was waiting gives way after the attempt under way when
+    // AutoBaud was chosen: one or two attempts, not all three.
+    size_t pollAttempts = 0;
+    while (pollAttempts < sent.size() && sent[pollAttempts].startRegister == reg::kInfoBlock) {
+        EXPECT_EQ(sent[pollAttempts].rate, BaudRate::br57600) << "request " << pollAttempts;
+        ++pollAttempts;
     }
+    EXPECT_GE(pollAttempts, 1u);
+    EXPECT_LE(pollAttempts, 2u) << "the poll's remaining attempts gave way";
+    ASSERT_GE(sent.size(), pollAttempts + 4);
     // Then the detection and nothing before it: three probes at 57600, one
     // answered at 115200, and never a second round.
     const std::vector<BaudRate> probeRates = {BaudRate::br57600, BaudRate::br57600,
                                               BaudRate::br57600, BaudRate::br115200};
     for (size_t i = 0; i < probeRates.size(); ++i) {
-        EXPECT_EQ(sent[3 + i].startRegister, kDetectionProbe) << "request " << 3 + i;
-        EXPECT_EQ(sent[3 + i].rate, probeRates[i]) << "request " << 3 + i;
+        const size_t n = pollAttempts + i;
+        EXPECT_EQ(sent[n].startRegister, kDetectionProbe) << "request " << n;
+        EXPECT_EQ(sent[n].rate, probeRates[i]) << "request " << n;
     }
     size_t probes = 0;
     for (const LoggedPort::Sent& s : sent) probes += s.startRegister == kDetectionProbe;
     EXPECT_EQ(probes, probeRates.size());
-    // Right after the poll: its last attempt's 100 ms wait and 50 ms of
-    // quiet, not a poll interval or another transaction later (real time, so
-    // a loose bound).
-    const qint64 gap = sent[3].atMs - sent[2].atMs;
+    // Right after the poll's attempt: its 100 ms wait and 50 ms of quiet, not
+    // its other attempts or a poll interval later (real time, so a loose
+    // bound).
+    const qint64 gap = sent[pollAttempts].atMs - sent[pollAttempts - 1].atMs;
     EXPECT_GE(gap, 140);
     EXPECT_LE(gap, 300);
     EXPECT_TRUE(dialogs_.errors.empty());

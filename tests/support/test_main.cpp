@@ -3,9 +3,12 @@
 #include "app/application.h"
 
 // Every test program runs with the tool's own application object, on the
-// offscreen platform unless a display is asked for.
+// offscreen platform unless a display is asked for. Its screen is a full-HD
+// one that holds the main window, unless the test names a screen of its own.
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" VANTREL_TEST_SCREENS "/screen_full_hd.json");
     UseHighDpiScaling();
     VantrelApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

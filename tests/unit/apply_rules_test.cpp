@@ -41,6 +41,11 @@ TEST(ClosingConfirmation, ListsOutputsAscendingWithCarriageReturnsOnly) {
               "DigOut1\rDigOut3\rDigOut5\r\rOk to apply Output changes?");
 }
 
+TEST(ClosingDeclinedNotice, NamesTheChangeNotWrittenAndTheContacts) {
+    EXPECT_EQ(ClosingDeclinedNotice(0x05),
+              "Digital Output Inversion not written: it would have closed DigOut1, DigOut3.");
+}
+
 TEST(DebounceToWrite, ZeroAndFrom65535UpBecome300) {
     const struct {
         int32_t entered;

@@ -245,3 +245,28 @@ TEST(BaudDetection, CustomChosenInSetupIsStoredAndRefusedByTheNextDetection) {
 }
 
 }  // namespace
+
+namespace {
+
+// The operator sees each rate as it is tried, and a cancel stops the search
+// before the next attempt, with nothing found and nothing stored.
+TEST(AutoBaudProgress, TellsEachRateTriedAndStopsWhenCancelled) {
+    DetectionRig rig(19200);
+    std::vector<std::pair<int, int>> told;
+    DetectionProgress progress;
+    progress.trying = [&told](int rate, int attempt) { told.emplace_back(rate, attempt); };
+    const std::optional<BaudRate> found = AutoBaud(rig.port, rig.link, rig.link, 2400, progress);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(BaudRateValue(*found), 19200u);
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{2400, 1}, {4800, 2}, {9600, 3}, {19200, 4}}));
+
+    DetectionRig silent(19200);
+    int attempts = 0;
+    progress.trying = [&attempts](int, int) { ++attempts; };
+    progress.cancelled = [&attempts] { return attempts == 2; };
+    EXPECT_FALSE(AutoBaud(silent.port, silent.link, silent.link, 57600, progress).has_value());
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(silent.RatesTried(), (Rates{57600, 115200}));
+}
+
+}  // namespace

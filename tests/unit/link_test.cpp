@@ -136,6 +136,20 @@ TEST_P(LinkTest, SilentUnitGetsTheSameRequestThreeTimes150msApart) {
     EXPECT_FALSE(link.InTransaction());
 }
 
+// Someone waiting for the link ends a silent transaction after the attempt
+// that is out, as no reply; the giving way is asked only between attempts.
+TEST_P(LinkTest, ASilentTransactionGivesWayAfterTheAttemptUnderWay) {
+    int asked = 0;
+    link.SetGiveWay([&asked] { return ++asked == 1; });
+    EXPECT_TRUE(ReadInfoBlock());
+    EXPECT_EQ(WriteTimes(), (std::vector<uint32_t>{0}));
+    EXPECT_EQ(Elapsed(), 150u) << "one attempt's time-out, not three";
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(link.LastResult().outcome, LinkOutcome::NoReply);
+    EXPECT_EQ(observer.Kinds(),
+              (std::vector<FrameKind>{FrameKind::Request, FrameKind::NoReply}));
+}
+
 TEST_P(LinkTest, GoodReplyIsDecodedOnce) {
     port.ReplyToWrite(0, 20, kInfoReply);
     ReadInfoBlock();

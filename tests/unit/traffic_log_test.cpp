@@ -88,6 +88,36 @@ TEST(TrafficLog, KeepsTheNewestUpToItsCapacity) {
     EXPECT_EQ(log.Generation(), 6u);
 }
 
+// A reader that holds frames from one sequence number on learns which of them
+// the log dropped and which frames came after them.
+TEST(TrafficLog, ChangesFromASequenceNumber) {
+    TrafficLog log = MakeLog(3);
+    const auto hexOf = [](const TrafficChanges& changes) {
+        std::vector<std::string> hex;
+        for (const TrafficEntry& entry : changes.added)
+            hex.push_back(MakeTrafficRow(entry).hex);
+        return hex;
+    };
+    EXPECT_EQ(log.ChangesFrom(0).first, 0u);
+    EXPECT_TRUE(log.ChangesFrom(0).added.empty());
+    for (uint8_t n = 0; n < 2; ++n) log.Add(Frame(FrameKind::Request, {n}));
+    EXPECT_EQ(hexOf(log.ChangesFrom(0)), (std::vector<std::string>{"00", "01"}));
+    EXPECT_EQ(hexOf(log.ChangesFrom(1)), (std::vector<std::string>{"01"}));
+    EXPECT_TRUE(log.ChangesFrom(2).added.empty());
+
+    for (uint8_t n = 2; n < 5; ++n) log.Add(Frame(FrameKind::Request, {n}));
+    const TrafficChanges overrun = log.ChangesFrom(1);
+    EXPECT_EQ(overrun.first, 2u) << "frames 0 and 1 were dropped";
+    EXPECT_EQ(hexOf(overrun), (std::vector<std::string>{"02", "03", "04"}));
+    EXPECT_EQ(hexOf(log.ChangesFrom(4)), (std::vector<std::string>{"04"}));
+
+    log.Clear();
+    EXPECT_EQ(log.ChangesFrom(5).first, 5u) << "every frame held is gone";
+    log.Add(Frame(FrameKind::Request, {0x05}));
+    EXPECT_EQ(log.ChangesFrom(5).first, 5u);
+    EXPECT_EQ(hexOf(log.ChangesFrom(5)), (std::vector<std::string>{"05"}));
+}
+
 TEST(TrafficLog, KeepsTenThousandFramesByDefault) {
     TrafficLog log = MakeLog();
     for (int n = 0; n < 10'050; ++n)

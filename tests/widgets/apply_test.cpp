@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <deque>
 #include <functional>
@@ -175,8 +176,15 @@ std::vector<ApplyCase> Cases() {
          Guarded(reg::kFwdRevTimeout, {1200}),
          {kQuestionDigOut1And3},
          "",
-         // The mask the tab compares with stays the one the unit holds.
-         [](ApplyRig& r) { EXPECT_EQ(r.rig.decoder.DigOutInvertMask, 0); }},
+         // The mask the tab compares with stays the one the unit holds; the
+         // operator is told which change was not written.
+         [](ApplyRig& r) {
+             EXPECT_EQ(r.rig.decoder.DigOutInvertMask, 0);
+             ASSERT_FALSE(r.rig.notices.empty());
+             EXPECT_EQ(r.rig.notices.front(),
+                       "Digital Output Inversion not written: it would have closed DigOut1, "
+                       "DigOut3.");
+         }},
         {"an output closed now that opens asks nothing",
          [](ApplyRig& r) { r.rig.outputTest.SavedOutputs = 1; },
          [](ApplyRig& r) { r.Tick(r.rig.controls.CBinvdigout(1)); },
@@ -432,7 +440,10 @@ TEST_P(ApplyTest, SendsWhatChangedInOrderAndEndsAsItShould) {
             << "after every write and read";
         EXPECT_TRUE(r.rig.tmodbus.isActive());
         EXPECT_EQ(r.rig.phase, 0);
-        EXPECT_EQ(r.rig.notices.size(), c.writes.empty() ? 0u : 1u);
+        // A No to the closing question is named too.
+        const auto declined =
+            static_cast<std::size_t>(std::count(c.answers.begin(), c.answers.end(), false));
+        EXPECT_EQ(r.rig.notices.size(), (c.writes.empty() ? 0u : 1u) + declined);
     } else {
         EXPECT_EQ(r.rig.dialogs.errors, std::vector<std::string>{c.error});
         EXPECT_TRUE(r.rig.infoTabShown.empty());

@@ -376,7 +376,7 @@ TEST_F(StatusLineTest, SaysAutoBaudIsTryingRatesWhileItDoes) {
     window.AutoBaud1()->trigger();
     ASSERT_GE(statesSeen.size(), 2u) << "a rate or more tried before 9600";
     for (size_t n = 0; n < statesSeen.size(); ++n)
-        EXPECT_EQ(statesSeen[n], "AutoBaud: trying rates") << n;
+        EXPECT_TRUE(statesSeen[n].starts_with("AutoBaud: trying ")) << statesSeen[n];
     EXPECT_EQ(Shown(&StatusLine::StateLabel), "Polling");
 }
 

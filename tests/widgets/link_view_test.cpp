@@ -246,8 +246,8 @@ protected:
         if (view != nullptr) view->Refresh();
         return view;
     }
-    static const TrafficRow& Row(const TrafficWindow* view, int n) {
-        return view->Model().Rows().at(static_cast<std::size_t>(n));
+    static TrafficRow Row(const TrafficWindow* view, int n) {
+        return view->Model().Row(n);
     }
 
     WindowFixture f_;
@@ -315,6 +315,62 @@ TEST_F(TrafficViewTest, CopiesTheSelectedRowsOrAll) {
     const QString line = clipboard->text();
     EXPECT_EQ(line.count('\n'), 1);
     EXPECT_TRUE(line.endsWith("  TX  sent  00 03 03 E8 00 12 44 66\n")) << line.toStdString();
+}
+
+// The frames come in while the operator points at one: the row stays selected
+// and in view as the oldest frames are dropped, and Copy takes that one row.
+TEST(TrafficWindowRefresh, KeepsTheSelectedRowAndItsPlace) {
+    TrafficLog log([] { return 3'600'000u; }, 40);
+    uint8_t next = 0;  // frame n goes out at tick n with the one byte n
+    const auto addFrames = [&log, &next](int count) {
+        for (int n = 0; n < count; ++n, ++next) log.Add({FrameKind::Request, next, {next}, 0});
+    };
+    addFrames(30);
+    FakeDialogs dialogs;
+    TrafficWindow view(log, dialogs);
+    view.resize(400, 300);
+    view.show();
+    QTableView* table = view.Table();
+    table->selectRow(20);
+    table->scrollTo(view.Model().index(18, 0), QAbstractItemView::PositionAtTop);
+    ASSERT_EQ(table->rowAt(0), 18);
+
+    addFrames(15);  // five of the thirty are dropped
+    view.Refresh();
+    ASSERT_EQ(view.Model().rowCount(), 40);
+    const QModelIndexList selected = table->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(view.Model().Row(selected.front().row()).hex, "14") << "frame 20 stays selected";
+    EXPECT_EQ(view.Model().Row(table->rowAt(0)).hex, "12") << "frame 18 stays at the top";
+
+    QTest::mouseClick(view.CopyButton(), Qt::LeftButton);
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(copied, "01:00:00.020  TX  sent  14\n");
+    EXPECT_EQ(view.DetailLine()->text(), "01:00:00.020  TX  sent  14");
+}
+
+// A long reply is cut in its cell but whole in its tooltip; rows that went
+// wrong stand out from good ones.
+TEST(TrafficWindowRows, WholeFrameInTheTooltipAndFailuresTinted) {
+    TrafficLog log([] { return 3'600'000u; });
+    log.Add({FrameKind::Reply, 0, std::vector<uint8_t>(80, 0xAB), 0});
+    log.Add({FrameKind::DamagedReply, 1, {0x01, 0x03}, 0});
+    log.Add({FrameKind::NoReply, 2, {}, 0});
+    FakeDialogs dialogs;
+    TrafficWindow view(log, dialogs);
+    view.show();
+    const TrafficModel& model = view.Model();
+    const QString tooltip = model.data(model.index(0, TrafficModel::Time), Qt::ToolTipRole).toString();
+    EXPECT_EQ(tooltip.count("AB"), 80);
+    const QString cell = model.data(model.index(0, TrafficModel::Bytes), Qt::DisplayRole).toString();
+    EXPECT_TRUE(cell.endsWith(QChar(0x2026))) << "the cell is cut, the tooltip is not";
+    EXPECT_LT(cell.count("AB"), 80);
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::BackgroundRole).isValid()) << "good";
+    const QVariant damaged = model.data(model.index(1, 0), Qt::BackgroundRole);
+    const QVariant silent = model.data(model.index(2, 0), Qt::BackgroundRole);
+    ASSERT_TRUE(damaged.isValid());
+    ASSERT_TRUE(silent.isValid());
+    EXPECT_NE(damaged.value<QColor>(), silent.value<QColor>());
 }
 
 TEST(TrafficWindowSave, WritesTheRowsShownAsText) {

@@ -150,8 +150,8 @@ TEST_F(MainWindowTest, StartsOnTheInfoTabWithThePollTimerRunning) {
     EXPECT_EQ(window_->findChild<QTimer*>("Tmodbus"), &window_->Tmodbus());
     EXPECT_EQ(window_->TmodbusTag(), 0);
     EXPECT_EQ(window_->Cycle().ReplyAddress(), 0);
-    EXPECT_EQ(window_->PageControl1()->tabText(0), "Vantrel Info");
-    EXPECT_EQ(window_->PageControl1()->tabText(1), "Vantrel Config");
+    EXPECT_EQ(window_->PageControl1()->tabText(0), "Vantrel &Info");
+    EXPECT_EQ(window_->PageControl1()->tabText(1), "Vantrel Co&nfig");
 }
 
 TEST_F(MainWindowTest, NameLabelsAndAllPanelsStartEmpty) {
@@ -241,15 +241,15 @@ TEST_F(MainWindowTest, WindowHasItsSizeFontAndMenus) {
 
     QMenuBar* bar = window_->menuBar();
     ASSERT_EQ(bar->actions().size(), 3);
-    EXPECT_EQ(bar->actions()[0]->text(), "File");
-    EXPECT_EQ(bar->actions()[1]->text(), "Comms");
-    EXPECT_EQ(bar->actions()[2]->text(), "View");
-    EXPECT_EQ(window_->Traffic1()->text(), "Traffic");
-    EXPECT_EQ(window_->Exit1()->text(), "Exit");
-    EXPECT_EQ(window_->Setup1()->text(), "Setup");
-    EXPECT_EQ(window_->AutoBaud1()->text(), "AutoBaud");
+    EXPECT_EQ(bar->actions()[0]->text(), "&File");
+    EXPECT_EQ(bar->actions()[1]->text(), "&Comms");
+    EXPECT_EQ(bar->actions()[2]->text(), "&View");
+    EXPECT_EQ(window_->Traffic1()->text(), "&Traffic");
+    EXPECT_EQ(window_->Exit1()->text(), "E&xit");
+    EXPECT_EQ(window_->Setup1()->text(), "&Setup");
+    EXPECT_EQ(window_->AutoBaud1()->text(), "&AutoBaud");
     EXPECT_EQ(window_->findChild<QAction*>("AutoBaud1"), window_->AutoBaud1());
-    EXPECT_EQ(window_->Copy1()->text(), "Copy");
+    EXPECT_EQ(window_->Copy1()->text(), "&Copy");
 }
 
 // --- configuration tab as created -------------------------------------------
@@ -440,12 +440,17 @@ TEST_F(CopyTest, CopiesTheTextOfThePanelItWasOpenedOn) {
     EXPECT_TRUE(dialogs_.errors.empty());
 }
 
-TEST_F(CopyTest, OtherPanelsHaveNoCopyPopup) {
+// Every value panel copies (the keyboard tests go through them); a caption
+// beside one does not.
+TEST_F(CopyTest, CaptionsHaveNoCopyPopup) {
     CreateShown();
-    QLabel* panel = Info().Ptick;
+    QLabel* caption = nullptr;
+    for (QLabel* label : window_->TSinfo()->findChildren<QLabel*>())
+        if (label->text() == "Tick ms") caption = label;
+    ASSERT_NE(caption, nullptr);
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
-                            panel->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(panel, &click);
+                            caption->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(caption, &click);
     EXPECT_FALSE(window_->PMcopy()->isVisible());
 }
 
