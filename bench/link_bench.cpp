@@ -71,13 +71,6 @@ void SetCounters(benchmark::State& state, const LineCase& line) {
     state.counters["reply_ms"] = kReplyBytes * msPerByte;
 }
 
-// Decoding into the display is not part of what is measured.
-class NoDecoding final : public LinkListener {
-public:
-    void DecodeBlock(const FrameBuffer&, uint16_t, uint8_t, uint16_t) override {}
-    bool SerialConfirmed() const override { return false; }
-};
-
 void ToolLink(benchmark::State& state, const LineCase* line) {
     const SimProcess sim = StartSimulator(*line);
     ComPort port;
@@ -85,9 +78,7 @@ void ToolLink(benchmark::State& state, const LineCase* line) {
     port.SetBaudRate(line->rate);
     port.Open();
     SystemClock clock;
-    NoDecoding listener;
-    int phase = 0;
-    ModbusLink link(port, clock, listener, phase);
+    ModbusLink link(port, clock);  // its result is read, not decoded
     link.MarkUsable();
 
     const auto readLiveBlock = [&] {
