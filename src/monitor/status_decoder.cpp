@@ -63,14 +63,15 @@ void StatusDecoder::ReadFailed(LinkOutcome outcome, uint32_t atMs) {
     Change(next, {UnitChange::Kind::ReadFailed, atMs, 0, outcome});
 }
 
+// Told once as the port goes, not at every look that finds it still gone.
 void StatusDecoder::PortChecked(bool present, uint32_t atMs) {
-    if (present == state_.link.portPresent && present) return;
-    UnitState next = present ? state_ : IdentityInDoubt(state_);
-    next.link.portPresent = present;
+    if (present == state_.link.portPresent) return;
     if (present) {
-        state_ = next;  // nothing shown changes
+        state_.link.portPresent = true;  // nothing shown changes
         return;
     }
+    UnitState next = IdentityInDoubt(state_);
+    next.link.portPresent = false;
     Change(next, {UnitChange::Kind::PortLost, atMs});
 }
 

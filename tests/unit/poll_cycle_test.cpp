@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 #include <string>
@@ -409,3 +410,133 @@ TEST(PollCycleTest, APortFailingUnderAWriteStartsAgainAtTheIdentity) {
     cycle.port.PlugCable();
     ExpectRows(cycle, {{7, kInfo, kReadInfo, 1, kRange}, {8, kRange, kReadRange, 1, kLive}});
 }
+
+// --- the unit on the line now ------------------------------------------------------
+
+namespace {
+
+UnitConfig ReplacementUnit() {
+    UnitConfig config;
+    config.unitType = 10008;
+    config.serial = {0xABCD, 0xEF01, 0x0203};
+    return config;
+}
+
+// What the rig's decoder told its listeners, and whether any state it told
+// of showed the unit before as the unit on the line.
+struct UnitWatch {
+    explicit UnitWatch(StatusDecoder& decoder) {
+        decoder.Listen([this](const UnitChange& change, const UnitState& unit) {
+            changes.push_back(change.kind);
+            if (swapped && unit.identity.confirmed && unit.identity.confirmedSerial == kOldSerial)
+                oldShownAsCurrent = true;
+        });
+    }
+    int Count(UnitChange::Kind kind) const {
+        return static_cast<int>(std::count(changes.begin(), changes.end(), kind));
+    }
+
+    static constexpr const char* kOldSerial = "001200-000000";
+    bool swapped = false;
+    bool oldShownAsCurrent = false;
+    std::vector<UnitChange::Kind> changes;
+};
+
+// Ticks until the identity is confirmed, at most `limit`; how many it took.
+int TicksUntilConfirmed(CycleOnUnit& cycle, int limit) {
+    for (int n = 1; n <= limit; ++n) {
+        cycle.Tick();
+        if (cycle.decoder.SerialConfirmed()) return n;
+    }
+    return limit + 1;
+}
+
+// The technician moves the cable to the replacement unit: for a while no unit
+// answers, then another serial number and type on the same port.
+TEST(UnitOnTheLine, AnotherUnitAfterASilenceIsConfirmedAndTheOldOneIsNeverShownAsCurrent) {
+    CycleOnUnit cycle;
+    UnitWatch watch(cycle.decoder);
+    cycle.RunUntilSteady();
+    cycle.OtherJobReads(1);  // the timeout, as the configuration tab reads it
+    cycle.Tick();            // which moved the phase on: nothing to send, back to the live block
+    ASSERT_TRUE(cycle.decoder.State().settings.fwdRevTimeout.Known());
+    ASSERT_EQ(cycle.decoder.State().identity.confirmedSerial, UnitWatch::kOldSerial);
+
+    cycle.UnitSilent(true);
+    cycle.Tick();
+    EXPECT_FALSE(cycle.decoder.SerialConfirmed()) << "a silent line puts the unit in doubt";
+    cycle.unit = UnitModel(ReplacementUnit());
+    watch.swapped = true;
+    cycle.UnitSilent(false);
+
+    EXPECT_EQ(TicksUntilConfirmed(cycle, 4), 2) << "two reads of the identity, alike";
+    const UnitState& unit = cycle.decoder.State();
+    EXPECT_EQ(unit.identity.confirmedSerial, "ABCDEF-010203");
+    EXPECT_EQ(unit.identity.unitType, 10008);
+    EXPECT_EQ(cycle.view.Panel("Psno"), "ABCDEF-010203");
+    EXPECT_FALSE(unit.settings.fwdRevTimeout.Known()) << "held of the unit before";
+    EXPECT_FALSE(watch.oldShownAsCurrent);
+    EXPECT_EQ(watch.Count(UnitChange::Kind::AnotherUnit), 1);
+
+    // The new type's live block reaches the pressure correction.
+    ExpectRows(cycle,
+               {{9, kRange, kReadRange, 0, kLive}, {10, kLive, "read 1100x86", 0, kLive}});
+}
+
+// While the port is away the cable may move: when it is back, the identity
+// is read before anything else, and a unit that stayed is confirmed at once.
+TEST(UnitOnTheLine, ThePortsReturnReadsTheIdentityFirst) {
+    for (bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "another unit" : "the same unit");
+        CycleOnUnit cycle;
+        UnitWatch watch(cycle.decoder);
+        cycle.RunUntilSteady();
+        cycle.port.PullCable();
+        ExpectRows(cycle, {{5, kLive, "none", 0, kInfo}});
+        cycle.rig.portPresent = false;
+        ExpectRows(cycle, {{6, kInfo, "none", 0, kInfo}});
+        EXPECT_FALSE(cycle.decoder.SerialConfirmed());
+        EXPECT_EQ(watch.Count(UnitChange::Kind::PortLost), 1) << "once, as it went";
+        if (swapped) cycle.unit = UnitModel(ReplacementUnit());
+        watch.swapped = swapped;
+        cycle.port.PlugCable();
+        cycle.rig.portPresent = true;
+
+        ExpectRows(cycle, {{7, kInfo, kReadInfo, 0, swapped ? kInfo : kRange}});
+        EXPECT_EQ(cycle.decoder.SerialConfirmed(), !swapped) << "alike with the unit held";
+        EXPECT_EQ(TicksUntilConfirmed(cycle, 3), 1);
+        EXPECT_EQ(cycle.decoder.State().identity.confirmedSerial,
+                  swapped ? "ABCDEF-010203" : UnitWatch::kOldSerial);
+        EXPECT_FALSE(watch.oldShownAsCurrent);
+        EXPECT_EQ(watch.Count(UnitChange::Kind::AnotherUnit), swapped ? 1 : 0);
+    }
+}
+
+// What a trend samples: every good live read with its time, and every read
+// that failed, with its time and how.
+TEST(UnitOnTheLine, ListenersAreToldOfEveryLiveReadAndEveryFailureWithItsTime) {
+    CycleOnUnit cycle;
+    std::vector<std::pair<UnitChange, uint32_t>> told;  // with the state's read time
+    cycle.decoder.Listen([&](const UnitChange& change, const UnitState& unit) {
+        told.emplace_back(change, unit.live.readAtMs.value_or(0));
+    });
+    cycle.RunUntilSteady();
+    const uint32_t before = cycle.clock.Now();
+    cycle.UnitSilent(true);
+    cycle.Tick();
+
+    std::vector<uint32_t> liveReads;
+    for (const auto& [change, readAt] : told)
+        if (change.LiveValuesRead()) {
+            liveReads.push_back(change.atMs);
+            EXPECT_EQ(readAt, change.atMs) << "the state told of is the one read";
+        }
+    ASSERT_EQ(liveReads.size(), 1u);
+    EXPECT_LE(liveReads[0], before);
+    const UnitChange& last = told.back().first;
+    EXPECT_EQ(last.kind, UnitChange::Kind::ReadFailed);
+    EXPECT_EQ(last.outcome, LinkOutcome::NoReply);
+    EXPECT_GE(last.atMs, before + 450) << "after three silent attempts";
+}
+
+}  // namespace
