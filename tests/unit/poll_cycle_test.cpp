@@ -368,6 +368,20 @@ TEST(PollCycleTest, TheLiveReadThatFailsStillUpdatesThePattern) {
     ExpectRows(cycle, {{5, kLive, kReadLive, 1, kInfo}});
 }
 
+// Every good reply moves the phase on, whoever asked for it (a write too),
+// but only once the unit's identity is confirmed.
+TEST(PollCycleTest, OtherJobsRepliesMoveThePhaseOnlyOnceTheIdentityIsConfirmed) {
+    CycleOnUnit cycle;
+    cycle.OtherJobReads(2);
+    cycle.rig.link.ModbusTransact(kFnWriteMultiple, reg::kOutputCommand, 1, 0);
+    EXPECT_EQ(cycle.rig.cycle.Phase(), kInfo) << "nothing read alike yet";
+    ExpectRows(cycle, {{1, kInfo, kReadInfo, 0, kInfo}, {2, kInfo, kReadInfo, 0, kRange}});
+    cycle.OtherJobReads(1);
+    EXPECT_EQ(cycle.rig.cycle.Phase(), kLive);
+    cycle.rig.link.ModbusTransact(kFnWriteMultiple, reg::kOutputCommand, 1, 0);
+    EXPECT_EQ(cycle.rig.cycle.Phase(), kOut);
+}
+
 // "Cycle Outputs" is asked once the transaction has ended: a click made while
 // the link waited for the reply counts for this tick.
 TEST(PollCycleTest, ACycleClickDuringTheReadIsSeenByThatTick) {
