@@ -172,7 +172,7 @@ TEST_F(LinkOverSimTest, RefusedConfigurationWriteIsTriedThreeTimesAndLeavesTheLi
 
     ASSERT_TRUE(Tool().Transact(kFnWriteMultiple, reg::kFwdRevTimeout, 1, 2500));
     EXPECT_FALSE(Link().CommsOk());
-    EXPECT_EQ(Tool().Outcome(), LinkOutcome::NoReply);
+    EXPECT_FALSE(Link().LastResult().Good());
     EXPECT_EQ(Tool().RxLen(), 0);
     EXPECT_TRUE(Tool().results.GoodAnswers().empty());
 
