@@ -434,8 +434,7 @@ void TFmain::BuildTakeHomeMenus() {
     const std::string tempUnit = "\u00B0" + QString(QChar(tempUnit_)).toStdString();
     valueLogMenu_ = std::make_unique<ValueLogMenu>(
         ValueLogMenuDeps{
-            dialogs_, clock_,
-            [this] { return SnapshotOf(decoder_.State(), tempUnit_); },
+            dialogs_, clock_, [this] { return SnapshotOf(decoder_.State(), tempUnit_); },
             [this](const std::string& text) { statusLine_->ShowLogState(text); },
             [this] { return DefaultReportName(ReportOfShownUnit()) + ".csv"; }, tempUnit},
         qtFileDialogs_, file1_, exit1_);

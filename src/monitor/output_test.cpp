@@ -40,4 +40,3 @@ uint32_t OutputTest::TakeOutputWord() {
 bool OutputTest::OutputWordDue(bool cycleTicked) const {
     return cycleTicked || CycleRestorePending || (HoldOutputs && CyclePattern != 0);
 }
-

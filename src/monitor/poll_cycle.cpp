@@ -2,9 +2,9 @@
 
 #include "modbus/frames.h"
 #include "modbus/serial_port.h"
-#include "platform/clock.h"
 #include "monitor/register_map.h"
 #include "monitor/status_decoder.h"
+#include "platform/clock.h"
 
 // Whole transactions for a job, each result handed to the window's thread.
 class PollCycle::JobTransactor final : public Transactor {
@@ -211,8 +211,8 @@ void PollCycle::RunPhase() {
 }
 
 // The phase the transaction left, the pattern of a read tick (skipped after an
-// error of the port) and the wrap; after an error of the port, the identity. "Cycle Outputs" is asked only now: a click
-// made while the transaction ran counts for this tick.
+// error of the port) and the wrap; after an error of the port, the identity. "Cycle Outputs" is
+// asked only now: a click made while the transaction ran counts for this tick.
 void PollCycle::PhaseDone(PollPhase startPhase, std::exception_ptr error) {
     const bool ticked = inputs_.cycleTicked();
     if (!error && startPhase == PollPhase::Live) outputTest_.UpdatePattern(ticked);
@@ -283,8 +283,8 @@ void PollCycle::TakeResult(const TransactionResult& result) {
     const uint32_t now = clock_.TickCount();
     if (result.Good()) {
         replyAddress_ = result.replyAddress;
-        decoder_.DecodeBlock(result.reply, result.startRegister, result.functionCode,
-                             result.count, now);
+        decoder_.DecodeBlock(result.reply, result.startRegister, result.functionCode, result.count,
+                             now);
         if (decoder_.SerialConfirmed()) phase_ = PhaseAfter(phase_);
     } else {
         decoder_.ReadFailed(result.outcome, now);

@@ -33,7 +33,12 @@ void StatusDecoder::Tell(const UnitChange& change, const std::optional<std::stri
 
 void StatusDecoder::DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,
                                 uint16_t count, uint32_t atMs) {
-    if (functionCode != kFnReadHolding) return;
+    if (functionCode != kFnReadHolding) {
+        // A write's good reply says only that the unit answers.
+        state_.link.lastOutcome = LinkOutcome::Good;
+        state_.link.lastGoodMs = atMs;
+        return;
+    }
     const std::optional<std::string> shownBefore = state_.identity.confirmedSerial;
     state_ = AfterGoodRead(state_, rx, blockStart, functionCode, count, atMs);
     state_.link.lastOutcome = LinkOutcome::Good;

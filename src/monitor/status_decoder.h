@@ -28,9 +28,7 @@ struct UnitChange {
     LinkOutcome outcome = LinkOutcome::Good;
 
     // The live values were read afresh: what a trend samples.
-    bool LiveValuesRead() const {
-        return kind == Kind::GoodRead && blockStart == reg::kLiveBlock;
-    }
+    bool LiveValuesRead() const { return kind == Kind::GoodRead && blockStart == reg::kLiveBlock; }
 };
 using UnitStateListener = std::function<void(const UnitChange&, const UnitState&)>;
 
@@ -51,8 +49,8 @@ public:
     // Told of every change, after the views have been drawn.
     void Listen(UnitStateListener listener) { listeners_.push_back(std::move(listener)); }
 
-    // A good reply to a read that started at blockStart. A write (function
-    // 16) changes nothing.
+    // A good reply to a read that started at blockStart. A write's reply
+    // (function 16) changes nothing the unit holds.
     void DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,
                      uint16_t count, uint32_t atMs = 0);
     // A transaction that got no good reply. Silence puts the unit on the

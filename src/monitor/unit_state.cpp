@@ -69,9 +69,9 @@ void TakeLiveBlock(UnitState& s, const FrameBuffer& rx, uint16_t count, uint32_t
     s.settings.digOutInvertMask =
         Held<uint16_t>::Read(LowHalf(rx, block, reg::kDigOutInvertRead), atMs);
     const bool reachesCorrection = count >= reg::kPressureCorrection + 2 - block;
-    v.pressureCorrection = reachesCorrection
-                               ? std::optional<double>(Pair(rx, block, reg::kPressureCorrection) / 1e6)
-                               : std::nullopt;
+    v.pressureCorrection =
+        reachesCorrection ? std::optional<double>(Pair(rx, block, reg::kPressureCorrection) / 1e6)
+                          : std::nullopt;
 }
 
 void TakePressureRange(UnitState& s, const FrameBuffer& rx, uint32_t atMs) {
@@ -113,7 +113,8 @@ Held<uint16_t>* WordSetting(HeldSettings& h, HeldSetting setting) {
 
 std::string SerialNumberText(const FrameBuffer& rx) {
     std::string serial;
-    for (int i = 0; i < 3; ++i) serial += WordToHex(Word(rx, reg::kInfoBlock, reg::kSerialNumber + i));
+    for (int i = 0; i < 3; ++i)
+        serial += WordToHex(Word(rx, reg::kInfoBlock, reg::kSerialNumber + i));
     return serial.insert(6, 1, '-');
 }
 
@@ -132,7 +133,8 @@ UnitState AfterGoodRead(const UnitState& state, const FrameBuffer& rx, uint16_t 
             TakePressureRange(next, rx, atMs);
             break;
         case reg::kFwdRevTimeout:
-            next.settings.fwdRevTimeout = Held<uint16_t>::Read(Word(rx, blockStart, blockStart), atMs);
+            next.settings.fwdRevTimeout =
+                Held<uint16_t>::Read(Word(rx, blockStart, blockStart), atMs);
             break;
         case reg::kDebounce:
             next.settings.debounceMs = Held<uint16_t>::Read(Word(rx, blockStart, blockStart), atMs);
@@ -158,7 +160,8 @@ UnitState AfterConfirmedWrite(const UnitState& state, HeldSetting setting, uint3
             setting == HeldSetting::PressureAt4mA ? h.pressureAt4mA : h.pressureAt20mA;
         held = Held<float>::Confirmed(std::bit_cast<float>(registers), atMs);
     } else {
-        *WordSetting(h, setting) = Held<uint16_t>::Confirmed(static_cast<uint16_t>(registers), atMs);
+        *WordSetting(h, setting) =
+            Held<uint16_t>::Confirmed(static_cast<uint16_t>(registers), atMs);
     }
     return next;
 }

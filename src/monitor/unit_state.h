@@ -46,7 +46,7 @@ struct UnitIdentity {
     bool confirmed = false;
     // The serial number last confirmed: the unit the panels name.
     std::optional<std::string> confirmedSerial;
-    std::optional<uint16_t> unitType;  // register 1010, from the latest info-block read
+    std::optional<uint16_t> unitType;         // register 1010, from the latest info-block read
     std::optional<uint32_t> firmwareVersion;  // 10105, shown as 1v01r05
     std::optional<uint16_t> configCrc;
 

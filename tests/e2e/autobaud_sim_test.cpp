@@ -58,7 +58,8 @@ TEST(AutoBaudOnTheSimulator, FindsAUnitAt9600AtTheFifthAttempt) {
               (std::vector<BaudRate>{BaudRate::br57600, BaudRate::br115200, BaudRate::br2400,
                                      BaudRate::br4800, BaudRate::br9600}));
     // The attempts that got nothing, then the probe's good reply.
-    EXPECT_EQ(results.results.size(), 5u);    EXPECT_TRUE(link.CommsOk());
+    EXPECT_EQ(results.results.size(), 5u);
+    EXPECT_TRUE(link.CommsOk());
     EXPECT_EQ(results.GoodCount(), 1);
     RecordProperty("detection_ms", static_cast<int>(ms));
 

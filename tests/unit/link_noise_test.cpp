@@ -46,7 +46,7 @@ TEST(LinkNoiseTest, NoiseAheadOfAReplyIsNotDecodedEvenWhenItsCrcHolds) {
 
     EXPECT_EQ(results.GoodCount(), 0u);
     EXPECT_EQ(link.LastResult().outcome, LinkOutcome::Damaged);
-    EXPECT_TRUE(link.CommsOk());  // a damaged reply: the unit answers
+    EXPECT_TRUE(link.CommsOk());          // a damaged reply: the unit answers
     EXPECT_EQ(port.Writes().size(), 1u);  // and it is not repeated
 }
 

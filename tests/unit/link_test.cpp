@@ -119,9 +119,9 @@ protected:
     }
     LinkSnapshot Snapshot() const {
         const TransactionResult& r = link.LastResult();
-        return {r.outcome,           r.startRegister, r.replyLength,       link.ReplyAddress(),
-                link.CommsOk(),      port.Writes().size(), port.Unread(),
-                observer.frames.size(), clock.Now()};
+        return {r.outcome,      r.startRegister,        r.replyLength,
+                link.ReplyAddress(), link.CommsOk(), port.Writes().size(),
+                port.Unread(),  observer.frames.size(), clock.Now()};
     }
     bool ReadInfoBlock() { return link.ModbusTransact(kFnReadHolding, 1000, 18, 0); }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modbus/frames.h"
@@ -133,9 +133,12 @@ TEST(NextRequest, OneRequestPerPhase) {
         PollAction action;
     };
     const Case cases[] = {
-        {kInfo, false, {true, 3, 1000, 18}}, {kRange, true, {true, 3, 1200, 36}},
-        {kLive, false, {true, 3, 1100, 50}}, {kLive, true, {true, 3, 1100, 86}},
-        {kOut, false, {true, 16, 1003, 1}},  {kPast, false, {}},
+        {kInfo, false, {true, 3, 1000, 18}},
+        {kRange, true, {true, 3, 1200, 36}},
+        {kLive, false, {true, 3, 1100, 50}},
+        {kLive, true, {true, 3, 1100, 86}},
+        {kOut, false, {true, 16, 1003, 1}},
+        {kPast, false, {}},
         {kPast, true, {}},
     };
     for (const auto& c : cases)
@@ -340,7 +343,9 @@ TEST(PollCycleTest, PhaseThreeReachedByOtherTransactionsStillRestoresWhenARestor
     cycle.ClickCycle();
     ExpectRows(cycle, {{7, kLive, kReadLive, 0, kOut}});
     cycle.OtherJobReads(2);  // the configuration tab was shown: its reads moved the phase on
-    ExpectRows(cycle, {{8, kPast, "none", 0, kLive}, {9, kLive, kReadLive, 0, kOut}, {10, kOut, Write(9), 9, kLive}});
+    ExpectRows(cycle, {{8, kPast, "none", 0, kLive},
+                       {9, kLive, kReadLive, 0, kOut},
+                       {10, kOut, Write(9), 9, kLive}});
 }
 
 TEST(PollCycleTest, AFailedPatternWriteRestartsTheCycleAndTheWalkGoesOn) {
@@ -493,8 +498,7 @@ TEST(UnitOnTheLine, AnotherUnitAfterASilenceIsConfirmedAndTheOldOneIsNeverShownA
     EXPECT_EQ(watch.Count(UnitChange::Kind::AnotherUnit), 1);
 
     // The new type's live block reaches the pressure correction.
-    ExpectRows(cycle,
-               {{9, kRange, kReadRange, 0, kLive}, {10, kLive, "read 1100x86", 0, kLive}});
+    ExpectRows(cycle, {{9, kRange, kReadRange, 0, kLive}, {10, kLive, "read 1100x86", 0, kLive}});
 }
 
 // While the port is away the cable may move: when it is back, the identity

@@ -84,9 +84,9 @@ TEST_F(StatusDecoderTest, AnotherSerialNumberForgetsEverythingHeldOfTheUnitBefor
     Decode(InfoReply(0xABCD, 0xEF01, 0x0203).Set(reg::kSlaveAddress, 4));
     const UnitState& unit = decoder.State();
     EXPECT_EQ(unit.settings.slaveAddress, Held<uint16_t>::Read(4, 0)) << "from this read";
-    for (const Held<uint16_t>* held : {&unit.settings.fwdRevTimeout, &unit.settings.debounceMs,
-                                       &unit.settings.digInInvertMask,
-                                       &unit.settings.digOutInvertMask}) {
+    for (const Held<uint16_t>* held :
+         {&unit.settings.fwdRevTimeout, &unit.settings.debounceMs, &unit.settings.digInInvertMask,
+          &unit.settings.digOutInvertMask}) {
         EXPECT_EQ(*held, Held<uint16_t>{});
     }
     EXPECT_FALSE(unit.settings.pressureAt4mA.Known());

@@ -176,16 +176,16 @@ std::vector<ApplyCase> Cases() {
          {kQuestionDigOut1And3},
          "",
          // The mask the tab compares with stays the one the unit holds.
-         [](ApplyRig& r) { EXPECT_EQ(r.rig.decoder.State().settings.digOutInvertMask.value, 0); }},
+         [](ApplyRig& r) {
+             EXPECT_EQ(r.rig.decoder.State().settings.digOutInvertMask.value, 0);
+         }},
         {"an output closed now that opens asks nothing",
          [](ApplyRig& r) { r.rig.outputTest.SavedOutputs = 1; },
          [](ApplyRig& r) { r.Tick(r.rig.controls.CBinvdigout(1)); },
          {},
          Guarded(reg::kDigOutInvert, {1})},
         {"mask bits above the inputs and outputs stay while no box is clicked",
-         [](ApplyRig& r) {
-             HoldInversionMasks(r.rig.decoder, 0x82, 0x21);
-         },
+         [](ApplyRig& r) { HoldInversionMasks(r.rig.decoder, 0x82, 0x21); },
          Nothing,
          {},
          {}},
