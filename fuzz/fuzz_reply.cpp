@@ -12,6 +12,7 @@
 #include "modbus/link.h"
 #include "modbus/serial_port.h"
 #include "monitor/output_test.h"
+#include "monitor/poll_phase.h"
 #include "monitor/status_decoder.h"
 #include "support/fake_clock.h"
 #include "support/fake_status_view.h"
@@ -85,30 +86,18 @@ private:
     std::deque<Timed> input_;
 };
 
-// Decodes as the main window does, after checking that what it is handed is
-// a reply that passed: whole, with its CRC, within RxBuf.
-class CheckedDecoder final : public LinkListener {
-public:
-    explicit CheckedDecoder(StatusDecoder& decoder) : decoder_(decoder) {}
-
-    void Attach(const ModbusLink& link) { link_ = &link; }
-
-    void DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,
-                     uint16_t count) override {
-        const ModbusLink& link = *link_;
-        Require(link.InTransaction());
-        const uint16_t length = ExpectedReplyLength(rx);
-        Require(length > 0 && length <= 255);
-        Require(ModbusCrc16(rx.data(), static_cast<uint8_t>(length)) == 0);
-        Require(rx[1] == functionCode);
-        decoder_.DecodeBlock(rx, blockStart, functionCode, count);
-    }
-    bool SerialConfirmed() const override { return decoder_.SerialConfirmed(); }
-
-private:
-    StatusDecoder& decoder_;
-    const ModbusLink* link_ = nullptr;
-};
+// Decodes as the poll cycle does, after checking that what the link handed
+// over as good is a reply that passed: whole, with its CRC, within RxBuf.
+void DecodeChecked(StatusDecoder& decoder, const TransactionResult& result) {
+    if (!result.Good()) return;
+    const FrameBuffer& rx = result.reply;
+    const uint16_t length = ExpectedReplyLength(rx);
+    Require(length > 0 && length <= 255);
+    Require(length == result.replyLength);
+    Require(ModbusCrc16(rx.data(), static_cast<uint8_t>(length)) == 0);
+    Require(rx[1] == result.functionCode);
+    decoder.DecodeBlock(rx, result.startRegister, result.functionCode, result.count);
+}
 
 }  // namespace
 
@@ -119,25 +108,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     FakeStatusView view;
     OutputTest outputTest;
     StatusDecoder decoder(view, outputTest, data.PickValueInArray({'F', 'C', 'K'}));
-    CheckedDecoder checked(decoder);
-    int phase = 0;
-    ModbusLink link(line, clock, checked, phase);
-    checked.Attach(link);
+    ModbusLink link(line, clock);
 
     for (int tick = 0; tick < 8 && data.remaining_bytes() > 0; ++tick) {
         link.MarkUsable();
-        phase = data.ConsumeIntegralInRange(0, 4);
+        const auto phase = static_cast<PollPhase>(data.ConsumeIntegralInRange(0, 4));
         const bool cycleTicked = data.ConsumeBool();
         if (data.ConsumeBool()) outputTest.CBcycleClick();
-        outputTest.RunPhase(
-            phase, data.ConsumeBool(),
-            [&](const PollAction& request, uint32_t value) {
-                Require(
-                    link.ModbusTransact(request.functionCode, request.start, request.count, value));
-            },
-            [&] { return cycleTicked; });
+        PollAction request = NextRequest(phase, data.ConsumeBool());
+        const bool output = phase == PollPhase::OutputCommand;
+        if (output && !outputTest.OutputWordDue(cycleTicked)) request.send = false;
+        if (request.send) {
+            const uint32_t value = output ? outputTest.TakeOutputWord() : 0;
+            Require(link.ModbusTransact(request.functionCode, request.start, request.count, value));
+            DecodeChecked(decoder, link.LastResult());
+        }
         Require(!link.InTransaction());
-        Require(phase >= 0 && phase <= 3);
+        const PollPhase next = WrapPhase(phase, outputTest.WritePhaseKept(cycleTicked));
+        Require(next != PollPhase::PastTheCycle);
     }
     return 0;
 }

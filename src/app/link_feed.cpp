@@ -1,8 +1,5 @@
 #include "app/link_feed.h"
 
-#include "modbus/frames.h"
-#include "monitor/register_map.h"
-
 LinkFeed::LinkFeed(TrafficLog& log, ToWindow toWindow,
                    std::function<void(const LinkReport&)> onReport)
     : log_(log), toWindow_(std::move(toWindow)), onReport_(std::move(onReport)) {}
@@ -18,11 +15,5 @@ void LinkFeed::TransactionEnded(const TransactionResult& result) {
                       .attempts = result.attempts,
                       .attemptCount = result.attemptCount,
                       .endTickMs = lastFrameTick_};
-    if (result.Good() && result.functionCode == kFnReadHolding) {
-        if (result.startRegister == reg::kInfoBlock)
-            report.unitType =
-                static_cast<uint16_t>(RegValue(result.reply, reg::kInfoBlock, reg::kUnitType, 1));
-        report.liveBlockRead = result.startRegister == reg::kLiveBlock;
-    }
     toWindow_([onReport = onReport_, report] { onReport(report); });
 }

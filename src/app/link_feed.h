@@ -3,12 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 
 #include "modbus/transaction.h"
 #include "monitor/traffic_log.h"
 
-// What the window learns from one transaction's end.
+// What the window learns from one transaction's end for the status line.
+// What the reply said of the unit comes through the unit state instead.
 struct LinkReport {
     LinkOutcome outcome = LinkOutcome::NoReply;
     uint8_t exceptionCode = 0;
@@ -16,8 +16,6 @@ struct LinkReport {
     std::array<AttemptResult, kMaxAttempts> attempts{};
     uint8_t attemptCount = 0;
     uint32_t endTickMs = 0;            // link clock, when the last frame was seen
-    std::optional<uint16_t> unitType;  // a good read of the info block carries it
-    bool liveBlockRead = false;        // a good read of the live block
 };
 
 // The window's one observer of the link. Every frame goes into the traffic

@@ -137,9 +137,6 @@ void TFmain::BuildMenus() {
 
 void TFmain::BuildPollCycle(const LinkEnvironment& environment) {
     PollInputs inputs{[this] { return CycleTicked(); },
-                      // The live block reaches the pressure correction only while
-                      // its group is shown; the configuration tab need not be active.
-                      [this] { return !config_.GBprescomp->isHidden(); },
                       [this] { return pageControl1_->currentWidget() == tsInfo_; }};
     pollCycle_ = std::make_unique<PollCycle>(*rtuPort_, environment.clock, decoder_, outputTest_,
                                              environment.portExists, std::move(inputs),
@@ -160,6 +157,8 @@ void TFmain::BuildPollCycle(const LinkEnvironment& environment) {
         trafficLog_, [this](std::function<void()> call) { pollCycle_->ToWindow(std::move(call)); },
         [this](const LinkReport& report) { OnLinkReport(report); });
     pollCycle_->SetLinkObserver(linkFeed_.get());
+    decoder_.Listen(
+        [this](const UnitChange& change, const UnitState& unit) { OnUnitChange(change, unit); });
 }
 
 void TFmain::ShowError(std::exception_ptr error) {
@@ -324,7 +323,7 @@ void TFmain::ShowOutputTest(const TransactionResult* result) {
 }
 
 void TFmain::BclroutputsClick() {
-    outputTest_.BclroutputsClick(decoder_.DigOutInvertMask);
+    outputTest_.BclroutputsClick(decoder_.State().settings.digOutInvertMask.value.value_or(0));
 }
 
 // The dialog opens at once; its choices reach the port as a job, after
@@ -415,7 +414,7 @@ void TFmain::DetectBaudRate(std::function<void()> then) {
                 return;
             }
             portSetup_.baudRate = *lastRate;
-            pollCycle_->Phase() = 0;
+            pollCycle_->StartFromIdentity();
             ReportDetection(*found, stopped);
             if (*found) {
                 RunHandler(dialogs_, [this, found] {
@@ -483,11 +482,21 @@ void TFmain::OnLinkReport(const LinkReport& report) {
         portErrorOpen_ = false;
         dialogs_.CloseErrorBox();
     }
-    if (report.unitType) linkStatus_.SetUnitType(*report.unitType);
-    if (report.liveBlockRead) staleWatch_.LiveBlockRead(report.endTickMs);
     RefreshStaleLook();
     NoteActivity();
     ShowPortInStatus();
+}
+
+// The status line's unit and the look of the identity follow the unit state.
+void TFmain::OnUnitChange(const UnitChange& change, const UnitState& unit) {
+    if (change.LiveValuesRead()) staleWatch_.LiveBlockRead(change.atMs);
+    const std::string unitTextBefore = linkStatus_.UnitText();
+    if (unit.identity.unitType) linkStatus_.SetUnitType(*unit.identity.unitType);
+    if (linkStatus_.UnitText() != unitTextBefore) statusLine_->Show(linkStatus_);
+    statusLine_->ShowUnitConfirmed(unit.identity.confirmed);
+    if (change.kind == UnitChange::Kind::AnotherUnit)
+        statusLine_->ShowAnotherUnit(unit.identity.confirmedSerial.value_or(""));
+    RefreshStaleLook();
 }
 
 void TFmain::OnPortChecked(bool present) {
@@ -560,15 +569,21 @@ void TFmain::ReportDetection(const std::optional<BaudRate>& found, bool cancelle
 
 void TFmain::RefreshStaleLook() {
     const uint16_t liveCount =
-        config_.GBprescomp->isHidden() ? reg::kLiveCount : reg::kLiveCountExtended;
+        decoder_.State().ExtendedLive() ? reg::kLiveCountExtended : reg::kLiveCount;
     const uint32_t period = PollPeriodMs(
         pollInterval_, static_cast<int>(BaudRateValue(portSetup_.baudRate)), liveCount);
-    staleLook_.Apply(ValuePanels(), staleWatch_.IsStale(clock_.TickCount(), period));
+    const bool stale = staleWatch_.IsStale(clock_.TickCount(), period);
+    staleLook_.Apply(ValuePanels(), stale);
+    // Never a unit's identity in black while the unit on the line may be another.
+    const UnitIdentity& identity = decoder_.State().identity;
+    identityLook_.Apply({info_.Psno, info_.Pversion},
+                        stale || (identity.confirmedSerial && !identity.confirmed));
 }
 
+// The live values; the identity's two panels have a look of their own.
 std::vector<QLabel*> TFmain::ValuePanels() const {
-    std::vector<QLabel*> panels = {info_.Psno,     info_.Pversion, info_.Ptick, info_.Ppollcnt,
-                                   info_.Panalcnt, info_.Ptemp,    info_.Pcor};
+    std::vector<QLabel*> panels = {info_.Ptick, info_.Ppollcnt, info_.Panalcnt, info_.Ptemp,
+                                   info_.Pcor};
     const auto addRow = [&panels](const auto& row) {
         for (int n = 1; n <= row.Count; ++n) panels.push_back(row(n));
     };
@@ -599,13 +614,7 @@ void TFmain::BuildTakeHomeMenus() {
     const std::string tempUnit = "\u00B0" + QString(QChar(tempUnit_)).toStdString();
     valueLogMenu_ = std::make_unique<ValueLogMenu>(
         ValueLogMenuDeps{
-            dialogs_, clock_,
-            [this] {
-                return SnapshotFromPanels(
-                    [this](PanelId p) { return statusView_.Panel(p)->text().toStdString(); },
-                    [this](IoLabelId l) { return statusView_.IoLabel(l)->text().toStdString(); },
-                    !info_.Pcor->isHidden());
-            },
+            dialogs_, clock_, [this] { return SnapshotOf(decoder_.State(), tempUnit_); },
             [this](const std::string& text) { statusLine_->ShowLogState(text); },
             [this] { return DefaultReportName(ReportOfShownUnit()) + ".csv"; }, tempUnit},
         qtFileDialogs_, file1_, exit1_);
@@ -621,11 +630,11 @@ void TFmain::UseFileDialogs(FileDialogs& files) {
     valueLogMenu_->SetFileDialogs(files);
 }
 
-// Named after the serial number the window shows, when it shows one.
+// Named after the unit's serial number, once it is confirmed.
 UnitReport TFmain::ReportOfShownUnit() const {
     UnitReport report = NewReport();
-    const QString serial = info_.Psno->text().trimmed();
-    if (!serial.isEmpty()) report.serialNumber = serial.toStdString();
+    const UnitIdentity& identity = decoder_.State().identity;
+    if (identity.confirmed) report.serialNumber = identity.confirmedSerial;
     return report;
 }
 

@@ -83,18 +83,17 @@ public:
     uint16_t PollInterval() const { return pollInterval_; }
     char16_t TempUnit() const { return tempUnit_; }
 
-    // The poll timer and its phase (what the timer's Tag holds; 0 at start).
-    // Its timeout runs TmodbusTimer.
+    // The poll timer; its timeout runs TmodbusTimer.
     QTimer& Tmodbus() { return pollCycle_->Timer(); }
-    int& TmodbusTag() { return pollCycle_->Phase(); }
     // The answer of the last port-presence check, kept between ticks.
     bool PortPresent() const { return pollCycle_->PortPresent(); }
 
     // The poll cycle, through which every transaction reaches the unit; its
-    // good replies are decoded into this window. It keeps the unit's own
-    // address from the latest good reply.
+    // good replies are decoded into the unit state, which this window shows.
+    // It keeps the unit's own address from the latest good reply.
     PollCycle& Cycle() { return *pollCycle_; }
     StatusDecoder& Decoder() { return decoder_; }
+    const UnitState& Unit() const { return decoder_.State(); }
     OutputTest& Outputs() { return outputTest_; }
     WindowStatusView& View() { return statusView_; }
     Dialogs& Dlg() { return dialogs_; }
@@ -132,9 +131,11 @@ public:
     TrafficLog& Traffic() { return trafficLog_; }
     TrafficWindow* TrafficView() const { return trafficWindow_; }
     // Greys the value panels when the live block has not been read for three
-    // poll periods; a timer runs it, and every link report.
+    // poll periods, and the serial number and version also while the unit's
+    // identity is not confirmed; a timer runs it, and every link report.
     void RefreshStaleLook();
     const StaleLook& Staleness() const { return staleLook_; }
+    const StaleLook& IdentityStaleness() const { return identityLook_; }
 
     // One poll tick; Tmodbus's timeout runs it. Runs at most one transaction,
     // chosen by the poll phase, once whatever needs the link before it has
@@ -154,6 +155,7 @@ private:
     void BuildViewMenu();
     void BuildStatusLine();
     void OnLinkReport(const LinkReport& report);
+    void OnUnitChange(const UnitChange& change, const UnitState& unit);
     void OnPortChecked(bool present);
     void ShowPortInStatus();
     void ShowLinkStatus();
@@ -236,6 +238,7 @@ private:
     TimeOfDay timeOfDay_;  // when each transaction ended, for the status line
     StaleWatch staleWatch_;
     StaleLook staleLook_;
+    StaleLook identityLook_;  // Psno and Pversion
     QTimer staleTimer_;
     StatusLine* statusLine_ = nullptr;
     TrafficWindow* trafficWindow_ = nullptr;

@@ -129,6 +129,10 @@ void StatusLine::ShowNotice(const QString& text) {
     noticeTimer_.start();
 }
 
+void StatusLine::ShowAnotherUnit(const std::string& serial) {
+    ShowNotice(QStringLiteral("Another unit: S/No ") + QString::fromStdString(serial));
+}
+
 void StatusLine::ShowLogState(const std::string& text) {
     log_->setText(QString::fromLocal8Bit(text));
     log_->setVisible(!text.empty());

@@ -25,6 +25,13 @@ public:
     static constexpr int NoticeMs = 8000;
     void ShowNotice(const QString& text);
 
+    // The unit's type is greyed while the unit on the line is not confirmed:
+    // it may be another than the one last read.
+    void ShowUnitConfirmed(bool confirmed) { unit_->setEnabled(confirmed); }
+    // A unit with another serial number than the one shown before was
+    // confirmed on the line: "Another unit: S/No 001234-56789A", as a notice.
+    void ShowAnotherUnit(const std::string& serial);
+
     QLabel* PortLabel() const { return port_; }
     QLabel* StateLabel() const { return state_; }
     QLabel* UnitLabel() const { return unit_; }

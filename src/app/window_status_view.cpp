@@ -101,18 +101,12 @@ void WindowStatusView::SetPcorChannelIndex(int index) {
     config_.CBpcorchan->setCurrentIndex(index);
 }
 
-int WindowStatusView::PcorChannelIndex() const {
-    return config_.CBpcorchan->currentIndex();
-}
-
 void WindowStatusView::SetBaud422Index(int index) {
     config_.CBbaud422->setCurrentIndex(index);
 }
 
-std::string WindowStatusView::ConfigEditText(ConfigEdit edit) const {
-    return Edit(edit)->text().toStdString();
-}
-
 void WindowStatusView::SetConfigEditText(ConfigEdit edit, const std::string& text) {
-    Edit(edit)->setText(QString::fromStdString(text));
+    QLineEdit* target = Edit(edit);
+    const QString wanted = QString::fromStdString(text);
+    if (target->text() != wanted) target->setText(wanted);
 }

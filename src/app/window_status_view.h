@@ -24,12 +24,10 @@ public:
     // Set from code, so the lists' operator handlers (QComboBox::activated)
     // do not run.
     void SetPcorChannelIndex(int index) override;
-    int PcorChannelIndex() const override;
     void SetBaud422Index(int index) override;
 
     // setText, so the edit's change handler (textChanged) runs when the text
     // differs, as after typing.
-    std::string ConfigEditText(ConfigEdit edit) const override;
     void SetConfigEditText(ConfigEdit edit, const std::string& text) override;
 
     QLabel* Panel(PanelId panel) const;

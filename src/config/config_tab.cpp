@@ -60,6 +60,35 @@ void ShowRead(QLineEdit* edit, uint32_t value) {
     edit->setText(QString::number(value));
 }
 
+// The unit state's name of a setting Apply writes.
+HeldSetting HeldOf(Setting setting) {
+    switch (setting) {
+        case Setting::InputInversion:
+            return HeldSetting::DigInInvertMask;
+        case Setting::OutputInversion:
+            return HeldSetting::DigOutInvertMask;
+        case Setting::FwdRevTimeout:
+            return HeldSetting::FwdRevTimeout;
+        case Setting::Debounce:
+            return HeldSetting::Debounce;
+        case Setting::SlaveAddress:
+            return HeldSetting::SlaveAddress;
+        case Setting::SourceChannel:
+            return HeldSetting::PcorSource;
+        case Setting::PressureSlave:
+            return HeldSetting::PcorSlave;
+        case Setting::PressureRegister:
+            return HeldSetting::PcorRegister;
+        case Setting::PressureAt4mA:
+            return HeldSetting::PressureAt4mA;
+        case Setting::PressureAt20mA:
+            return HeldSetting::PressureAt20mA;
+        case Setting::Baud422:
+            return HeldSetting::Baud422Code;
+    }
+    return HeldSetting::DigInInvertMask;
+}
+
 }  // namespace
 
 ConfigTab::ConfigTab(ConfigTabDeps deps, QObject* parent)
@@ -136,9 +165,10 @@ void ConfigTab::TrackedEditChange(int& tag) {
 
 void ConfigTab::TSconfigShow() {
     deps_.stopPolling();
-    TickFromMask(c_.CBinvdigin, deps_.decoder.DigInInvertMask);
-    TickFromMask(c_.CBinvdigout, deps_.decoder.DigOutInvertMask);
-    const bool hasDebounce = deps_.decoder.HasDebounce;
+    const UnitState& unit = deps_.decoder.State();
+    TickFromMask(c_.CBinvdigin, unit.settings.digInInvertMask.value.value_or(0));
+    TickFromMask(c_.CBinvdigout, unit.settings.digOutInvertMask.value.value_or(0));
+    const bool hasDebounce = unit.identity.HasDebounce();
     auto loaded = std::make_shared<LoadedSettings>();
     deps_.jobs.Run([loaded, hasDebounce](
                        Transactor& link) { *loaded = ReadUnitSettings(link, hasDebounce); },
@@ -157,7 +187,7 @@ void ConfigTab::ShowLoaded(const LoadedSettings& loaded) {
         ShowNotRead(c_.LEfwdrevtout);
     }
     Tags.LEfwdrevtout = 0;
-    if (deps_.decoder.HasDebounce) {
+    if (deps_.decoder.State().identity.HasDebounce()) {
         DebounceMs = loaded.debounceMs;
         if (loaded.debounceMs) {
             ShowRead(c_.LEdebounce, *loaded.debounceMs);
@@ -185,20 +215,21 @@ bool ConfigTab::Writable(const QWidget* field) const {
 }
 
 ApplyEntries ConfigTab::Entries() {
-    const StatusDecoder& decoder = deps_.decoder;
+    const UnitState& unit = deps_.decoder.State();
     ApplyEntries e;
     const uint16_t inMask = MaskFromTicks(c_.CBinvdigin);
-    if (Tags.CBinvdigin && inMask != decoder.DigInInvertMask) e.inputInversion = inMask;
+    if (Tags.CBinvdigin && inMask != unit.settings.digInInvertMask.value) e.inputInversion = inMask;
     const uint16_t outMask = MaskFromTicks(c_.CBinvdigout);
-    if (Tags.CBinvdigout && outMask != decoder.DigOutInvertMask) e.outputInversion = outMask;
+    if (Tags.CBinvdigout && outMask != unit.settings.digOutInvertMask.value)
+        e.outputInversion = outMask;
     if (Tags.LEfwdrevtout) e.fwdRevTimeoutSeconds = TextOf(c_.LEfwdrevtout);
     e.heldFwdRevTimeout = FwdRevTimeout;
-    if (Tags.LEdebounce && decoder.HasDebounce) e.debounce = TextOf(c_.LEdebounce);
+    if (Tags.LEdebounce && unit.identity.HasDebounce()) e.debounce = TextOf(c_.LEdebounce);
     if (Tags.LEslave_addr && IsSlaveAddress(NewSlaveAddress) && UnitAddress != NewSlaveAddress)
         e.slaveAddress = NewSlaveAddress;
     // The RS422/485 and pressure settings exist only on units that have them;
     // a field the settings file locks is never written.
-    if (decoder.HasExtendedConfig) {
+    if (unit.identity.HasExtendedConfig()) {
         if (Tags.CBpcorchan && Writable(c_.CBpcorchan)) e.sourceChannel = SelectedValue(c_.CBpcorchan);
         if (Tags.Epcorslave && Writable(c_.Epcorslave)) e.pressureSlave = TextOf(c_.Epcorslave);
         if (Tags.Epcorreg && Writable(c_.Epcorreg)) e.pressureRegister = TextOf(c_.Epcorreg);
@@ -213,7 +244,8 @@ ApplyEntries ConfigTab::Entries() {
 // operator agrees.
 bool ConfigTab::OutputInversionAgreed(uint16_t newMask) {
     const uint16_t closing =
-        ClosingSet(deps_.decoder.DigOutInvertMask, newMask, deps_.outputTest.SavedOutputs);
+        ClosingSet(deps_.decoder.State().settings.digOutInvertMask.value.value_or(0), newMask,
+                   deps_.outputTest.SavedOutputs);
     if (closing == 0 || deps_.dialogs.ConfirmWarning(ClosingConfirmation(closing))) return true;
     if (deps_.showNotice) deps_.showNotice(ClosingDeclinedNotice(closing));
     return false;
@@ -270,16 +302,17 @@ void ConfigTab::FinishApply(const ApplyReport& report) {
 // tab compares with follow.
 void ConfigTab::TakeConfirmed(const ApplyReport& report) {
     StatusDecoder& decoder = deps_.decoder;
+    // Confirmed by the read-backs, the last good replies before this.
+    const uint32_t confirmedAt = decoder.State().link.lastGoodMs.value_or(0);
     for (const SettingResult& r : report.settings) {
         if (!r.Confirmed()) continue;
         const auto value = static_cast<uint16_t>(r.write.value);
+        decoder.ConfirmWritten(HeldOf(r.write.setting), r.write.value, confirmedAt);
         switch (r.write.setting) {
             case Setting::InputInversion:
-                decoder.DigInInvertMask = value;
                 Tags.CBinvdigin = 0;
                 break;
             case Setting::OutputInversion:
-                decoder.DigOutInvertMask = value;
                 Tags.CBinvdigout = 0;
                 break;
             case Setting::FwdRevTimeout:

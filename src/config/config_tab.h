@@ -25,7 +25,7 @@ struct ConfigTabDeps {
     OutputTest& outputTest;  // SavedOutputs, the drive the closing set is judged by
     Dialogs& dialogs;
     std::function<void()> stopPolling;
-    std::function<void()> resumePolling;  // restart polling from phase 0
+    std::function<void()> resumePolling;  // restart polling from the identity
     std::function<void()> showInfoTab;    // makes TSinfo the active page from the program
     // Baud-rate detection; `then` runs once it has ended without an error of
     // the port, not after one.
@@ -71,7 +71,7 @@ public:
     void TSconfigShow();
     // Converts every entry the operator changed, then writes each behind its
     // own unlock and reads them back. When the unit took them all, returns
-    // to the information tab with polling restarted from phase 0 and says
+    // to the information tab with polling restarted from the identity and says
     // what was confirmed; otherwise the tab stays and a message names each
     // setting not taken and why.
     void BapplyClick();

@@ -39,19 +39,7 @@ uint16_t WordAt(const FrameBuffer& rx, int index) {
 
 }  // namespace
 
-void DecodeAndMovePhase(const TransactionResult& result, LinkListener& listener, int& pollPhase) {
-    if (!result.Good()) {
-        pollPhase = 0;
-        return;
-    }
-    listener.DecodeBlock(result.reply, result.startRegister, result.functionCode, result.count);
-    if (listener.SerialConfirmed()) ++pollPhase;
-}
-
 ModbusLink::ModbusLink(SerialPort& port, Clock& clock) : port_(port), clock_(clock) {}
-
-ModbusLink::ModbusLink(SerialPort& port, Clock& clock, LinkListener& listener, int& pollPhase)
-    : port_(port), clock_(clock), listener_(&listener), pollPhase_(&pollPhase) {}
 
 void ModbusLink::MarkUsable() {
     commsOk_ = true;
@@ -228,7 +216,6 @@ bool ModbusLink::ModbusTransact(uint8_t functionCode, uint16_t startRegister, ui
         commsOk_ = replyBytesArrived_;
         throw;
     }
-    if (listener_ != nullptr) DecodeAndMovePhase(lastResult_, *listener_, *pollPhase_);
     if (observer_ != nullptr) observer_->TransactionEnded(lastResult_);
     return true;
 }

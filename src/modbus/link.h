@@ -9,23 +9,6 @@
 class Clock;
 class SerialPort;
 
-// What is done with a good reply where the display lives.
-class LinkListener {
-public:
-    virtual ~LinkListener() = default;
-    // Called with every reply that passed its checks, before the poll phase
-    // is looked at.
-    virtual void DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,
-                             uint16_t count) = 0;
-    // The last two reads of the info block gave the same serial number.
-    virtual bool SerialConfirmed() const = 0;
-};
-
-// What every transaction, whoever asked for it, does to the poll cycle: a
-// good reply is decoded and then moves the phase on by one once the serial
-// number is confirmed; no good reply sets the phase to 0.
-void DecodeAndMovePhase(const TransactionResult& result, LinkListener& listener, int& pollPhase);
-
 // The one Modbus RTU link to the unit, master side. Owns the request and reply
 // buffers and the link flags; talks to the port and a clock, and waits on the
 // port for the bytes of a reply. A transaction's outcome is one value, never an
@@ -37,12 +20,9 @@ public:
     static constexpr int ByteTimeoutMs = 100;
     static constexpr int DrainQuietMs = 50;
 
-    // A link whose results are decoded elsewhere (the poll cycle hands them
-    // to the window's thread).
+    // The link's results are decoded elsewhere: the poll cycle hands them to
+    // the window's thread.
     ModbusLink(SerialPort& port, Clock& clock);
-    // A link that hands each result to the listener and moves the phase
-    // itself, on the thread it runs on.
-    ModbusLink(SerialPort& port, Clock& clock, LinkListener& listener, int& pollPhase);
 
     // One whole transaction; its outcome is LastResult(). A call made while
     // another transaction is running (from an observer) is refused: it
@@ -100,8 +80,6 @@ private:
 
     SerialPort& port_;
     Clock& clock_;
-    LinkListener* listener_ = nullptr;
-    int* pollPhase_ = nullptr;
 
     TxFrame tx_;
     FrameBuffer rxBuf_{};

@@ -1,5 +1,7 @@
 #include "monitor/info_snapshot.h"
 
+#include "monitor/unit_texts.h"
+
 namespace {
 
 constexpr std::array<const char*, reg::kChannels> kChannelLetters = {"A", "B", "C"};
@@ -39,59 +41,30 @@ std::vector<SnapshotField> SnapshotFields(const InfoSnapshot& s, const std::stri
     return fields;
 }
 
-InfoSnapshot SnapshotFromPanels(const PanelTextOf& panelText, const LabelTextOf& labelText,
-                                bool pcorShown) {
-    const auto panel = [&](PanelStem stem, int number = 0) {
-        return Trimmed(panelText({stem, number}));
-    };
+InfoSnapshot SnapshotOf(const UnitState& state, char16_t tempUnit) {
     InfoSnapshot s;
-    s.serialNumber = panel(PanelStem::Psno);
-    s.version = panel(PanelStem::Pversion);
-    s.tick = panel(PanelStem::Ptick);
-    s.packetCount = panel(PanelStem::Ppollcnt);
-    s.updateCount = panel(PanelStem::Panalcnt);
+    s.serialNumber = state.identity.confirmedSerial.value_or("");
+    const LiveValues& v = state.live;
+    if (!v.readAtMs) return s;
+    s.version = VersionText(state.identity);
+    s.tick = std::to_string(v.tick);
+    s.packetCount = std::to_string(v.packetCount);
+    s.updateCount = std::to_string(v.updateCount);
     // "74.2 °F": the number, then the unit after the one space.
-    const std::string temperature = panel(PanelStem::Ptemp);
+    const std::string temperature = Trimmed(TemperatureText(v.temperatureCelsius, tempUnit));
     const auto space = temperature.rfind(' ');
     s.temperature = temperature.substr(0, space);
     if (space != std::string::npos) s.temperatureUnit = temperature.substr(space + 1);
     for (int i = 0; i < reg::kChannels; ++i) {
-        s.frequency[i] = panel(PanelStem::Pfreq, i + 1);
-        s.pulseCount[i] = panel(PanelStem::Pcnt, i + 1);
+        s.frequency[i] = Trimmed(FrequencyText(v.frequencyHz[i]));
+        s.pulseCount[i] = std::to_string(v.pulseCount[i]);
     }
     for (int i = 0; i < reg::kDigitalInputs; ++i)
-        s.inputs[i] = {labelText({IoLabelStem::Ldin, i + 1}), panel(PanelStem::Pdigin, i + 1)};
+        s.inputs[i] = {InputName(v.ioProfile, i), InputLook(state, i).text};
     for (int i = 0; i < reg::kDigitalOutputs; ++i)
-        s.outputs[i] = {labelText({IoLabelStem::Ldout, i + 1}), panel(PanelStem::Pdigout, i + 1)};
-    for (int i = 0; i < reg::kAnalogInputs; ++i) s.analog[i] = panel(PanelStem::Panal, i + 1);
-    if (pcorShown) s.pressureCorrection = panel(PanelStem::Pcor);
+        s.outputs[i] = {OutputName(v.ioProfile, i), OutputLook(state, i).text};
+    for (int i = 0; i < reg::kAnalogInputs; ++i) s.analog[i] = AnalogText(v.analogMa[i]);
+    // Only units with pressure compensation show it.
+    if (state.identity.HasExtendedConfig()) s.pressureCorrection = PressureCorrectionText(state);
     return s;
-}
-
-void SnapshotView::SetPanelText(PanelId panel, const std::string& text) {
-    panels_[PanelName(panel)] = text;
-}
-
-void SnapshotView::SetIoLabelText(IoLabelId label, const std::string& text) {
-    labels_[IoLabelName(label)] = text;
-}
-
-std::string SnapshotView::ConfigEditText(ConfigEdit edit) const {
-    const auto it = edits_.find(ConfigEditName(edit));
-    return it == edits_.end() ? std::string() : it->second;
-}
-
-void SnapshotView::SetConfigEditText(ConfigEdit edit, const std::string& text) {
-    edits_[ConfigEditName(edit)] = text;
-}
-
-InfoSnapshot SnapshotView::Snapshot() const {
-    const auto lookup = [](const std::map<std::string, std::string>& texts,
-                           const std::string& name) {
-        const auto it = texts.find(name);
-        return it == texts.end() ? std::string() : it->second;
-    };
-    return SnapshotFromPanels([&](PanelId panel) { return lookup(panels_, PanelName(panel)); },
-                              [&](IoLabelId label) { return lookup(labels_, IoLabelName(label)); },
-                              extendedVisible_);
 }

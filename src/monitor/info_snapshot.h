@@ -1,14 +1,12 @@
 #pragma once
 
 #include <array>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "monitor/register_map.h"
-#include "monitor/status_view.h"
+#include "monitor/unit_state.h"
 
 // One input or output of the information tab: the name beside its panel
 // (empty while the unit's label profile names none) and the state it shows.
@@ -54,35 +52,7 @@ struct SnapshotField {
 std::vector<SnapshotField> SnapshotFields(const InfoSnapshot& snapshot,
                                           const std::string& tempUnit);
 
-// The snapshot of a window's information tab, taken through the texts its
-// panels and labels show. pcorShown: the pressure correction panel is visible.
-using PanelTextOf = std::function<std::string(PanelId)>;
-using LabelTextOf = std::function<std::string(IoLabelId)>;
-InfoSnapshot SnapshotFromPanels(const PanelTextOf& panelText, const LabelTextOf& labelText,
-                                bool pcorShown);
-
-// A status view without a window: it keeps what the status decoding shows,
-// so that a StatusDecoder over it yields the information tab of a unit read
-// with no window open.
-class SnapshotView final : public StatusView {
-public:
-    void SetPanelText(PanelId panel, const std::string& text) override;
-    void SetPanelColor(PanelId, Rgb) override {}
-    void SetIoLabelText(IoLabelId label, const std::string& text) override;
-    void SetExtendedGroupsVisible(bool visible) override { extendedVisible_ = visible; }
-    void SetDebounceVisible(bool) override {}
-    void SetPcorChannelIndex(int index) override { pcorChannelIndex_ = index; }
-    int PcorChannelIndex() const override { return pcorChannelIndex_; }
-    void SetBaud422Index(int) override {}
-    std::string ConfigEditText(ConfigEdit edit) const override;
-    void SetConfigEditText(ConfigEdit edit, const std::string& text) override;
-
-    InfoSnapshot Snapshot() const;
-
-private:
-    std::map<std::string, std::string> panels_;
-    std::map<std::string, std::string> labels_;
-    std::map<std::string, std::string> edits_;
-    bool extendedVisible_ = false;
-    int pcorChannelIndex_ = 0;  // "Disabled", as the window starts
-};
+// The information tab as it shows the unit state: the serial number last
+// confirmed, and the live values of the latest read (all empty before one).
+// tempUnit is the settings file's temperature letter.
+InfoSnapshot SnapshotOf(const UnitState& state, char16_t tempUnit);

@@ -1,23 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-
-// The request one poll tick sends for its phase: 0 the info block, 1 the
-// pressure-range block, 2 the live block, 3 the output command word; any
-// other phase sends nothing.
-struct PollAction {
-    bool send = false;
-    uint8_t functionCode = 0;
-    uint16_t start = 0;
-    uint16_t count = 0;
-
-    friend bool operator==(const PollAction&, const PollAction&) = default;
-};
-
-// extendedLive: the pressure-compensation group is visible, so the live block
-// is read far enough to reach the pressure correction.
-PollAction NextRequest(int phase, bool extendedLive);
 
 // The output test of the poll cycle: a single drive bit walks through the five
 // outputs while "Cycle Outputs" is ticked, and the drive in force before the
@@ -40,25 +23,16 @@ public:
     // Nothing is sent at once.
     void BclroutputsClick(uint16_t digOutInvertMask);
 
-    // Phase 2, after the live-block read, whether or not it succeeded.
+    // After the live-block read of a tick, whether or not it succeeded.
     void UpdatePattern(bool cycleTicked);
-    // Phase 3 has something to write: a test runs, its first pattern is out
+    // The output command phase has something to write: a test runs, its first pattern is out
     // though "Cycle Outputs" was just unticked, or a restore is due. Else the
     // phase was reached only because other transactions moved it on, and the
     // drive of the last poll (maybe minutes old) must not be written again.
     bool OutputWordDue(bool cycleTicked) const;
-    // Phase 3, before the write: the word for register 1003. When no pattern
+    // The output command phase, before the write: the word for register 1003. When no pattern
     // runs this is the restore, which ends the hold on SavedOutputs.
     uint32_t TakeOutputWord();
-    // End of every tick: the phase the next tick starts from.
-    int WrapPhase(int phase, bool cycleTicked) const;
-
-    // Steps 5 and 6 of a tick. `transact` runs the request and moves `phase`
-    // as every transaction does (it is the int the link holds). Window events
-    // are processed while it waits, so whether "Cycle Outputs" is ticked is
-    // asked only afterwards. An exception from `transact` skips the pattern
-    // update but not the wrap, and then goes on to the caller.
-    using Transact = std::function<void(const PollAction& request, uint32_t value)>;
-    void RunPhase(int& phase, bool extendedLive, const Transact& transact,
-                  const std::function<bool()>& cycleTicked);
+    // The output command stays in the poll cycle: a test runs or a restore is due.
+    bool WritePhaseKept(bool cycleTicked) const { return cycleTicked || CycleRestorePending; }
 };

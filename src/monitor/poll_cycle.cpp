@@ -4,6 +4,7 @@
 #include "modbus/serial_port.h"
 #include "monitor/register_map.h"
 #include "monitor/status_decoder.h"
+#include "platform/clock.h"
 
 // Whole transactions for a job, each result handed to the window's thread.
 class PollCycle::JobTransactor final : public Transactor {
@@ -30,6 +31,7 @@ PollCycle::PollCycle(SerialPort& port, Clock& clock, StatusDecoder& decoder, Out
       port_(port),
       decoder_(decoder),
       outputTest_(outputTest),
+      clock_(clock),
       portExists_(std::move(portExists)),
       inputs_(std::move(inputs)),
       timer_(this),
@@ -120,7 +122,7 @@ void PollCycle::StartPolling() {
 }
 
 void PollCycle::ResumePollingFromStart() {
-    phase_ = 0;
+    StartFromIdentity();
     StartPolling();
 }
 
@@ -128,10 +130,9 @@ void PollCycle::ResumePollingFromStart() {
 // command waits for the look's answer: its word, taken for a port that is not
 // there, would be lost.
 void PollCycle::StartTick() {
-    const int startPhase = phase_;
-    const bool readNow = startPhase != 3;
-    const PollAction read =
-        readNow ? NextRequest(startPhase, inputs_.extendedLive()) : PollAction{};
+    const PollPhase startPhase = phase_;
+    const bool readNow = startPhase != PollPhase::OutputCommand;
+    const PollAction read = readNow ? NextRequest(startPhase, ExtendedLive()) : PollAction{};
     auto onLink = std::make_shared<TickOnLink>();
     worker_->Post(
         [this, read, onLink] {
@@ -175,28 +176,33 @@ bool PollCycle::FollowPort(TickOnLink& onLink) {
     }
 }
 
-// A port that is missing or cannot be opened ends the tick with the phase as
-// it is; the timer keeps looking for the port, so polling comes back by
-// itself when it returns. True when the tick goes on.
+// A port that is missing or cannot be opened ends the tick; the timer keeps
+// looking for the port, so polling comes back by itself when it returns, and
+// then reads the identity first: the cable may have moved to another unit.
+// True when the tick goes on.
 bool PollCycle::PortChecked(const TickOnLink& onLink) {
     portPresent_ = onLink.present;
+    const bool usable = onLink.present && !onLink.portError;
+    decoder_.PortChecked(usable, clock_.TickCount());
+    if (!usable) StartFromIdentity();
     if (onPortChecked) onPortChecked(onLink.present);
-    if (onLink.present && !onLink.portError) return true;
+    if (usable) return true;
     EndTick(onLink.portError);
     return false;
 }
 
 void PollCycle::RunPhase() {
-    const int startPhase = phase_;
-    PollAction request = NextRequest(startPhase, inputs_.extendedLive());
-    // Phase 3 reached by the configuration tab's reads, with no test running
-    // and no restore due, writes nothing: least of all an old drive.
-    if (startPhase == 3 && !outputTest_.OutputWordDue(inputs_.cycleTicked())) request.send = false;
+    const PollPhase startPhase = phase_;
+    PollAction request = NextRequest(startPhase, ExtendedLive());
+    // The output command reached by the configuration tab's reads, with no
+    // test running and no restore due, writes nothing: least of all an old drive.
+    const bool output = startPhase == PollPhase::OutputCommand;
+    if (output && !outputTest_.OutputWordDue(inputs_.cycleTicked())) request.send = false;
     if (!request.send) {
         PhaseDone(startPhase, nullptr);
         return;
     }
-    const uint32_t value = startPhase == 3 ? outputTest_.TakeOutputWord() : 0;
+    const uint32_t value = output ? outputTest_.TakeOutputWord() : 0;
     auto error = std::make_shared<std::exception_ptr>();
     worker_->Post(
         [this, request, value, error] {
@@ -212,11 +218,18 @@ void PollCycle::RunPhase() {
 }
 
 // The phase the transaction left, the pattern of a read tick (skipped after an
-// error of the port) and the wrap. "Cycle Outputs" is asked only now: a click
-// made while the transaction ran counts for this tick.
-void PollCycle::PhaseDone(int startPhase, std::exception_ptr error) {
-    if (!error && startPhase == 2) outputTest_.UpdatePattern(inputs_.cycleTicked());
-    phase_ = outputTest_.WrapPhase(phase_, inputs_.cycleTicked());
+// error of the port) and the wrap; after an error of the port, the identity. "Cycle Outputs" is
+// asked only now: a click made while the transaction ran counts for this tick.
+void PollCycle::PhaseDone(PollPhase startPhase, std::exception_ptr error) {
+    const bool ticked = inputs_.cycleTicked();
+    if (!error && startPhase == PollPhase::Live) outputTest_.UpdatePattern(ticked);
+    phase_ = WrapPhase(phase_, outputTest_.WritePhaseKept(ticked));
+    if (error) {
+        // The port failed under the transaction: whatever is on it when it
+        // comes back is confirmed first.
+        decoder_.PortChecked(false, clock_.TickCount());
+        StartFromIdentity();
+    }
     if (!error) tickErrorShown_ = false;
     EndTick(error);
 }
@@ -270,18 +283,23 @@ void PollCycle::EndOutputTest(std::function<void()> done) {
 
 // --- results -------------------------------------------------------------------
 
+// A good reply is decoded into the unit state and moves the phase on once the
+// unit's identity is confirmed; no good reply starts again at the identity.
 void PollCycle::TakeResult(const TransactionResult& result) {
     lastOutcome_ = result.outcome;
-    if (result.Good()) replyAddress_ = result.replyAddress;
-    DecodeAndMovePhase(result, *this, phase_);
+    const uint32_t now = clock_.TickCount();
+    if (result.Good()) {
+        replyAddress_ = result.replyAddress;
+        decoder_.DecodeBlock(result.reply, result.startRegister, result.functionCode, result.count,
+                             now);
+        if (decoder_.SerialConfirmed()) phase_ = PhaseAfter(phase_);
+    } else {
+        decoder_.ReadFailed(result.outcome, now);
+        phase_ = PollPhase::Info;
+    }
     if (onResult) onResult(result);
 }
 
-void PollCycle::DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,
-                            uint16_t count) {
-    decoder_.DecodeBlock(rx, blockStart, functionCode, count);
-}
-
-bool PollCycle::SerialConfirmed() const {
-    return decoder_.SerialConfirmed();
+bool PollCycle::ExtendedLive() const {
+    return decoder_.State().ExtendedLive();
 }

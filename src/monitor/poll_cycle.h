@@ -14,6 +14,7 @@
 #include "monitor/link_jobs.h"
 #include "monitor/link_worker.h"
 #include "monitor/output_test.h"
+#include "monitor/poll_phase.h"
 
 class Clock;
 class SerialPort;
@@ -22,7 +23,6 @@ class StatusDecoder;
 // What the poll cycle asks of the window, each time it needs to know.
 struct PollInputs {
     std::function<bool()> cycleTicked;       // "Cycle Outputs" is ticked
-    std::function<bool()> extendedLive;      // the live block reaches the pressure correction
     std::function<bool()> pollingPageShown;  // the information tab is the active page
 };
 
@@ -40,9 +40,10 @@ struct LinkAccess {
 // order they were asked for, never nested; the link and the port live where
 // the worker runs them, everything else here lives on the window's thread.
 // Every transaction's result comes back to the window's thread, in order: a
-// good reply is decoded there and moves the phase on once the serial number
-// is confirmed; no good reply sets the phase to 0.
-class PollCycle final : public QObject, public LinkJobs, private LinkListener {
+// good reply is decoded there into the unit state and moves the phase on once
+// the unit's identity is confirmed; no good reply starts again at the identity.
+// So does a port that went and came back: the unit on it may be another.
+class PollCycle final : public QObject, public LinkJobs {
 public:
     static constexpr int InitialIntervalMs = 500;
     using MakeWorker = std::function<std::unique_ptr<LinkWorker>(QObject* windowContext)>;
@@ -55,9 +56,10 @@ public:
     ~PollCycle() override;
 
     QTimer& Timer() { return timer_; }
-    // What the next tick does (the timer's Tag): 0 info block, 1 pressure
-    // range, 2 live block, 3 output command, any other value nothing.
-    int& Phase() { return phase_; }
+    // What the next tick does.
+    PollPhase Phase() const { return phase_; }
+    // The next tick reads the unit's identity, and the cycle goes on from there.
+    void StartFromIdentity() { phase_ = PollPhase::Info; }
     void SetPollInterval(uint16_t ms) { pollInterval_ = ms; }
     // The answer of the last port-presence check, kept between ticks.
     bool PortPresent() const { return portPresent_; }
@@ -80,7 +82,7 @@ public:
     // The timer's timeout: one poll tick, queued behind whatever runs.
     void Tick();
     void StopPolling() { timer_.stop(); }
-    // Polling starts again from the info block.
+    // Polling starts again from the identity.
     void ResumePollingFromStart();
     // Starts the timer unless it runs or a tick is on its way.
     void StartPolling();
@@ -119,25 +121,23 @@ private:
         std::exception_ptr transactionError;
     };
 
+    bool ExtendedLive() const;
     void StartTick();
     bool FollowPort(TickOnLink& onLink);
     bool PortChecked(const TickOnLink& onLink);
     void RunPhase();
-    void PhaseDone(int startPhase, std::exception_ptr error);
+    void PhaseDone(PollPhase startPhase, std::exception_ptr error);
     void EndTick(std::exception_ptr error);
     void ReportTickError(std::exception_ptr error);
-
-    void DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,
-                     uint16_t count) override;
-    bool SerialConfirmed() const override;
 
     SerialPort& port_;
     StatusDecoder& decoder_;
     OutputTest& outputTest_;
+    Clock& clock_;  // the time of each result, read on the window's thread
     PortExistsCheck portExists_;
     PollInputs inputs_;
     QTimer timer_;
-    int phase_ = 0;
+    PollPhase phase_ = PollPhase::Info;
     uint16_t pollInterval_ = 75;
     bool portPresent_ = false;
     uint8_t replyAddress_ = 0;

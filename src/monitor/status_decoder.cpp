@@ -1,214 +1,164 @@
 #include "monitor/status_decoder.h"
 
-#include <algorithm>
-#include <array>
-#include <bit>
-
 #include "monitor/display_text.h"
 #include "monitor/register_map.h"
 
 namespace {
 
-constexpr uint16_t kIoProfileNamed = 2;
 constexpr int kLastPcorChannel = 8;
 constexpr uint16_t kLastBaud422Code = 7;
 constexpr uint16_t kBaud422CodeBeyondRange = 6;  // a code above 7 selects "57600"
-
-constexpr std::array<const char*, reg::kDigitalInputs> kInputNames = {
-    "Fwd Reset",   "Fwd Endstop",  "Rev Endstop",     "Fault Detect",
-    "Leak Detect", "Prover Ready", "Detector switch",
-};
-constexpr std::array<const char*, reg::kDigitalOutputs> kOutputNames = {
-    "Launch Pulse", "Fwd Command", "Rev Command", "Latched Launch", "Return Piston",
-};
-
-struct PanelLook {
-    const char* text;
-    Rgb color;
-};
-
-// Indexed by level + 2 * inversion.
-constexpr std::array<PanelLook, 4> kInputLooks = {{
-    {"OFF-LO", panel_color::kSilver},
-    {"ON-HI", panel_color::kLime},
-    {"ON-LO", panel_color::kYellow},
-    {"OFF-HI", panel_color::kAqua},
-}};
-// Indexed by drive exclusive-or inversion.
-constexpr std::array<PanelLook, 2> kOutputLooks = {{
-    {"OPEN", panel_color::kSilver},
-    {"CLOSED", panel_color::kClosedRed},
-}};
-
-uint16_t Word(const FrameBuffer& rx, uint16_t blockStart, uint16_t reg) {
-    return static_cast<uint16_t>(RegValue(rx, blockStart, reg, 1));
-}
-
-uint32_t Pair(const FrameBuffer& rx, uint16_t blockStart, uint16_t reg) {
-    return RegValue(rx, blockStart, reg, 2);
-}
-
-// A pair of which only the low word counts.
-uint16_t LowHalf(const FrameBuffer& rx, uint16_t blockStart, uint16_t reg) {
-    return static_cast<uint16_t>(Pair(rx, blockStart, reg));
-}
-
-unsigned Bit(uint16_t word, int index) {
-    return (word >> index) & 1u;
-}
-
-// The UTF-8 of one character of the settings file's temperature unit; half
-// of a surrogate pair stands for no character and shows as U+FFFD.
-std::string Utf8Of(char16_t c) {
-    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-    if (c < 0x80) return std::string(1, static_cast<char>(c));
-    if (c < 0x800) return {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
-    return {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
-            static_cast<char>(0x80 | (c & 0x3F))};
-}
 
 }  // namespace
 
 StatusDecoder::StatusDecoder(StatusView& view, OutputTest& outputTest, char16_t tempUnit)
     : TempUnit(tempUnit), view_(view), outputTest_(outputTest) {}
 
+void StatusDecoder::Change(const UnitState& next, const UnitChange& change) {
+    const std::optional<std::string> shownBefore = state_.identity.confirmedSerial;
+    state_ = next;
+    Tell(change, shownBefore);
+}
+
+// After the views have been drawn, so that what a listener reads off the state
+// is what the window shows.
+void StatusDecoder::Tell(const UnitChange& change, const std::optional<std::string>& shownBefore) {
+    for (const UnitStateListener& listener : listeners_) listener(change, state_);
+    const std::optional<std::string>& shownNow = state_.identity.confirmedSerial;
+    if (shownBefore && shownNow && *shownBefore != *shownNow) {
+        const UnitChange another{UnitChange::Kind::AnotherUnit, change.atMs};
+        for (const UnitStateListener& listener : listeners_) listener(another, state_);
+    }
+}
+
 void StatusDecoder::DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,
-                                uint16_t /*count: registers are taken where the map puts them*/) {
-    if (functionCode == kFnWriteMultiple) return;
+                                uint16_t count, uint32_t atMs) {
+    if (functionCode != kFnReadHolding) {
+        // A write's good reply says only that the unit answers.
+        state_.link.lastOutcome = LinkOutcome::Good;
+        state_.link.lastGoodMs = atMs;
+        return;
+    }
+    const std::optional<std::string> shownBefore = state_.identity.confirmedSerial;
+    state_ = AfterGoodRead(state_, rx, blockStart, functionCode, count, atMs);
+    state_.link.lastOutcome = LinkOutcome::Good;
+    state_.link.lastGoodMs = atMs;
     switch (blockStart) {
         case reg::kInfoBlock:
-            DecodeInfoBlock(rx);
+            DrawIdentity();
+            DrawInfoBlockSettings();
             break;
         case reg::kLiveBlock:
-            DecodeLiveBlock(rx);
+            if (!outputTest_.HoldOutputs) outputTest_.SavedOutputs = state_.live.digOutState;
+            DrawIdentity();
+            DrawLiveValues();
             break;
         case reg::kPressureRangeBlock:
-            DecodePressureRangeBlock(rx);
+            DrawPressureRange();
             break;
         default:
             break;
     }
+    Tell({UnitChange::Kind::GoodRead, atMs, blockStart}, shownBefore);
 }
 
-void StatusDecoder::DecodeInfoBlock(const FrameBuffer& rx) {
-    constexpr uint16_t block = reg::kInfoBlock;
-    ShowSerialNumber(rx);
-    ShowUnitType(Word(rx, block, reg::kUnitType));
-    ConfigCrc = Word(rx, block, reg::kConfigCrc);
+void StatusDecoder::ReadFailed(LinkOutcome outcome, uint32_t atMs) {
+    UnitState next = outcome == LinkOutcome::NoReply ? IdentityInDoubt(state_) : state_;
+    next.link.lastOutcome = outcome;
+    Change(next, {UnitChange::Kind::ReadFailed, atMs, 0, outcome});
+}
 
-    const uint16_t source = Word(rx, block, reg::kPcorSource);
+// Told once as the port goes, not at every look that finds it still gone.
+void StatusDecoder::PortChecked(bool present, uint32_t atMs) {
+    if (present == state_.link.portPresent) return;
+    if (present) {
+        state_.link.portPresent = true;  // nothing shown changes
+        return;
+    }
+    UnitState next = IdentityInDoubt(state_);
+    next.link.portPresent = false;
+    Change(next, {UnitChange::Kind::PortLost, atMs});
+}
+
+void StatusDecoder::ConfirmWritten(HeldSetting setting, uint32_t registers, uint32_t atMs) {
+    Change(AfterConfirmedWrite(state_, setting, registers, atMs),
+           {UnitChange::Kind::SettingConfirmed, atMs});
+}
+
+// Drawn whole: whatever the state knows is shown.
+void StatusDecoder::SetState(const UnitState& state) {
+    state_ = state;
+    DrawIdentity();
+    if (state_.identity.unitType) DrawInfoBlockSettings();
+    if (state_.live.readAtMs) DrawLiveValues();
+    if (state_.settings.pressureAt4mA.Known() && state_.settings.pressureAt20mA.Known())
+        DrawPressureRange();
+}
+
+// The serial number shown is the one last read alike twice; whether it is the
+// unit on the line now (confirmed) is the window's to show by its look.
+void StatusDecoder::DrawIdentity() {
+    view_.SetPanelText({PanelStem::Psno}, state_.identity.confirmedSerial.value_or(""));
+    view_.SetPanelText({PanelStem::Pversion}, VersionText(state_.identity));
+}
+
+// Every one of these comes with each info-block read; a state set whole may lack some.
+void StatusDecoder::DrawInfoBlockSettings() {
+    const UnitIdentity& id = state_.identity;
+    const HeldSettings& h = state_.settings;
+    view_.SetExtendedGroupsVisible(id.HasExtendedConfig());
+    view_.SetDebounceVisible(id.HasDebounce());
+
+    const uint16_t source = h.pcorSource.value.value_or(0);
     view_.SetPcorChannelIndex(source <= kLastPcorChannel ? source : 0);
-    ShowInEdit(ConfigEdit::Epcorslave, std::to_string(Word(rx, block, reg::kPcorSlave)));
-    ShowInEdit(ConfigEdit::Epcorreg, std::to_string(Word(rx, block, reg::kPcorRegister)));
+    if (h.pcorSlave.Known())
+        view_.SetConfigEditText(ConfigEdit::Epcorslave, std::to_string(*h.pcorSlave.value));
+    if (h.pcorRegister.Known())
+        view_.SetConfigEditText(ConfigEdit::Epcorreg, std::to_string(*h.pcorRegister.value));
 
-    const uint16_t baudCode = Word(rx, block, reg::kBaud422);
+    const uint16_t baudCode = h.baud422Code.value.value_or(0);
     view_.SetBaud422Index((baudCode > kLastBaud422Code ? kBaud422CodeBeyondRange : baudCode) - 1);
 }
 
-// Shown only once two reads in a row agree, so a garbled read never reaches the panel.
-void StatusDecoder::ShowSerialNumber(const FrameBuffer& rx) {
-    PrevSerialText = SerialText;
-    SerialText.clear();
-    for (int i = 0; i < 3; ++i)
-        SerialText += WordToHex(Word(rx, reg::kInfoBlock, reg::kSerialNumber + i));
-    SerialText.insert(6, 1, '-');
-    if (SerialConfirmed()) view_.SetPanelText({PanelStem::Psno}, SerialText);
-}
-
-void StatusDecoder::ShowUnitType(uint16_t unitType) {
-    HasExtendedConfig = unitType >= reg::kTypeExtendedConfig;
-    HasDebounce = unitType >= reg::kTypeDebounce;
-    view_.SetExtendedGroupsVisible(HasExtendedConfig);
-    view_.SetDebounceVisible(HasDebounce);
-}
-
-void StatusDecoder::DecodeLiveBlock(const FrameBuffer& rx) {
-    constexpr uint16_t block = reg::kLiveBlock;
-    ShowVersion(Pair(rx, block, reg::kVersion));
-    ShowTemperature(Pair(rx, block, reg::kTemperature));
-    ApplyLabelProfile(LowHalf(rx, block, reg::kIoProfile));
-    view_.SetPanelText({PanelStem::Ptick}, std::to_string(Pair(rx, block, reg::kTick)));
-    view_.SetPanelText({PanelStem::Ppollcnt}, std::to_string(Pair(rx, block, reg::kPacketCount)));
-    view_.SetPanelText({PanelStem::Panalcnt}, std::to_string(Pair(rx, block, reg::kUpdateCount)));
-    ShowChannels(rx);
-
-    const uint16_t digInState = LowHalf(rx, block, reg::kDigInState);
-    const uint16_t digOutState = LowHalf(rx, block, reg::kDigOutState);
-    if (!outputTest_.HoldOutputs) outputTest_.SavedOutputs = digOutState;
-    DigInInvertMask = LowHalf(rx, block, reg::kDigInInvertRead);
-    DigOutInvertMask = LowHalf(rx, block, reg::kDigOutInvertRead);
-    ShowDigitalStates(digInState, digOutState);
-
-    ShowAnalogs(rx);
-    ShowPressureCorrection(Pair(rx, block, reg::kPressureCorrection));
-}
-
-void StatusDecoder::ShowVersion(uint32_t version) {
-    view_.SetPanelText({PanelStem::Pversion},
-                       FirmwareVersionText(version) + " [" + WordToHex(ConfigCrc) + "]");
-}
-
-void StatusDecoder::ShowTemperature(uint32_t hundredthsCelsius) {
-    double t = hundredthsCelsius / 100.0;
-    if (TempUnit == u'F') t = t * 1.8 + 32;
-    view_.SetPanelText({PanelStem::Ptemp}, FormatReal(4, 1, t) + " \u00B0" + Utf8Of(TempUnit));
-}
-
-void StatusDecoder::ApplyLabelProfile(uint16_t profile) {
-    if (profile == IoProfile) return;
-    IoProfile = profile;
-    const bool named = profile == kIoProfileNamed;
-    for (int i = 0; i < reg::kDigitalInputs; ++i)
-        view_.SetIoLabelText({IoLabelStem::Ldin, i + 1}, named ? kInputNames[i] : "");
-    for (int i = 0; i < reg::kDigitalOutputs; ++i)
-        view_.SetIoLabelText({IoLabelStem::Ldout, i + 1}, named ? kOutputNames[i] : "");
-}
-
-void StatusDecoder::ShowChannels(const FrameBuffer& rx) {
+void StatusDecoder::DrawLiveValues() {
+    const LiveValues& v = state_.live;
+    view_.SetPanelText({PanelStem::Ptemp}, TemperatureText(v.temperatureCelsius, TempUnit));
+    ApplyLabelProfile(v.ioProfile);
+    view_.SetPanelText({PanelStem::Ptick}, std::to_string(v.tick));
+    view_.SetPanelText({PanelStem::Ppollcnt}, std::to_string(v.packetCount));
+    view_.SetPanelText({PanelStem::Panalcnt}, std::to_string(v.updateCount));
     for (int i = 0; i < reg::kChannels; ++i) {
-        const uint32_t frequency = Pair(rx, reg::kLiveBlock, reg::kFrequency1 + 2 * i);
-        const uint32_t pulses = Pair(rx, reg::kLiveBlock, reg::kPulseCount1 + 2 * i);
-        view_.SetPanelText({PanelStem::Pfreq, i + 1}, FormatReal(7, 0, frequency / 100000.0));
-        view_.SetPanelText({PanelStem::Pcnt, i + 1}, std::to_string(pulses));
+        view_.SetPanelText({PanelStem::Pfreq, i + 1}, FrequencyText(v.frequencyHz[i]));
+        view_.SetPanelText({PanelStem::Pcnt, i + 1}, std::to_string(v.pulseCount[i]));
     }
-}
-
-// An input or output is on, or closed, when its bit differs from its inversion bit.
-void StatusDecoder::ShowDigitalStates(uint16_t digInState, uint16_t digOutState) {
     for (int i = 0; i < reg::kDigitalInputs; ++i) {
-        const PanelLook& look = kInputLooks[Bit(digInState, i) + 2 * Bit(DigInInvertMask, i)];
+        const PanelLook look = InputLook(state_, i);
         view_.SetPanelText({PanelStem::Pdigin, i + 1}, look.text);
         view_.SetPanelColor({PanelStem::Pdigin, i + 1}, look.color);
     }
     for (int i = 0; i < reg::kDigitalOutputs; ++i) {
-        const PanelLook& look = kOutputLooks[Bit(digOutState, i) ^ Bit(DigOutInvertMask, i)];
+        const PanelLook look = OutputLook(state_, i);
         view_.SetPanelText({PanelStem::Pdigout, i + 1}, look.text);
         view_.SetPanelColor({PanelStem::Pdigout, i + 1}, look.color);
     }
+    for (int i = 0; i < reg::kAnalogInputs; ++i)
+        view_.SetPanelText({PanelStem::Panal, i + 1}, AnalogText(v.analogMa[i]));
+    view_.SetPanelText({PanelStem::Pcor}, PressureCorrectionText(state_));
 }
 
-void StatusDecoder::ShowAnalogs(const FrameBuffer& rx) {
-    for (int i = 0; i < reg::kAnalogInputs; ++i) {
-        const uint32_t millionths = Pair(rx, reg::kLiveBlock, reg::kAnalog1 + 2 * i);
-        view_.SetPanelText({PanelStem::Panal, i + 1}, FormatReal(0, 4, millionths / 1e6));
-    }
+// The labels are written only when the profile changes; 255 from the start
+// leaves them as start-up made them.
+void StatusDecoder::ApplyLabelProfile(uint16_t profile) {
+    if (profile == labelProfileShown_) return;
+    labelProfileShown_ = profile;
+    for (int i = 0; i < reg::kDigitalInputs; ++i)
+        view_.SetIoLabelText({IoLabelStem::Ldin, i + 1}, InputName(profile, i));
+    for (int i = 0; i < reg::kDigitalOutputs; ++i)
+        view_.SetIoLabelText({IoLabelStem::Ldout, i + 1}, OutputName(profile, i));
 }
 
-void StatusDecoder::ShowPressureCorrection(uint32_t millionths) {
-    const bool disabled = view_.PcorChannelIndex() < 1;
-    view_.SetPanelText({PanelStem::Pcor},
-                       disabled ? "Disabled" : FormatReal(1, 3, millionths / 1e6));
-}
-
-void StatusDecoder::DecodePressureRangeBlock(const FrameBuffer& rx) {
-    const auto single = [&rx](uint16_t reg) {
-        return std::bit_cast<float>(Pair(rx, reg::kPressureRangeBlock, reg));
-    };
-    ShowInEdit(ConfigEdit::Epcorma4, SingleEditText(single(reg::kPressureAt4mA)));
-    ShowInEdit(ConfigEdit::Epcorma20, SingleEditText(single(reg::kPressureAt20mA)));
-}
-
-// The edit's change handling marks it as changed, so it runs only on a new text.
-void StatusDecoder::ShowInEdit(ConfigEdit edit, const std::string& text) {
-    if (view_.ConfigEditText(edit) != text) view_.SetConfigEditText(edit, text);
+void StatusDecoder::DrawPressureRange() {
+    const HeldSettings& h = state_.settings;
+    view_.SetConfigEditText(ConfigEdit::Epcorma4, SingleEditText(*h.pressureAt4mA.value));
+    view_.SetConfigEditText(ConfigEdit::Epcorma20, SingleEditText(*h.pressureAt20mA.value));
 }

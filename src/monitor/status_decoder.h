@@ -1,25 +1,43 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "modbus/frames.h"
+#include "modbus/transaction.h"
 #include "monitor/output_test.h"
 #include "monitor/status_view.h"
+#include "monitor/unit_state.h"
+#include "monitor/unit_texts.h"
 
-// Colours of the input and output panels.
-namespace panel_color {
-inline constexpr Rgb kSilver{192, 192, 192};   // input OFF-LO, output OPEN
-inline constexpr Rgb kLime{0, 255, 0};         // input ON-HI
-inline constexpr Rgb kYellow{255, 255, 0};     // input ON-LO
-inline constexpr Rgb kAqua{0, 255, 255};       // input OFF-HI
-inline constexpr Rgb kClosedRed{255, 48, 48};  // output CLOSED
-}  // namespace panel_color
+// What changed the unit state, and when (link clock milliseconds).
+struct UnitChange {
+    enum class Kind {
+        GoodRead,          // a good reply to a read of `blockStart` was decoded
+        ReadFailed,        // a transaction got no good reply (`outcome` says how)
+        PortLost,          // the port was not there or failed
+        SettingConfirmed,  // a write was read back alike
+        AnotherUnit,       // a serial number other than the one shown was confirmed
+    };
+    Kind kind = Kind::GoodRead;
+    uint32_t atMs = 0;
+    uint16_t blockStart = 0;
+    LinkOutcome outcome = LinkOutcome::Good;
 
-// Turns every good reply to a block read into the texts and colours of the
-// window, and keeps what the rest of the tool needs from the unit between
-// replies: the serial number, the features, the inversion masks and, while
-// the output test does not hold it, the output drive to restore.
+    // The live values were read afresh: what a trend samples.
+    bool LiveValuesRead() const { return kind == Kind::GoodRead && blockStart == reg::kLiveBlock; }
+};
+using UnitStateListener = std::function<void(const UnitChange&, const UnitState&)>;
+
+// The one home of what the tool knows about the unit (UnitState), and the
+// drawing of it into the window. Each good reply makes the next state
+// (AfterGoodRead); the panels and the controls of the configuration tab that
+// the unit's registers fill are then drawn from that state, never read back.
+// While the output test does not hold it, the live drive becomes the drive the
+// test restores.
 class StatusDecoder {
 public:
     // tempUnit: the one character of the settings file (a to z made upper
@@ -27,43 +45,42 @@ public:
     // Celsius with that character, accented ones included.
     StatusDecoder(StatusView& view, OutputTest& outputTest, char16_t tempUnit = u'F');
 
-    // Decodes the reply in rx to a read that started at blockStart: the info
-    // block (1000), the live block (1100) or the pressure-range block (1200).
-    // A write (function 16) and any other block change nothing. Registers are
-    // taken where the map puts them, whatever the count read: one past the
-    // reply reads as whatever the buffer holds there (0 after a clean start).
+    const UnitState& State() const { return state_; }
+    // Told of every change, after the views have been drawn.
+    void Listen(UnitStateListener listener) { listeners_.push_back(std::move(listener)); }
+
+    // A good reply to a read that started at blockStart. A write's reply
+    // (function 16) changes nothing the unit holds.
     void DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint8_t functionCode,
-                     uint16_t count);
+                     uint16_t count, uint32_t atMs = 0);
+    // A transaction that got no good reply. Silence puts the unit on the
+    // line in doubt: whoever answers next must be confirmed again.
+    void ReadFailed(LinkOutcome outcome, uint32_t atMs);
+    // The port is there again, or has gone: gone, the unit on the line is in
+    // doubt.
+    void PortChecked(bool present, uint32_t atMs);
+    // A setting written and read back alike; `registers` as written.
+    void ConfirmWritten(HeldSetting setting, uint32_t registers, uint32_t atMs);
+    // A state taken whole, and drawn whole (a unit known before, a test's start).
+    void SetState(const UnitState& state);
 
-    // The last two info-block reads gave the same serial number.
-    bool SerialConfirmed() const { return SerialText == PrevSerialText; }
+    // The unit's identity has been read alike twice since it was last in doubt.
+    bool SerialConfirmed() const { return state_.identity.confirmed; }
 
-    std::string SerialText;      // "001234-56789A"
-    std::string PrevSerialText;  // SerialText before the latest info-block read
-    uint16_t ConfigCrc = 0;
-    bool HasExtendedConfig = false;
-    bool HasDebounce = false;
-    uint16_t IoProfile = 255;       // label profile last applied
-    uint16_t DigInInvertMask = 0;   // also set by Apply
-    uint16_t DigOutInvertMask = 0;  // also set by Apply
     char16_t TempUnit;
 
 private:
-    void DecodeInfoBlock(const FrameBuffer& rx);
-    void DecodeLiveBlock(const FrameBuffer& rx);
-    void DecodePressureRangeBlock(const FrameBuffer& rx);
-
-    void ShowSerialNumber(const FrameBuffer& rx);
-    void ShowUnitType(uint16_t unitType);
-    void ShowVersion(uint32_t version);
-    void ShowTemperature(uint32_t hundredthsCelsius);
+    void Change(const UnitState& next, const UnitChange& change);
+    void Tell(const UnitChange& change, const std::optional<std::string>& shownBefore);
+    void DrawIdentity();
+    void DrawInfoBlockSettings();
+    void DrawLiveValues();
+    void DrawPressureRange();
     void ApplyLabelProfile(uint16_t profile);
-    void ShowChannels(const FrameBuffer& rx);
-    void ShowDigitalStates(uint16_t digInState, uint16_t digOutState);
-    void ShowAnalogs(const FrameBuffer& rx);
-    void ShowPressureCorrection(uint32_t millionths);
-    void ShowInEdit(ConfigEdit edit, const std::string& text);
 
+    UnitState state_;
     StatusView& view_;
     OutputTest& outputTest_;
+    uint16_t labelProfileShown_ = 255;  // the names beside the I/O panels
+    std::vector<UnitStateListener> listeners_;
 };

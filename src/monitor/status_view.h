@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-// What the status decoding writes to, and reads from, the window: the panels
-// and labels of the information tab and the few controls of the configuration
-// tab that the unit's registers fill. The main window implements it; tests
-// record the calls. Texts are UTF-8.
+// What the status decoding draws from the unit state into the window: the
+// panels and labels of the information tab and the few controls of the
+// configuration tab that the unit's registers fill. Nothing is read back. The
+// main window implements it; tests record the calls. Texts are UTF-8.
 
 struct Rgb {
     uint8_t r = 0;
@@ -76,12 +76,10 @@ public:
     // Selections set by the program: they run no change handling and leave the
     // edit-tracking flags alone. -1 is no selection.
     virtual void SetPcorChannelIndex(int index) = 0;
-    virtual int PcorChannelIndex() const = 0;
     virtual void SetBaud422Index(int index) = 0;
 
-    // The edits' texts. The decoding sets a text only when it differs from the
-    // one shown, and setting it runs the edit's ordinary change handling (it
-    // marks the edit as changed and shows Apply), as after typing.
-    virtual std::string ConfigEditText(ConfigEdit edit) const = 0;
+    // An edit's text. Only a text that differs from the one shown is set, and
+    // setting it runs the edit's ordinary change handling (it marks the edit
+    // as changed and shows Apply), as after typing.
     virtual void SetConfigEditText(ConfigEdit edit, const std::string& text) = 0;
 };

@@ -2,9 +2,7 @@
 
 #include <bit>
 
-#include "monitor/display_text.h"
-#include "monitor/output_test.h"
-#include "monitor/status_decoder.h"
+#include "monitor/unit_state.h"
 
 namespace {
 
@@ -18,28 +16,23 @@ uint32_t Pair(const TransactionResult& r, uint16_t start, uint16_t reg) {
     return RegValue(r.reply, start, reg, 2);
 }
 
-// The information tab of a unit read with no window: the same decoding the
-// window uses, into a view that keeps the texts.
+// The information tab of a unit read with no window: the same unit state the
+// window draws from.
 class InformationDecoding {
 public:
-    explicit InformationDecoding(char16_t tempUnit) : decoder_(view_, outputTest_, tempUnit) {}
     void Decode(const TransactionResult& r, uint16_t start, uint16_t count) {
-        decoder_.DecodeBlock(r.reply, start, kFnReadHolding, count);
+        state_ = AfterGoodRead(state_, r.reply, start, kFnReadHolding, count, 0);
     }
-    InfoSnapshot Snapshot() const { return view_.Snapshot(); }
+    InfoSnapshot Snapshot(char16_t tempUnit) const { return SnapshotOf(state_, tempUnit); }
 
 private:
-    SnapshotView view_;
-    OutputTest outputTest_;
-    StatusDecoder decoder_;
+    UnitState state_;
 };
 
 void TakeInfoBlock(const TransactionResult& r, UnitReport& report) {
     constexpr uint16_t block = reg::kInfoBlock;
     report.unitType = Word(r, block, reg::kUnitType);
-    std::string serial;
-    for (int i = 0; i < 3; ++i) serial += WordToHex(Word(r, block, reg::kSerialNumber + i));
-    report.serialNumber = serial.insert(6, 1, '-');
+    report.serialNumber = SerialNumberText(r.reply);
     report.configCrc = Word(r, block, reg::kConfigCrc);
 
     UnitSettings& s = report.settings;
@@ -80,7 +73,7 @@ std::optional<uint16_t> ReadSingle(Transactor& link, uint16_t reg, bool& answere
 
 bool ReadUnitForReport(Transactor& link, char16_t tempUnit, UnitReport& report) {
     bool answered = false;
-    InformationDecoding information(tempUnit);
+    InformationDecoding information;
 
     const TransactionResult info =
         link.Transact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount, 0);
@@ -98,7 +91,7 @@ bool ReadUnitForReport(Transactor& link, char16_t tempUnit, UnitReport& report) 
         answered = true;
         TakeLiveBlock(live, report);
         information.Decode(live, reg::kLiveBlock, liveCount);
-        InfoSnapshot snapshot = information.Snapshot();
+        InfoSnapshot snapshot = information.Snapshot(tempUnit);
         // The window shows a serial number once two reads agree; the report
         // has the one it read.
         snapshot.serialNumber = report.serialNumber.value_or("");

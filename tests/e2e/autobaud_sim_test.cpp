@@ -13,15 +13,9 @@
 #include "modbus/link.h"
 #include "platform/clock.h"
 #include "support/recording_port.h"
+#include "support/result_log.h"
 
 namespace {
-
-class CountingListener final : public LinkListener {
-public:
-    void DecodeBlock(const FrameBuffer&, uint16_t, uint8_t, uint16_t) override { ++decoded; }
-    bool SerialConfirmed() const override { return false; }
-    int decoded = 0;
-};
 
 class SimUnit {
 public:
@@ -50,9 +44,9 @@ TEST(AutoBaudOnTheSimulator, FindsAUnitAt9600AtTheFifthAttempt) {
     com.SetPort(unit.DevicePath());
     RecordingPort port(com);
     SystemClock clock;
-    CountingListener listener;
-    int phase = 1;
-    ModbusLink link(port, clock, listener, phase);
+    ResultLog results;
+    ModbusLink link(port, clock);
+    link.SetObserver(&results);
 
     QElapsedTimer elapsed;
     elapsed.start();
@@ -63,15 +57,16 @@ TEST(AutoBaudOnTheSimulator, FindsAUnitAt9600AtTheFifthAttempt) {
     EXPECT_EQ(port.openedAt,
               (std::vector<BaudRate>{BaudRate::br57600, BaudRate::br115200, BaudRate::br2400,
                                      BaudRate::br4800, BaudRate::br9600}));
-    EXPECT_EQ(phase, 0);  // set by the attempts that got nothing, not moved by the probe
+    // The attempts that got nothing, then the probe's good reply.
+    EXPECT_EQ(results.results.size(), 5u);
     EXPECT_TRUE(link.CommsOk());
-    EXPECT_EQ(listener.decoded, 1);
+    EXPECT_EQ(results.GoodCount(), 1);
     RecordProperty("detection_ms", static_cast<int>(ms));
 
     // The port is left open at the rate found: the next poll gets its info block.
     ASSERT_TRUE(link.ModbusTransact(3, 1000, 18, 0));
     EXPECT_TRUE(link.CommsOk());
-    EXPECT_EQ(listener.decoded, 2);
+    EXPECT_EQ(results.GoodCount(), 2);
 }
 
 }  // namespace

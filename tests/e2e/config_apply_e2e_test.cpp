@@ -50,7 +50,7 @@ protected:
 
 TEST_F(ConfigApplyE2eTest, AppliedInversionAndTimeoutAreWhatTheUnitThenHolds) {
     ReadLiveBlock();
-    EXPECT_EQ(rig_.decoder.DigInInvertMask, 0);
+    EXPECT_EQ(rig_.decoder.State().settings.digInInvertMask.value, 0);
 
     rig_.SelectConfigTab();
     EXPECT_EQ(rig_.controls.LEfwdrevtout->text(), "10");
@@ -63,9 +63,9 @@ TEST_F(ConfigApplyE2eTest, AppliedInversionAndTimeoutAreWhatTheUnitThenHolds) {
     ASSERT_TRUE(rig_.dialogs.errors.empty()) << rig_.dialogs.errors.front();
     EXPECT_EQ(rig_.infoTabShown.size(), 1u);
 
-    rig_.decoder.DigInInvertMask = 0;  // only the unit's answer may bring it back
+    HoldInversionMasks(rig_.decoder, 0, 0);  // only the unit's answer may bring it back
     ReadLiveBlock();
-    EXPECT_EQ(rig_.decoder.DigInInvertMask, 0x24);
+    EXPECT_EQ(rig_.decoder.State().settings.digInInvertMask.value, 0x24);
 
     rig_.SelectConfigTab();
     EXPECT_EQ(rig_.controls.LEfwdrevtout->text(), "42");

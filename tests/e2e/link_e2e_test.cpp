@@ -18,12 +18,12 @@
 #include "support/forwarding_port.h"
 #include "support/frame_bytes.h"
 #include "support/pymodbus_peer.h"
-#include "support/recording_listener.h"
+#include "support/result_log.h"
 #include "unit_model.h"
 
 namespace {
 
-using Call = RecordingListener::Call;
+using Call = ResultLog::Answered;
 using Millis = std::chrono::duration<double, std::milli>;
 using SteadyTime = std::chrono::steady_clock::time_point;
 
@@ -64,6 +64,7 @@ struct RealLink {
         comPort.SetBaudRate(rate);
         comPort.Open();
         link.MarkUsable();
+        link.SetObserver(&results);
     }
 
     // One transaction; false when the link refused to start it.
@@ -81,9 +82,8 @@ struct RealLink {
     ComPort comPort;
     WriteLoggingPort port{comPort};
     SystemClock clock;
-    RecordingListener listener;
-    int phase = 0;
-    ModbusLink link{port, clock, listener, phase};
+    ResultLog results;
+    ModbusLink link{port, clock};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -128,7 +128,6 @@ protected:
 
 TEST_F(LinkOverSimTest, ReadsTheInfoAndLiveBlocksOfAUnitThatAnswersWithItsOwnAddress) {
     Start();
-    Tool().listener.confirmed = true;
 
     ASSERT_TRUE(Tool().Transact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount));
     EXPECT_TRUE(Link().CommsOk());
@@ -138,16 +137,14 @@ TEST_F(LinkOverSimTest, ReadsTheInfoAndLiveBlocksOfAUnitThatAnswersWithItsOwnAdd
         EXPECT_EQ(Tool().Reg(reg::kSerialNumber + i), kSimSerial[i]) << "register " << 1007 + i;
     }
     EXPECT_EQ(Tool().Reg(reg::kSlaveAddress), kSimAddress);
-    EXPECT_EQ(Tool().phase, 1);
 
     ASSERT_TRUE(Tool().Transact(kFnReadHolding, reg::kLiveBlock, reg::kLiveCount));
     EXPECT_TRUE(Link().CommsOk());
     EXPECT_EQ(Tool().RxLen(), 3 + 2 * reg::kLiveCount + 2);
     EXPECT_EQ(Tool().Reg(reg::kVersion, 2), kSimFirmwareVersion);
     EXPECT_EQ(Tool().Reg(reg::kPacketCount, 2), 2u);  // the info block and this read
-    EXPECT_EQ(Tool().phase, 2);
 
-    EXPECT_EQ(Tool().listener.calls,
+    EXPECT_EQ(Tool().results.GoodAnswers(),
               (std::vector<Call>{{reg::kInfoBlock, kFnReadHolding, reg::kInfoCount},
                                  {reg::kLiveBlock, kFnReadHolding, reg::kLiveCount}}));
     EXPECT_EQ(Tool().port.sent.size(), 2u);  // one attempt each
@@ -159,7 +156,7 @@ TEST_F(LinkOverSimTest, DrivesTheOutputsWithoutTheUnlock) {
     EXPECT_TRUE(Link().CommsOk());
     EXPECT_EQ(Tool().RxLen(), 8);
     EXPECT_EQ(Link().ReplyAddress(), kSimAddress);
-    EXPECT_EQ(Tool().listener.calls,
+    EXPECT_EQ(Tool().results.GoodAnswers(),
               (std::vector<Call>{{reg::kOutputCommand, kFnWriteMultiple, 1}}));
 
     ASSERT_TRUE(Tool().Transact(kFnReadHolding, reg::kLiveBlock, reg::kLiveCount));
@@ -171,14 +168,13 @@ TEST_F(LinkOverSimTest, DrivesTheOutputsWithoutTheUnlock) {
 TEST_F(LinkOverSimTest, RefusedConfigurationWriteIsTriedThreeTimesAndLeavesTheLinkDown) {
     Start();
     const uint32_t packetsBefore = UnitPacketCount();
-    Tool().listener.calls.clear();
-    Tool().phase = 2;
+    Tool().results.results.clear();
 
     ASSERT_TRUE(Tool().Transact(kFnWriteMultiple, reg::kFwdRevTimeout, 1, 2500));
     EXPECT_FALSE(Link().CommsOk());
-    EXPECT_EQ(Tool().phase, 0);
+    EXPECT_FALSE(Link().LastResult().Good());
     EXPECT_EQ(Tool().RxLen(), 0);
-    EXPECT_TRUE(Tool().listener.calls.empty());
+    EXPECT_TRUE(Tool().results.GoodAnswers().empty());
 
     Link().MarkUsable();  // the next poll tick finds the port and tries again
     EXPECT_EQ(UnitPacketCount(), packetsBefore + 3 + 1);  // three attempts, then this read
@@ -212,13 +208,11 @@ TEST_F(LinkOverSimTest, AReplyPacedAtTheLineRateIsTakenWholeInAFewWaits) {
 // A unit at another line rate hears only noise and never answers.
 TEST_F(LinkOverSimTest, AtAnotherBaudRateTheRequestGoesOutThreeTimesAndTheLinkGoesDown) {
     Start(BaudRate::br9600);
-    Tool().phase = 2;
     const SteadyTime begin = std::chrono::steady_clock::now();
     ASSERT_TRUE(Tool().Transact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount));
     const Millis took = std::chrono::steady_clock::now() - begin;
 
     EXPECT_FALSE(Link().CommsOk());
-    EXPECT_EQ(Tool().phase, 0);
     EXPECT_EQ(Tool().Outcome(), LinkOutcome::NoReply);
     const FrameBuffer& reply = Link().LastResult().reply;
     EXPECT_TRUE(std::all_of(reply.begin(), reply.end(), [](uint8_t b) { return b == 0; }));
@@ -253,12 +247,11 @@ TEST_P(LinkOverFaultySimTest, OnlySilenceIsTriedAgainAndNoFaultyReplyIsDecoded) 
     const FaultCase& fault = GetParam();
     // With seed 1 the damage to the first reply leaves its length as sent.
     Start(BaudRate::br57600, {QString(fault.option), "1", "--seed", "1"});
-    Tool().phase = 2;
     ASSERT_TRUE(Tool().Transact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount));
     EXPECT_EQ(Link().CommsOk(), fault.commsOk);
     EXPECT_EQ(Tool().port.sent.size(), fault.attempts);
-    EXPECT_EQ(Tool().phase, 0);
-    EXPECT_TRUE(Tool().listener.calls.empty());
+    EXPECT_NE(Tool().Outcome(), LinkOutcome::Good);
+    EXPECT_TRUE(Tool().results.GoodAnswers().empty());
     if (!fault.commsOk) return;
 
     // What is left on the line of a reply that outgrew its frame is drained before the next
@@ -266,7 +259,7 @@ TEST_P(LinkOverFaultySimTest, OnlySilenceIsTriedAgainAndNoFaultyReplyIsDecoded) 
     ASSERT_TRUE(Tool().Transact(kFnWriteMultiple, reg::kOutputCommand, 1, 0x15));
     EXPECT_TRUE(Link().CommsOk());
     EXPECT_EQ(Tool().port.sent.size(), fault.attempts + 1);
-    EXPECT_EQ(Tool().listener.calls.size(), fault.sparesWrites ? 1u : 0u);
+    EXPECT_EQ(Tool().results.GoodAnswers().size(), fault.sparesWrites ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReplyFaulty, LinkOverFaultySimTest,
@@ -327,7 +320,7 @@ TEST_F(LinkOverPymodbusTest, ReadsTheInfoBlock) {
     for (const InfoRegister& r : kPeerInfoBlock) {
         EXPECT_EQ(Tool().Reg(r.number), r.value) << "register " << r.number;
     }
-    EXPECT_EQ(Tool().listener.calls,
+    EXPECT_EQ(Tool().results.GoodAnswers(),
               (std::vector<Call>{{reg::kInfoBlock, kFnReadHolding, reg::kInfoCount}}));
 }
 

@@ -11,6 +11,7 @@
 #include "modbus/com_port.h"
 #include "rtu_slave.h"
 #include "support/fake_dialogs.h"
+#include "support/poll_phase_print.h"
 #include "support/pty_pair.h"
 #include "support/served_port.h"
 #include "support/window_fixture.h"
@@ -91,7 +92,7 @@ TEST_F(PollOnPtyTest, APtyHungUpWhilePollingFailsOneTransactionAndThePortIsLooke
     for (int i = 0; i < 4; ++i) Tick();
     ASSERT_TRUE(UnitAnswered(window.Cycle()));
     ASSERT_EQ(window.Info().Psno->text(), "001234-56789A");
-    ASSERT_EQ(window.TmodbusTag(), 2);
+    ASSERT_EQ(window.Cycle().Phase(), PollPhase::Live);
     ASSERT_TRUE(dialogs_.errors.empty());
 
     unit.HangUp();
@@ -124,7 +125,7 @@ TEST_F(PollOnPtyTest, APortThatCannotBeOpenedShowsThePortsMessageOnce) {
         << dialogs_.errors[0];
     EXPECT_TRUE(window.Tmodbus().isActive()) << "the timer keeps looking for the port";
     EXPECT_FALSE(window.RtuPort().Connected());
-    EXPECT_EQ(window.TmodbusTag(), 0);
+    EXPECT_EQ(window.Cycle().Phase(), PollPhase::Info);
 
     // However often it is tried again while the port stays away: one box.
     for (int i = 0; i < 3; ++i) Tick();

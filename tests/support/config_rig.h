@@ -11,6 +11,7 @@
 #include "config/config_tab.h"
 #include "config/config_tab_layout.h"
 #include "support/fake_dialogs.h"
+#include "support/held_unit.h"
 #include "support/poll_rig.h"
 
 // The configuration tab on a page of its own, over the poll cycle on whatever
@@ -35,6 +36,8 @@ public:
         // A job's port error ends the handler that asked for it, which the
         // test runs as the window would, so it reaches the error box.
         cycle.onError = [](std::exception_ptr error) { std::rethrow_exception(error); };
+        // The poll had read the unit's masks before the tab was shown.
+        HoldInversionMasks(decoder, 0, 0);
         page.resize(685, 573);
         page.show();
     }
@@ -59,7 +62,6 @@ public:
     ConfigTabControls controls = BuildConfigTab(&page);
     FakeDialogs dialogs;
     QTimer& tmodbus = cycle.Timer();
-    int& phase = cycle.Phase();
     std::vector<size_t> infoTabShown;  // requests sent before each call
     std::vector<size_t> autoBaudRuns;
     std::vector<std::string> notices;  // what a clean Apply said, in order

@@ -20,15 +20,14 @@ public:
     void SetExtendedGroupsVisible(bool visible) override { extendedVisible = visible; }
     void SetDebounceVisible(bool visible) override { debounceVisible = visible; }
     void SetPcorChannelIndex(int index) override { pcorChannelIndex = index; }
-    int PcorChannelIndex() const override { return pcorChannelIndex; }
     void SetBaud422Index(int index) override { baud422Index = index; }
-    std::string ConfigEditText(ConfigEdit edit) const override {
-        auto it = editTexts.find(ConfigEditName(edit));
-        return it == editTexts.end() ? std::string() : it->second;
-    }
+    // As the window: only a text that differs is set and runs the change handling.
     void SetConfigEditText(ConfigEdit edit, const std::string& text) override {
-        editTexts[ConfigEditName(edit)] = text;
-        ++editChanges[ConfigEditName(edit)];
+        const std::string name = ConfigEditName(edit);
+        const auto it = editTexts.find(name);
+        if (it != editTexts.end() && it->second == text) return;
+        editTexts[name] = text;
+        ++editChanges[name];
     }
 
     std::string Panel(const std::string& name) const { return Lookup(panelTexts, name); }

@@ -69,10 +69,7 @@ public:
                   portsAsked.push_back(name);
                   return portPresent;
               },
-              PollInputs{[this] { return cycleTicked; },
-                         // The window shows the pressure correction's group when
-                         // the decoding says the unit has it.
-                         [this] { return view.extendedVisible; }, [this] { return infoPageShown; }},
+              PollInputs{[this] { return cycleTicked; }, [this] { return infoPageShown; }},
               [](QObject*) { return std::make_unique<InlineLinkWorker>(); }) {}
 
     // The operator clicks "Cycle Outputs".
@@ -81,7 +78,9 @@ public:
         outputTest.CBcycleClick();
     }
     // The operator clicks the button that opens every output.
-    void ClickOpenOutputs() { outputTest.BclroutputsClick(decoder.DigOutInvertMask); }
+    void ClickOpenOutputs() {
+        outputTest.BclroutputsClick(decoder.State().settings.digOutInvertMask.value.value_or(0));
+    }
 
     bool cycleTicked = false;
     bool infoPageShown = true;

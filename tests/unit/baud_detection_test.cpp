@@ -9,8 +9,8 @@
 #include "modbus/link.h"
 #include "simulated_port.h"
 #include "support/fake_clock.h"
-#include "support/recording_listener.h"
 #include "support/recording_port.h"
+#include "support/result_log.h"
 #include "support/sim_requests.h"
 #include "support/temp_folder.h"
 #include "ui/errors.h"
@@ -21,19 +21,12 @@ namespace {
 
 using Rates = std::vector<int>;
 
-// Every good reply moves the phase.
-RecordingListener EveryReplyConfirmed() {
-    RecordingListener listener;
-    listener.confirmed = true;
-    return listener;
-}
-
-constexpr int kPhaseBefore = 2;
-
 // The detection against the simulated unit at its line rate, on a fake clock,
 // with a settings file of its own.
 struct DetectionRig {
-    explicit DetectionRig(uint32_t unitRate = 57600) : model(UnitConfig{.baudRate = unitRate}) {}
+    explicit DetectionRig(uint32_t unitRate = 57600) : model(UnitConfig{.baudRate = unitRate}) {
+        link.SetObserver(&results);
+    }
 
     void WriteSettings(const std::string& text) const {
         TempFolder::WriteFile(settings.Path(), text);
@@ -42,7 +35,7 @@ struct DetectionRig {
     std::string StoredRate() const { return settings.IniReadString("COMMS", "RTUBAUD", "?"); }
 
     // The detection as the window runs it: the stored rate converted first,
-    // the found rate stored and shown, the phase back to 0.
+    // the found rate stored and shown.
     std::optional<BaudRate> Detect() {
         const int startRate = StrToInt(settings.IniReadString("COMMS", "RTUBAUD", "57600"));
         const std::optional<BaudRate> found = AutoBaud(port, link, link, startRate);
@@ -50,7 +43,6 @@ struct DetectionRig {
             settings.IniWriteString("COMMS", "RTUBAUD", BaudRateToStr(*found));
             shown.push_back(std::to_string(BaudRateValue(*found)));
         }
-        phase = 0;
         return found;
     }
 
@@ -66,9 +58,8 @@ struct DetectionRig {
     RtuSlave slave{model};
     SimulatedPort sim{slave, clock};
     RecordingPort port{sim};
-    RecordingListener listener = EveryReplyConfirmed();
-    int phase = kPhaseBefore;
-    ModbusLink link{port, clock, listener, phase};
+    ResultLog results;
+    ModbusLink link{port, clock};
     SettingsFile settings{folder.PathOf("vantrel-tool.ini")};
     std::vector<std::string> shown;
 };
@@ -91,7 +82,7 @@ struct SilentCase {
 class SilentUnitTest : public ::testing::TestWithParam<SilentCase> {};
 
 // A unit that hears nothing: eight attempts of one probe each (three writes),
-// nothing stored or shown, the port left open at the eighth rate, phase 0.
+// nothing stored or shown, the port left open at the eighth rate.
 TEST_P(SilentUnitTest, TriesEightRatesOfTheChainAndStoresNothing) {
     DetectionRig rig;
     rig.slave.Faults().silence = 1.0;
@@ -107,7 +98,6 @@ TEST_P(SilentUnitTest, TriesEightRatesOfTheChainAndStoresNothing) {
     }
     EXPECT_EQ(rig.SettingsText(), GetParam().settings);
     EXPECT_TRUE(rig.shown.empty());
-    EXPECT_EQ(rig.phase, 0);
     EXPECT_FALSE(rig.link.CommsOk());
     EXPECT_TRUE(rig.port.Connected());
     EXPECT_EQ(static_cast<int>(BaudRateValue(rig.port.GetBaudRate())), GetParam().tried.back());
@@ -149,9 +139,7 @@ TEST_P(FoundTest, StopsAtTheRateThatGotAnAnswerAndStoresIt) {
     EXPECT_EQ(rig.StoredRate(), c.stored);
     EXPECT_EQ(rig.settings.IniReadString("COMMS", "RTUPORT", "?"), "/dev/ttySIM0");
     EXPECT_EQ(rig.shown, std::vector<std::string>{c.stored});
-    EXPECT_EQ(rig.listener.calls.size(), 1u);
-    // The good reply moved the phase on; the detection sets it back to 0.
-    EXPECT_EQ(rig.phase, 0);
+    EXPECT_EQ(rig.results.GoodCount(), 1u);
     EXPECT_TRUE(rig.link.CommsOk());
     EXPECT_TRUE(rig.port.Connected());
     EXPECT_EQ(rig.port.GetBaudRate(), *found);
@@ -180,9 +168,8 @@ TEST(BaudDetection, ADamagedReplyCountsAsAnAnswer) {
     EXPECT_EQ(rig.RatesTried(), (Rates{9600, 19200, 38400}));
     EXPECT_EQ(rig.StoredRate(), "38400");
     EXPECT_EQ(rig.shown, std::vector<std::string>{"38400"});
-    EXPECT_EQ(rig.listener.calls.size(), 0u);
+    EXPECT_EQ(rig.results.GoodCount(), 0u);
     EXPECT_TRUE(rig.link.CommsOk());
-    EXPECT_EQ(rig.phase, 0);
 }
 
 TEST(BaudDetection, ARateThatIsNoDecimalNumberFailsBeforeThePortIsTouched) {
@@ -200,7 +187,6 @@ TEST(BaudDetection, ARateThatIsNoDecimalNumberFailsBeforeThePortIsTouched) {
         EXPECT_TRUE(rig.sim.Requests().empty());
         EXPECT_EQ(rig.SettingsText(), before);
         EXPECT_TRUE(rig.shown.empty());
-        EXPECT_EQ(rig.phase, kPhaseBefore);
     }
 }
 
@@ -216,7 +202,6 @@ TEST(BaudDetection, APortThatCannotBeOpenedEndsTheDetectionWithItsError) {
     EXPECT_FALSE(rig.port.Connected());
     EXPECT_EQ(rig.SettingsText(), before);
     EXPECT_TRUE(rig.shown.empty());
-    EXPECT_EQ(rig.phase, kPhaseBefore);
 }
 
 // Setup stores the rate chosen in the dialog, and the next detection starts there.

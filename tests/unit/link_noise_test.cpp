@@ -7,7 +7,7 @@
 #include "modbus/link.h"
 #include "support/fake_clock.h"
 #include "support/frame_bytes.h"
-#include "support/recording_listener.h"
+#include "support/result_log.h"
 #include "support/scripted_port.h"
 
 namespace {
@@ -38,17 +38,15 @@ TEST(LinkNoiseTest, NoiseAheadOfAReplyIsNotDecodedEvenWhenItsCrcHolds) {
     ScriptedPort port(clock);
     port.Open();
     port.ReplyToWrite(0, 2, line);
-    RecordingListener listener;
-    listener.confirmed = true;
-    int phase = 2;
-    ModbusLink link(port, clock, listener, phase);
+    ResultLog results;
+    ModbusLink link(port, clock);
+    link.SetObserver(&results);
     link.MarkUsable();
     link.ModbusTransact(kFnReadHolding, 1100, 6, 0);
 
-    EXPECT_EQ(listener.calls.size(), 0u);
+    EXPECT_EQ(results.GoodCount(), 0u);
     EXPECT_EQ(link.LastResult().outcome, LinkOutcome::Damaged);
-    EXPECT_TRUE(link.CommsOk());  // a damaged reply: the unit answers
-    EXPECT_EQ(phase, 0);
+    EXPECT_TRUE(link.CommsOk());          // a damaged reply: the unit answers
     EXPECT_EQ(port.Writes().size(), 1u);  // and it is not repeated
 }
 

@@ -10,7 +10,6 @@
 #include "support/fake_clock.h"
 #include "support/forwarding_port.h"
 #include "support/frame_bytes.h"
-#include "support/recording_listener.h"
 #include "support/scripted_port.h"
 
 namespace {
@@ -28,7 +27,6 @@ struct LinkSnapshot {
     uint16_t startRegister, replyLength;
     uint8_t replyAddress;
     bool commsOk;
-    int phase;
     size_t writes, unread, frames;
     uint32_t tick;
     bool operator==(const LinkSnapshot&) const = default;
@@ -57,6 +55,26 @@ public:
         return received;
     }
 
+    // The results with a good reply: what the poll cycle decodes.
+    std::vector<TransactionResult> GoodResults() const {
+        std::vector<TransactionResult> good;
+        for (const auto& r : results)
+            if (r.Good()) good.push_back(r);
+        return good;
+    }
+    // The request a good result answers.
+    struct Answered {
+        uint16_t start;
+        uint8_t functionCode;
+        uint16_t count;
+        bool operator==(const Answered&) const = default;
+    };
+    std::vector<Answered> GoodAnswers() const {
+        std::vector<Answered> answered;
+        for (const auto& r : GoodResults()) answered.push_back({r.startRegister, r.functionCode, r.count});
+        return answered;
+    }
+
     std::vector<LinkFrame> frames;
     std::vector<TransactionResult> results;
     std::function<void(const LinkFrame&)> onFrame;
@@ -68,14 +86,13 @@ public:
 // A link of its own, for one case of a table: its port open, the link
 // marked usable, its clock at the given start tick.
 struct CaseRig {
-    CaseRig(uint32_t start, int& phase) : clock{start}, link{port, clock, listener, phase} {
+    explicit CaseRig(uint32_t start) : clock{start}, link{port, clock} {
         port.Open();
         link.MarkUsable();
         link.SetObserver(&observer);
     }
     FakeClock clock;
     ScriptedPort port{clock};
-    RecordingListener listener;
     RecordingObserver observer;
     ModbusLink link;
 };
@@ -102,19 +119,17 @@ protected:
     }
     LinkSnapshot Snapshot() const {
         const TransactionResult& r = link.LastResult();
-        return {r.outcome,           r.startRegister, r.replyLength,       link.ReplyAddress(),
-                link.CommsOk(),      phase,           port.Writes().size(), port.Unread(),
-                observer.frames.size(), clock.Now()};
+        return {r.outcome,      r.startRegister,        r.replyLength,
+                link.ReplyAddress(), link.CommsOk(), port.Writes().size(),
+                port.Unread(),  observer.frames.size(), clock.Now()};
     }
     bool ReadInfoBlock() { return link.ModbusTransact(kFnReadHolding, 1000, 18, 0); }
 
     const uint32_t kStart = GetParam();
     FakeClock clock{kStart};
     ScriptedPort port{clock};
-    RecordingListener listener;
     RecordingObserver observer;
-    int phase = 1;
-    ModbusLink link{port, clock, listener, phase};
+    ModbusLink link{port, clock};
 };
 
 INSTANTIATE_TEST_SUITE_P(StartTicks, LinkTest,
@@ -127,12 +142,11 @@ TEST_P(LinkTest, SilentUnitGetsTheSameRequestThreeTimes150msApart) {
     for (const auto& w : port.Writes()) EXPECT_EQ(w.bytes, kInfoRequest);
     EXPECT_EQ(Elapsed(), 450u);
     EXPECT_FALSE(link.CommsOk());
-    EXPECT_EQ(phase, 0);
     EXPECT_EQ(link.LastResult().outcome, LinkOutcome::NoReply);
     // Nothing came back, so nothing but the requests and the end was seen.
     EXPECT_EQ(observer.Kinds(), (std::vector<FrameKind>{FrameKind::Request, FrameKind::Request,
                                                         FrameKind::Request, FrameKind::NoReply}));
-    EXPECT_TRUE(listener.calls.empty());
+    EXPECT_TRUE(observer.GoodResults().empty());
     EXPECT_FALSE(link.InTransaction());
 }
 
@@ -155,8 +169,10 @@ TEST_P(LinkTest, GoodReplyIsDecodedOnce) {
     ReadInfoBlock();
 
     EXPECT_EQ(port.Writes().size(), 1u);
-    EXPECT_EQ(listener.calls, (std::vector<RecordingListener::Call>{{1000, kFnReadHolding, 18}}));
-    EXPECT_EQ(Bytes(listener.replies[0].begin(), listener.replies[0].begin() + kInfoReply.size()),
+    EXPECT_EQ(observer.GoodAnswers(),
+              (std::vector<RecordingObserver::Answered>{{1000, kFnReadHolding, 18}}));
+    EXPECT_EQ(Bytes(observer.results[0].reply.begin(),
+                    observer.results[0].reply.begin() + kInfoReply.size()),
               kInfoReply);
     EXPECT_TRUE(link.CommsOk());
     EXPECT_EQ(link.LastResult().outcome, LinkOutcome::Good);
@@ -170,9 +186,8 @@ TEST_P(LinkTest, DamagedReplyIsNotRepeatedNorDecoded) {
         SCOPED_TRACE(damaged);
         ScriptedPort damagedPort{clock};
         damagedPort.Open();
-        ModbusLink damagedLink{damagedPort, clock, listener, phase};
+        ModbusLink damagedLink{damagedPort, clock};
         damagedLink.MarkUsable();
-        phase = 2;
         Bytes reply = kGoodReply;
         reply[damaged] ^= 0x10;
         damagedPort.ReplyToWrite(0, 5, reply);
@@ -182,12 +197,10 @@ TEST_P(LinkTest, DamagedReplyIsNotRepeatedNorDecoded) {
 
         EXPECT_EQ(damagedPort.Writes().size(), 1u);
         EXPECT_TRUE(damagedLink.CommsOk());
-        EXPECT_EQ(phase, 0);
         // The unit's address is taken from good replies only.
         EXPECT_EQ(damagedLink.ReplyAddress(), 0);
         EXPECT_EQ(damagedLink.LastResult().outcome, LinkOutcome::Damaged);
         EXPECT_EQ(damagedLink.LastResult().replyLength, 0);
-        EXPECT_TRUE(listener.calls.empty());
     }
 }
 
@@ -232,8 +245,8 @@ TEST_P(LinkTest, GapsOfUnder100msAreToleratedAndLongerOnesDropTheReply) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        CaseRig rig{kStart, phase};
-        auto& [caseClock, casePort, caseListener, caseObserver, caseLink] = rig;
+        CaseRig rig{kStart};
+        auto& [caseClock, casePort, caseObserver, caseLink] = rig;
         const Bytes head(kGoodReply.begin(), kGoodReply.end() - 1);
         casePort.ReplyToWrite(0, c.firstByteDelay, head);
         casePort.ReplyToWrite(0, c.firstByteDelay + c.gap, {kGoodReply.back()});
@@ -241,7 +254,7 @@ TEST_P(LinkTest, GapsOfUnder100msAreToleratedAndLongerOnesDropTheReply) {
 
         caseLink.ModbusTransact(kFnReadHolding, 1000, 2, 0);
 
-        EXPECT_EQ(caseListener.calls.size(), 1u);
+        EXPECT_EQ(caseObserver.GoodResults().size(), 1u);
         EXPECT_TRUE(caseLink.CommsOk());
         if (c.firstAttemptGood) {
             EXPECT_EQ(casePort.Writes().size(), 1u);
@@ -276,20 +289,18 @@ TEST_P(LinkTest, RepliesThatNeverCompleteCountAsNoReplyAndAreReported) {
     const Bytes otherException = WithCrc({0x00, 0x90, 0x02});  // of a write, to a read
     for (const Bytes& reply : {cutShort, otherException}) {
         SCOPED_TRACE(reply.size());
-        CaseRig rig{kStart, phase};
-        auto& [caseClock, casePort, caseListener, caseObserver, caseLink] = rig;
-        phase = 2;
+        CaseRig rig{kStart};
+        auto& [caseClock, casePort, caseObserver, caseLink] = rig;
         for (int attempt = 0; attempt < 3; ++attempt) casePort.ReplyToWrite(attempt, 10, reply);
 
         caseLink.ModbusTransact(kFnReadHolding, 1000, 2, 0);
 
         EXPECT_EQ(casePort.Writes().size(), 3u);
         EXPECT_FALSE(caseLink.CommsOk());
-        EXPECT_EQ(phase, 0);
-        EXPECT_EQ(caseLink.LastResult().outcome, LinkOutcome::NoReply);
+            EXPECT_EQ(caseLink.LastResult().outcome, LinkOutcome::NoReply);
         EXPECT_EQ(caseObserver.Received(FrameKind::DamagedReply),
                   (std::vector<Bytes>{reply, reply, reply}));
-        EXPECT_TRUE(caseListener.calls.empty());
+        EXPECT_TRUE(caseObserver.GoodResults().empty());
     }
 }
 
@@ -298,48 +309,13 @@ TEST_P(LinkTest, ReplyFromAnyAddressIsAcceptedAndRecorded) {
     link.ModbusTransact(kFnReadHolding, 1098, 1, 0);
 
     EXPECT_EQ(link.ReplyAddress(), 7);
-    EXPECT_EQ(listener.calls.size(), 1u);
+    EXPECT_EQ(observer.GoodResults().size(), 1u);
     EXPECT_EQ(RegValue(link.LastResult().reply, link.LastResult().startRegister, 1098, 1),
               0x0102u);
 }
 
-TEST_P(LinkTest, GoodReplyAdvancesThePhaseOnlyOnceTheSerialIsConfirmed) {
-    struct Case {
-        const char* what;
-        bool confirmed;
-        uint8_t fn;
-        int before, after;
-    };
-    const Case cases[] = {
-        {"read, serial not confirmed", false, kFnReadHolding, 1, 1},
-        {"read, serial confirmed", true, kFnReadHolding, 1, 2},
-        {"write, serial confirmed", true, kFnWriteMultiple, 3, 4},
-        {"write, serial not confirmed", false, kFnWriteMultiple, 3, 3},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScriptedPort casePort{clock};
-        casePort.Open();
-        RecordingListener caseListener;
-        caseListener.confirmed = c.confirmed;
-        ModbusLink caseLink{casePort, clock, caseListener, phase};
-        caseLink.MarkUsable();
-        phase = c.before;
-        const bool write = c.fn == kFnWriteMultiple;
-        casePort.ReplyToWrite(0, 5, write ? kWriteReply : kGoodReply);
-
-        caseLink.ModbusTransact(c.fn, 1003, write ? 1 : 2, 5);
-
-        EXPECT_EQ(phase, c.after);
-        EXPECT_TRUE(caseLink.CommsOk());
-        EXPECT_EQ(caseListener.calls,
-                  (std::vector<RecordingListener::Call>{{1003, c.fn, uint16_t(write ? 1 : 2)}}));
-    }
-}
-
 TEST_P(LinkTest, LinkMarkedDownSendsNothingAndTakesNoTime) {
     link.MarkDown();
-    phase = 2;
     port.Schedule(kStart, {0xAA});
 
     EXPECT_TRUE(ReadInfoBlock());
@@ -347,7 +323,7 @@ TEST_P(LinkTest, LinkMarkedDownSendsNothingAndTakesNoTime) {
     EXPECT_TRUE(port.Writes().empty());
     EXPECT_EQ(Elapsed(), 0u);
     EXPECT_FALSE(link.CommsOk());
-    EXPECT_EQ(phase, 0);
+    EXPECT_EQ(link.LastResult().outcome, LinkOutcome::NoReply);
     EXPECT_EQ(port.Unread(), 1u);
     EXPECT_EQ(port.Calls(PortOp::InputCount), 0);
 }
@@ -365,8 +341,8 @@ TEST_P(LinkTest, StrayInputIsDrainedUntil50msOfQuietBeforeTheRequest) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        CaseRig rig{kStart, phase};
-        auto& [caseClock, casePort, caseListener, caseObserver, caseLink] = rig;
+        CaseRig rig{kStart};
+        auto& [caseClock, casePort, caseObserver, caseLink] = rig;
         for (uint32_t t : c.strayTimes) casePort.Schedule(kStart + t, {0xEE});
         casePort.ReplyToWrite(0, 5, kGoodReply);
 
@@ -374,8 +350,9 @@ TEST_P(LinkTest, StrayInputIsDrainedUntil50msOfQuietBeforeTheRequest) {
 
         ASSERT_EQ(casePort.Writes().size(), 1u);
         EXPECT_EQ(casePort.Writes()[0].tick - kStart, c.writeTime);
-        EXPECT_EQ(caseListener.calls.size(), 1u);
-        EXPECT_EQ(Bytes(caseListener.replies[0].begin(), caseListener.replies[0].begin() + 9),
+        const std::vector<TransactionResult> good = caseObserver.GoodResults();
+        ASSERT_EQ(good.size(), 1u);
+        EXPECT_EQ(Bytes(good[0].reply.begin(), good[0].reply.begin() + 9),
                   kGoodReply);
     }
 }
@@ -406,17 +383,14 @@ TEST_P(LinkTest, PortErrorPassesOnAndLeavesThePhaseAlone) {
         SCOPED_TRACE(c.what);
         ScriptedPort casePort{clock};
         casePort.Open();
-        ModbusLink caseLink{casePort, clock, listener, phase};
+        ModbusLink caseLink{casePort, clock};
         caseLink.MarkUsable();
-        phase = 2;
         casePort.ReplyToWrite(0, c.bytesArrived ? 5 : 1000, kGoodReply);
         casePort.ThrowOnCall(c.op, c.nth, "adapter pulled out");
 
         EXPECT_THROW(caseLink.ModbusTransact(kFnReadHolding, 1000, 2, 0), PortError);
 
         EXPECT_EQ(caseLink.CommsOk(), c.bytesArrived);
-        EXPECT_EQ(phase, 2);
-        EXPECT_TRUE(listener.calls.empty());
         // The link is free again: the next transaction runs.
         EXPECT_FALSE(caseLink.InTransaction());
         caseLink.MarkUsable();
@@ -429,9 +403,8 @@ TEST_P(LinkTest, ReadReplyTooLongForRxBufIsCutAt255BytesAndCountsAsDamaged) {
         SCOPED_TRACE(int(byteCount));
         ScriptedPort casePort{clock};
         casePort.Open();
-        ModbusLink caseLink{casePort, clock, listener, phase};
+        ModbusLink caseLink{casePort, clock};
         caseLink.MarkUsable();
-        phase = 2;
         // 253 bytes and their CRC: the first 255 bytes would pass the CRC test.
         Bytes reply{0x05, kFnReadHolding, byteCount};
         reply.resize(253, 0x5A);
@@ -446,8 +419,6 @@ TEST_P(LinkTest, ReadReplyTooLongForRxBufIsCutAt255BytesAndCountsAsDamaged) {
         EXPECT_EQ(caseLink.LastResult().outcome, LinkOutcome::Damaged);
         EXPECT_TRUE(caseLink.CommsOk());
         EXPECT_EQ(caseLink.ReplyAddress(), 0);  // not from a damaged reply
-        EXPECT_EQ(phase, 0);
-        EXPECT_TRUE(listener.calls.empty());
     }
 }
 
@@ -455,9 +426,8 @@ TEST_P(LinkTest, WaitsEndWhenThePortClosesUnderThem) {
     enum class Closer { PortItself, DuringStrayInput };
     for (Closer closer : {Closer::PortItself, Closer::DuringStrayInput}) {
         SCOPED_TRACE(static_cast<int>(closer));
-        CaseRig rig{kStart, phase};
-        auto& [caseClock, casePort, caseListener, caseObserver, caseLink] = rig;
-        phase = 2;
+        CaseRig rig{kStart};
+        auto& [caseClock, casePort, caseObserver, caseLink] = rig;
         casePort.CloseAt(kStart + 40);
         if (closer == Closer::DuringStrayInput) {
             casePort.Schedule(kStart, {0xEE});
@@ -471,7 +441,7 @@ TEST_P(LinkTest, WaitsEndWhenThePortClosesUnderThem) {
         EXPECT_EQ(casePort.Writes().size(), closer == Closer::DuringStrayInput ? 0u : 1u);
         EXPECT_LE(caseClock.Now() - kStart, 41u);
         EXPECT_FALSE(caseLink.CommsOk());
-        EXPECT_EQ(phase, 0);
+        EXPECT_FALSE(caseLink.LastResult().Good());
         EXPECT_FALSE(caseLink.InTransaction());
     }
 }
@@ -494,7 +464,7 @@ TEST_P(LinkTest, LoopsEndWhenThePortClosesRightAfterARead) {
 
     ScriptedPort replyPort{clock};
     replyPort.Open();
-    ModbusLink replyLink{replyPort, clock, listener, phase};
+    ModbusLink replyLink{replyPort, clock};
     replyLink.MarkUsable();
     replyLink.SetObserver(&observer);
     replyPort.ReplyToWrite(0, 5, kGoodReply);
@@ -508,7 +478,6 @@ TEST_P(LinkTest, LoopsEndWhenThePortClosesRightAfterARead) {
               (std::vector<Bytes>{{kGoodReply[0], kGoodReply[1], kGoodReply[2], kGoodReply[3]}}));
     EXPECT_EQ(replyPort.Writes().size(), 1u);
     EXPECT_FALSE(replyLink.CommsOk());
-    EXPECT_TRUE(listener.calls.empty());
 }
 
 // An observer told of the request starts a transaction of its own.
@@ -533,7 +502,8 @@ TEST_P(LinkTest, TransactionStartedFromInsideARunningOneIsRefused) {
     EXPECT_FALSE(link.InTransaction());
     ASSERT_EQ(port.Writes().size(), 1u);
     EXPECT_EQ(port.Writes()[0].bytes, kInfoRequest);
-    EXPECT_EQ(listener.calls, (std::vector<RecordingListener::Call>{{1000, kFnReadHolding, 18}}));
+    EXPECT_EQ(observer.GoodAnswers(),
+              (std::vector<RecordingObserver::Answered>{{1000, kFnReadHolding, 18}}));
 }
 
 // What each reply makes of a transaction: a good reply must also match its
@@ -591,8 +561,8 @@ TEST_P(LinkTest, RepliesAreCheckedAgainstTheirRequest) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        CaseRig rig{kStart, phase};
-        auto& [caseClock, casePort, caseListener, caseObserver, caseLink] = rig;
+        CaseRig rig{kStart};
+        auto& [caseClock, casePort, caseObserver, caseLink] = rig;
         for (size_t i = 0; i < c.replies.size(); ++i) casePort.ReplyToWrite(int(i), 5, c.replies[i]);
 
         const TransactionResult result =
@@ -607,7 +577,7 @@ TEST_P(LinkTest, RepliesAreCheckedAgainstTheirRequest) {
         }
         EXPECT_EQ(caseLink.CommsOk(), c.commsOk);
         EXPECT_EQ(caseLink.ReplyAddress(), c.replyAddress);
-        EXPECT_EQ(caseListener.calls.size(), c.outcome == LinkOutcome::Good ? 1u : 0u);
+        EXPECT_EQ(caseObserver.GoodResults().size(), c.outcome == LinkOutcome::Good ? 1u : 0u);
         std::vector<FrameKind> received;
         for (FrameKind kind : caseObserver.Kinds()) {
             if (kind != K::Request && kind != K::NoReply) received.push_back(kind);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modbus/frames.h"
@@ -11,11 +13,18 @@
 #include "rtu_slave.h"
 #include "simulated_port.h"
 #include "support/fake_clock.h"
+#include "support/poll_phase_print.h"
 #include "support/poll_rig.h"
 #include "support/request_text.h"
 #include "unit_model.h"
 
 namespace {
+
+constexpr PollPhase kInfo = PollPhase::Info;
+constexpr PollPhase kRange = PollPhase::PressureRange;
+constexpr PollPhase kLive = PollPhase::Live;
+constexpr PollPhase kOut = PollPhase::OutputCommand;
+constexpr PollPhase kPast = PollPhase::PastTheCycle;
 
 // Poll ticks of the program's poll cycle against the simulated unit, on a
 // fake clock: each tick described by the request it put on the line, the
@@ -24,10 +33,10 @@ class CycleOnUnit {
 public:
     struct Row {
         int tick;
-        int phaseAtStart;
+        PollPhase phaseAtStart;
         std::string request;
         uint32_t patternAfter;
-        int phaseAfter;
+        PollPhase phaseAfter;
     };
 
     CycleOnUnit() {
@@ -38,7 +47,7 @@ public:
     // Runs one tick, as the timer would, and describes it as the tables of
     // the poll cycle do; a request sent again after silence is one request.
     Row Tick() {
-        Row row{++ticks, rig.cycle.Phase(), "none", 0, 0};
+        Row row{++ticks, rig.cycle.Phase(), "none", 0, kInfo};
         port.ClearRequests();
         clock.Advance(75);
         rig.cycle.Tick();
@@ -55,6 +64,12 @@ public:
 
     void RunUntilSteady() {
         while (ticks < 4) Tick();
+    }
+    // Reads of another job (the configuration tab's), each answered well:
+    // each moves the phase on, as every good reply does.
+    void OtherJobReads(int count) {
+        for (int i = 0; i < count; ++i)
+            rig.link.ModbusTransact(kFnReadHolding, reg::kFwdRevTimeout, 2, 0);
     }
 
     // The outputs another master drove, as the unit then reports them.
@@ -113,41 +128,47 @@ std::string Write(uint32_t value) {
 
 TEST(NextRequest, OneRequestPerPhase) {
     struct Case {
-        int phase;
+        PollPhase phase;
         bool extended;
         PollAction action;
     };
     const Case cases[] = {
-        {0, false, {true, 3, 1000, 18}},
-        {1, true, {true, 3, 1200, 36}},
-        {2, false, {true, 3, 1100, 50}},
-        {2, true, {true, 3, 1100, 86}},
-        {3, false, {true, 16, 1003, 1}},
-        {4, false, {}},
-        {-1, false, {}},
-        {1000, true, {}},
+        {kInfo, false, {true, 3, 1000, 18}},
+        {kRange, true, {true, 3, 1200, 36}},
+        {kLive, false, {true, 3, 1100, 50}},
+        {kLive, true, {true, 3, 1100, 86}},
+        {kOut, false, {true, 16, 1003, 1}},
+        {kPast, false, {}},
+        {kPast, true, {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(NextRequest(c.phase, c.extended), c.action) << c.phase << ' ' << c.extended;
+        EXPECT_EQ(NextRequest(c.phase, c.extended), c.action)
+            << ::testing::PrintToString(c.phase) << ' ' << c.extended;
 }
 
-TEST(OutputTest, WrapKeepsTheWritePhaseOnlyWhileATestRunsOrARestoreIsDue) {
+TEST(PollPhaseRule, AGoodReplyMovesOnByOneAndStaysPastTheCycle) {
+    const std::pair<PollPhase, PollPhase> steps[] = {
+        {kInfo, kRange}, {kRange, kLive}, {kLive, kOut}, {kOut, kPast}, {kPast, kPast}};
+    for (const auto& [from, to] : steps) EXPECT_EQ(PhaseAfter(from), to);
+}
+
+TEST(PollPhaseRule, WrapKeepsTheWritePhaseOnlyWhileATestRunsOrARestoreIsDue) {
     struct Case {
-        int phase;
+        PollPhase phase;
         bool ticked;
         bool pending;
-        int wrapped;
+        PollPhase wrapped;
     };
     const Case cases[] = {
-        {0, false, false, 0},  {1, false, false, 1},   {2, false, false, 2}, {3, false, false, 2},
-        {3, true, false, 3},   {3, false, true, 3},    {4, true, true, 2},   {4, false, false, 2},
-        {100, true, false, 2}, {-1, false, false, -1},  // signed: never raised, never wrapped
+        {kInfo, false, false, kInfo}, {kRange, false, false, kRange}, {kLive, false, false, kLive},
+        {kOut, false, false, kLive},  {kOut, true, false, kOut},      {kOut, false, true, kOut},
+        {kPast, true, true, kLive},   {kPast, false, false, kLive},
     };
     for (const auto& c : cases) {
         OutputTest test;
         test.CycleRestorePending = c.pending;
-        EXPECT_EQ(test.WrapPhase(c.phase, c.ticked), c.wrapped)
-            << c.phase << ' ' << c.ticked << ' ' << c.pending;
+        EXPECT_EQ(WrapPhase(c.phase, test.WritePhaseKept(c.ticked)), c.wrapped)
+            << ::testing::PrintToString(c.phase) << ' ' << c.ticked << ' ' << c.pending;
     }
 }
 
@@ -168,11 +189,11 @@ TEST(OutputTest, PatternWalksOneBitAndStartsAgainPastTheLastOutput) {
 TEST(PollCycleTest, StartUpConfirmsTheSerialNumberThenReadsTheLiveBlock) {
     CycleOnUnit cycle;
     ExpectRows(cycle, {
-                          {1, 0, kReadInfo, 0, 0},
-                          {2, 0, kReadInfo, 0, 1},
-                          {3, 1, kReadRange, 0, 2},
-                          {4, 2, kReadLive, 0, 2},
-                          {5, 2, kReadLive, 0, 2},
+                          {1, kInfo, kReadInfo, 0, kInfo},
+                          {2, kInfo, kReadInfo, 0, kRange},
+                          {3, kRange, kReadRange, 0, kLive},
+                          {4, kLive, kReadLive, 0, kLive},
+                          {5, kLive, kReadLive, 0, kLive},
                       });
     EXPECT_EQ(cycle.view.Panel("Psno"), "001200-000000");
 }
@@ -183,31 +204,31 @@ TEST(PollCycleTest, CyclingWritesEachPatternOnEverySecondTickAndRestoresAtTheEnd
     cycle.RunUntilSteady();
     cycle.ClickCycle();
     ExpectRows(cycle, {
-                          {5, 2, kReadLive, 1, 3},
-                          {6, 3, Write(1), 1, 2},
-                          {7, 2, kReadLive, 2, 3},
-                          {8, 3, Write(2), 2, 2},
-                          {9, 2, kReadLive, 4, 3},
-                          {10, 3, Write(4), 4, 2},
-                          {11, 2, kReadLive, 8, 3},
-                          {12, 3, Write(8), 8, 2},
-                          {13, 2, kReadLive, 16, 3},
-                          {14, 3, Write(16), 16, 2},
-                          {15, 2, kReadLive, 1, 3},
-                          {16, 3, Write(1), 1, 2},
+                          {5, kLive, kReadLive, 1, kOut},
+                          {6, kOut, Write(1), 1, kLive},
+                          {7, kLive, kReadLive, 2, kOut},
+                          {8, kOut, Write(2), 2, kLive},
+                          {9, kLive, kReadLive, 4, kOut},
+                          {10, kOut, Write(4), 4, kLive},
+                          {11, kLive, kReadLive, 8, kOut},
+                          {12, kOut, Write(8), 8, kLive},
+                          {13, kLive, kReadLive, 16, kOut},
+                          {14, kOut, Write(16), 16, kLive},
+                          {15, kLive, kReadLive, 1, kOut},
+                          {16, kOut, Write(1), 1, kLive},
                       });
     EXPECT_EQ(cycle.test.SavedOutputs, 0x0005);  // frozen at the drive before the test
 
     cycle.ClickCycle();  // unticked before a read tick
     ExpectRows(cycle, {
-                          {17, 2, kReadLive, 0, 3},
-                          {18, 3, Write(5), 5, 2},
+                          {17, kLive, kReadLive, 0, kOut},
+                          {18, kOut, Write(5), 5, kLive},
                       });
     EXPECT_FALSE(cycle.test.CycleRestorePending);
     EXPECT_FALSE(cycle.test.HoldOutputs);
 
     cycle.UnitDrives(0x0002);  // SavedOutputs follows the drive again
-    ExpectRows(cycle, {{19, 2, kReadLive, 0, 2}, {20, 2, kReadLive, 0, 2}});
+    ExpectRows(cycle, {{19, kLive, kReadLive, 0, kLive}, {20, kLive, kReadLive, 0, kLive}});
     EXPECT_EQ(cycle.test.SavedOutputs, 0x0002);
 }
 
@@ -219,10 +240,10 @@ TEST(PollCycleTest, UntickingBeforeAWriteTickStillWritesThatPattern) {
     cycle.Tick();
     cycle.ClickCycle();
     ExpectRows(cycle, {
-                          {6, 3, Write(1), 1, 2},
-                          {7, 2, kReadLive, 0, 3},
-                          {8, 3, Write(3), 3, 2},
-                          {9, 2, kReadLive, 0, 2},
+                          {6, kOut, Write(1), 1, kLive},
+                          {7, kLive, kReadLive, 0, kOut},
+                          {8, kOut, Write(3), 3, kLive},
+                          {9, kLive, kReadLive, 0, kLive},
                       });
 }
 
@@ -233,12 +254,12 @@ TEST(PollCycleTest, OpenOutputsWithNoTestRunningWritesTheInversionMask) {
     cycle.RunUntilSteady();
     EXPECT_EQ(cycle.view.Panel("Pdigout2"), "CLOSED");
 
-    cycle.test.BclroutputsClick(cycle.decoder.DigOutInvertMask);
+    cycle.rig.ClickOpenOutputs();
     ExpectRows(cycle, {
-                          {5, 2, kReadLive, 0, 3},
-                          {6, 3, Write(3), 3, 2},
-                          {7, 2, kReadLive, 0, 2},
-                          {8, 2, kReadLive, 0, 2},
+                          {5, kLive, kReadLive, 0, kOut},
+                          {6, kOut, Write(3), 3, kLive},
+                          {7, kLive, kReadLive, 0, kLive},
+                          {8, kLive, kReadLive, 0, kLive},
                       });
     for (int i = 1; i <= reg::kDigitalOutputs; ++i)
         EXPECT_EQ(cycle.view.Panel("Pdigout" + std::to_string(i)), "OPEN") << i;
@@ -251,14 +272,14 @@ TEST(PollCycleTest, OpenOutputsBetweenAReadAndItsWriteRestoresAtOnceAndTheWalkGo
     cycle.RunUntilSteady();
     cycle.ClickCycle();
     cycle.Tick();  // read, pattern 1
-    cycle.test.BclroutputsClick(cycle.decoder.DigOutInvertMask);
+    cycle.rig.ClickOpenOutputs();
     ExpectRows(cycle, {
-                          {6, 3, Write(3), 3, 2},
-                          {7, 2, kReadLive, 6, 3},  // the restored word doubled
-                          {8, 3, Write(6), 6, 2},
-                          {9, 2, kReadLive, 12, 3},
-                          {10, 3, Write(12), 12, 2},
-                          {11, 2, kReadLive, 1, 3},
+                          {6, kOut, Write(3), 3, kLive},
+                          {7, kLive, kReadLive, 6, kOut},  // the restored word doubled
+                          {8, kOut, Write(6), 6, kLive},
+                          {9, kLive, kReadLive, 12, kOut},
+                          {10, kOut, Write(12), 12, kLive},
+                          {11, kLive, kReadLive, 1, kOut},
                       });
 }
 
@@ -269,7 +290,7 @@ TEST(PollCycleTest, TickingAndUntickingBeforeAnyTickSawItLeavesTheOutputsHeld) {
     cycle.ClickCycle();
     cycle.ClickCycle();
     cycle.UnitDrives(0x0001);
-    ExpectRows(cycle, {{5, 2, kReadLive, 0, 2}, {6, 2, kReadLive, 0, 2}});
+    ExpectRows(cycle, {{5, kLive, kReadLive, 0, kLive}, {6, kLive, kReadLive, 0, kLive}});
     EXPECT_TRUE(cycle.test.HoldOutputs);
     EXPECT_EQ(cycle.test.SavedOutputs, 0x0004);
     EXPECT_TRUE(cycle.outputWrites.empty());
@@ -280,24 +301,24 @@ TEST(PollCycleTest, CyclingTickedBeforeTheFirstLiveDecodeRestoresZero) {
     cycle.UnitDrives(0x0015);
     cycle.ClickCycle();
     ExpectRows(cycle, {
-                          {1, 0, kReadInfo, 0, 0},
-                          {2, 0, kReadInfo, 0, 1},
-                          {3, 1, kReadRange, 0, 2},
-                          {4, 2, kReadLive, 1, 3},
-                          {5, 3, Write(1), 1, 2},
+                          {1, kInfo, kReadInfo, 0, kInfo},
+                          {2, kInfo, kReadInfo, 0, kRange},
+                          {3, kRange, kReadRange, 0, kLive},
+                          {4, kLive, kReadLive, 1, kOut},
+                          {5, kOut, Write(1), 1, kLive},
                       });
     cycle.ClickCycle();
-    ExpectRows(cycle, {{6, 2, kReadLive, 0, 3}, {7, 3, Write(0), 0, 2}});
+    ExpectRows(cycle, {{6, kLive, kReadLive, 0, kOut}, {7, kOut, Write(0), 0, kLive}});
 }
 
-TEST(PollCycleTest, APhaseOfFourOrMoreSendsNothingAndWrapsToTwo) {
+TEST(PollCycleTest, APhasePastTheCycleSendsNothingAndWrapsToTheLiveBlock) {
     CycleOnUnit cycle;
     cycle.RunUntilSteady();
-    cycle.rig.cycle.Phase() = 4;
-    ExpectRows(cycle, {{5, 4, "none", 0, 2}});
-    cycle.rig.cycle.Phase() = 9;
+    cycle.OtherJobReads(2);
+    ExpectRows(cycle, {{5, kPast, "none", 0, kLive}});
+    cycle.OtherJobReads(5);
     cycle.ClickCycle();
-    ExpectRows(cycle, {{6, 9, "none", 0, 2}, {7, 2, kReadLive, 1, 3}});
+    ExpectRows(cycle, {{6, kPast, "none", 0, kLive}, {7, kLive, kReadLive, 1, kOut}});
 }
 
 // The configuration tab's reads move the phase on to 3; the first tick back
@@ -307,9 +328,9 @@ TEST(PollCycleTest, PhaseThreeWithNoTestRunningWritesNothing) {
     CycleOnUnit cycle;
     cycle.UnitDrives(0x0009);
     cycle.RunUntilSteady();
-    cycle.rig.cycle.Phase() = 3;
+    cycle.OtherJobReads(1);
     cycle.UnitDrives(0x0002);  // another master drove the outputs meanwhile
-    ExpectRows(cycle, {{5, 3, "none", 0, 2}, {6, 2, kReadLive, 0, 2}});
+    ExpectRows(cycle, {{5, kOut, "none", 0, kLive}, {6, kLive, kReadLive, 0, kLive}});
     EXPECT_TRUE(cycle.outputWrites.empty());
 }
 
@@ -318,11 +339,13 @@ TEST(PollCycleTest, PhaseThreeReachedByOtherTransactionsStillRestoresWhenARestor
     cycle.UnitDrives(0x0009);
     cycle.RunUntilSteady();
     cycle.ClickCycle();
-    ExpectRows(cycle, {{5, 2, kReadLive, 1, 3}, {6, 3, Write(1), 1, 2}});
+    ExpectRows(cycle, {{5, kLive, kReadLive, 1, kOut}, {6, kOut, Write(1), 1, kLive}});
     cycle.ClickCycle();
-    ExpectRows(cycle, {{7, 2, kReadLive, 0, 3}});
-    cycle.rig.cycle.Phase() = 4;  // the configuration tab was shown: its read moved the phase on
-    ExpectRows(cycle, {{8, 4, "none", 0, 2}, {9, 2, kReadLive, 0, 3}, {10, 3, Write(9), 9, 2}});
+    ExpectRows(cycle, {{7, kLive, kReadLive, 0, kOut}});
+    cycle.OtherJobReads(2);  // the configuration tab was shown: its reads moved the phase on
+    ExpectRows(cycle, {{8, kPast, "none", 0, kLive},
+                       {9, kLive, kReadLive, 0, kOut},
+                       {10, kOut, Write(9), 9, kLive}});
 }
 
 TEST(PollCycleTest, AFailedPatternWriteRestartsTheCycleAndTheWalkGoesOn) {
@@ -331,14 +354,14 @@ TEST(PollCycleTest, AFailedPatternWriteRestartsTheCycleAndTheWalkGoesOn) {
     cycle.ClickCycle();
     cycle.Tick();
     cycle.UnitSilent(true);
-    ExpectRows(cycle, {{6, 3, Write(1), 1, 0}});
+    ExpectRows(cycle, {{6, kOut, Write(1), 1, kInfo}});
     EXPECT_TRUE(cycle.test.CycleRestorePending);
     cycle.UnitSilent(false);
     ExpectRows(cycle, {
-                          {7, 0, kReadInfo, 1, 1},
-                          {8, 1, kReadRange, 1, 2},
-                          {9, 2, kReadLive, 2, 3},
-                          {10, 3, Write(2), 2, 2},
+                          {7, kInfo, kReadInfo, 1, kRange},
+                          {8, kRange, kReadRange, 1, kLive},
+                          {9, kLive, kReadLive, 2, kOut},
+                          {10, kOut, Write(2), 2, kLive},
                       });
 }
 
@@ -347,40 +370,191 @@ TEST(PollCycleTest, TheLiveReadThatFailsStillUpdatesThePattern) {
     cycle.RunUntilSteady();
     cycle.ClickCycle();
     cycle.UnitSilent(true);
-    ExpectRows(cycle, {{5, 2, kReadLive, 1, 0}});
+    ExpectRows(cycle, {{5, kLive, kReadLive, 1, kInfo}});
 }
 
-TEST(PollCycleTest, AnErrorInTheTransactionStillWrapsThePhase) {
-    OutputTest test;
-    int phase = 2;
-    const auto failingWrite = [&](const PollAction&, uint32_t) {
-        phase = 3;  // as if the reply had come before the port failed
-        throw std::runtime_error("write error");
-    };
-    EXPECT_THROW(test.RunPhase(phase, false, failingWrite, [] { return true; }),
-                 std::runtime_error);
-    EXPECT_EQ(phase, 3);               // ticked: the limit is 4
-    EXPECT_EQ(test.CyclePattern, 0u);  // the pattern update was cut short
-
-    phase = 2;
-    EXPECT_THROW(test.RunPhase(phase, false, failingWrite, [] { return false; }),
-                 std::runtime_error);
-    EXPECT_EQ(phase, 2);
+// Every good reply moves the phase on, whoever asked for it (a write too),
+// but only once the unit's identity is confirmed.
+TEST(PollCycleTest, OtherJobsRepliesMoveThePhaseOnlyOnceTheIdentityIsConfirmed) {
+    CycleOnUnit cycle;
+    cycle.OtherJobReads(2);
+    cycle.rig.link.ModbusTransact(kFnWriteMultiple, reg::kOutputCommand, 1, 0);
+    EXPECT_EQ(cycle.rig.cycle.Phase(), kInfo) << "nothing read alike yet";
+    ExpectRows(cycle, {{1, kInfo, kReadInfo, 0, kInfo}, {2, kInfo, kReadInfo, 0, kRange}});
+    cycle.OtherJobReads(1);
+    EXPECT_EQ(cycle.rig.cycle.Phase(), kLive);
+    cycle.rig.link.ModbusTransact(kFnWriteMultiple, reg::kOutputCommand, 1, 0);
+    EXPECT_EQ(cycle.rig.cycle.Phase(), kOut);
 }
 
+// "Cycle Outputs" is asked once the transaction has ended: a click made while
+// the link waited for the reply counts for this tick.
 TEST(PollCycleTest, ACycleClickDuringTheReadIsSeenByThatTick) {
-    OutputTest test;
-    int phase = 2;
-    bool ticked = false;
-    test.RunPhase(
-        phase, true,
-        [&](const PollAction& request, uint32_t) {
-            EXPECT_EQ(request.count, reg::kLiveCountExtended);
-            ticked = true;  // the click arrives while the link waits for bytes
-            test.CBcycleClick();
-            ++phase;
-        },
-        [&] { return ticked; });
-    EXPECT_EQ(test.CyclePattern, 1u);
-    EXPECT_EQ(phase, 3);
+    CycleOnUnit cycle;
+    cycle.RunUntilSteady();
+    struct ClickOnRequest final : LinkObserver {
+        CycleOnUnit& cycle;
+        bool clicked = false;
+        explicit ClickOnRequest(CycleOnUnit& c) : cycle(c) {}
+        void FrameSeen(const LinkFrame& frame) override {
+            if (frame.kind == FrameKind::Request && !std::exchange(clicked, true))
+                cycle.ClickCycle();
+        }
+        void TransactionEnded(const TransactionResult&) override {}
+    } clicker(cycle);
+    cycle.rig.cycle.SetLinkObserver(&clicker);
+    ExpectRows(cycle, {{5, kLive, kReadLive, 1, kOut}});
+    cycle.rig.cycle.SetLinkObserver(nullptr);
 }
+
+// A port that fails under the output word ends the tick with its error; the
+// cycle then starts again at the identity, and the walk goes on.
+TEST(PollCycleTest, APortFailingUnderAWriteStartsAgainAtTheIdentity) {
+    CycleOnUnit cycle;
+    std::vector<std::string> errors;
+    cycle.rig.cycle.onError = [&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            errors.push_back(e.what());
+        }
+    };
+    cycle.RunUntilSteady();
+    cycle.ClickCycle();
+    cycle.Tick();
+    cycle.port.PullCable();
+    ExpectRows(cycle, {{6, kOut, "none", 1, kInfo}});
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_FALSE(cycle.decoder.SerialConfirmed());
+    cycle.port.PlugCable();
+    ExpectRows(cycle, {{7, kInfo, kReadInfo, 1, kRange}, {8, kRange, kReadRange, 1, kLive}});
+}
+
+// --- the unit on the line now ------------------------------------------------------
+
+namespace {
+
+UnitConfig ReplacementUnit() {
+    UnitConfig config;
+    config.unitType = 10008;
+    config.serial = {0xABCD, 0xEF01, 0x0203};
+    return config;
+}
+
+// What the rig's decoder told its listeners, and whether any state it told
+// of showed the unit before as the unit on the line.
+struct UnitWatch {
+    explicit UnitWatch(StatusDecoder& decoder) {
+        decoder.Listen([this](const UnitChange& change, const UnitState& unit) {
+            changes.push_back(change.kind);
+            if (swapped && unit.identity.confirmed && unit.identity.confirmedSerial == kOldSerial)
+                oldShownAsCurrent = true;
+        });
+    }
+    int Count(UnitChange::Kind kind) const {
+        return static_cast<int>(std::count(changes.begin(), changes.end(), kind));
+    }
+
+    static constexpr const char* kOldSerial = "001200-000000";
+    bool swapped = false;
+    bool oldShownAsCurrent = false;
+    std::vector<UnitChange::Kind> changes;
+};
+
+// Ticks until the identity is confirmed, at most `limit`; how many it took.
+int TicksUntilConfirmed(CycleOnUnit& cycle, int limit) {
+    for (int n = 1; n <= limit; ++n) {
+        cycle.Tick();
+        if (cycle.decoder.SerialConfirmed()) return n;
+    }
+    return limit + 1;
+}
+
+// The technician moves the cable to the replacement unit: for a while no unit
+// answers, then another serial number and type on the same port.
+TEST(UnitOnTheLine, AnotherUnitAfterASilenceIsConfirmedAndTheOldOneIsNeverShownAsCurrent) {
+    CycleOnUnit cycle;
+    UnitWatch watch(cycle.decoder);
+    cycle.RunUntilSteady();
+    cycle.OtherJobReads(1);  // the timeout, as the configuration tab reads it
+    cycle.Tick();            // which moved the phase on: nothing to send, back to the live block
+    ASSERT_TRUE(cycle.decoder.State().settings.fwdRevTimeout.Known());
+    ASSERT_EQ(cycle.decoder.State().identity.confirmedSerial, UnitWatch::kOldSerial);
+
+    cycle.UnitSilent(true);
+    cycle.Tick();
+    EXPECT_FALSE(cycle.decoder.SerialConfirmed()) << "a silent line puts the unit in doubt";
+    cycle.unit = UnitModel(ReplacementUnit());
+    watch.swapped = true;
+    cycle.UnitSilent(false);
+
+    EXPECT_EQ(TicksUntilConfirmed(cycle, 4), 2) << "two reads of the identity, alike";
+    const UnitState& unit = cycle.decoder.State();
+    EXPECT_EQ(unit.identity.confirmedSerial, "ABCDEF-010203");
+    EXPECT_EQ(unit.identity.unitType, 10008);
+    EXPECT_EQ(cycle.view.Panel("Psno"), "ABCDEF-010203");
+    EXPECT_FALSE(unit.settings.fwdRevTimeout.Known()) << "held of the unit before";
+    EXPECT_FALSE(watch.oldShownAsCurrent);
+    EXPECT_EQ(watch.Count(UnitChange::Kind::AnotherUnit), 1);
+
+    // The new type's live block reaches the pressure correction.
+    ExpectRows(cycle, {{9, kRange, kReadRange, 0, kLive}, {10, kLive, "read 1100x86", 0, kLive}});
+}
+
+// While the port is away the cable may move: when it is back, the identity
+// is read before anything else, and a unit that stayed is confirmed at once.
+TEST(UnitOnTheLine, ThePortsReturnReadsTheIdentityFirst) {
+    for (bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "another unit" : "the same unit");
+        CycleOnUnit cycle;
+        UnitWatch watch(cycle.decoder);
+        cycle.RunUntilSteady();
+        cycle.port.PullCable();
+        ExpectRows(cycle, {{5, kLive, "none", 0, kInfo}});
+        cycle.rig.portPresent = false;
+        ExpectRows(cycle, {{6, kInfo, "none", 0, kInfo}});
+        EXPECT_FALSE(cycle.decoder.SerialConfirmed());
+        EXPECT_EQ(watch.Count(UnitChange::Kind::PortLost), 1) << "once, as it went";
+        if (swapped) cycle.unit = UnitModel(ReplacementUnit());
+        watch.swapped = swapped;
+        cycle.port.PlugCable();
+        cycle.rig.portPresent = true;
+
+        ExpectRows(cycle, {{7, kInfo, kReadInfo, 0, swapped ? kInfo : kRange}});
+        EXPECT_EQ(cycle.decoder.SerialConfirmed(), !swapped) << "alike with the unit held";
+        EXPECT_EQ(TicksUntilConfirmed(cycle, 3), 1);
+        EXPECT_EQ(cycle.decoder.State().identity.confirmedSerial,
+                  swapped ? "ABCDEF-010203" : UnitWatch::kOldSerial);
+        EXPECT_FALSE(watch.oldShownAsCurrent);
+        EXPECT_EQ(watch.Count(UnitChange::Kind::AnotherUnit), swapped ? 1 : 0);
+    }
+}
+
+// What a trend samples: every good live read with its time, and every read
+// that failed, with its time and how.
+TEST(UnitOnTheLine, ListenersAreToldOfEveryLiveReadAndEveryFailureWithItsTime) {
+    CycleOnUnit cycle;
+    std::vector<std::pair<UnitChange, uint32_t>> told;  // with the state's read time
+    cycle.decoder.Listen([&](const UnitChange& change, const UnitState& unit) {
+        told.emplace_back(change, unit.live.readAtMs.value_or(0));
+    });
+    cycle.RunUntilSteady();
+    const uint32_t before = cycle.clock.Now();
+    cycle.UnitSilent(true);
+    cycle.Tick();
+
+    std::vector<uint32_t> liveReads;
+    for (const auto& [change, readAt] : told)
+        if (change.LiveValuesRead()) {
+            liveReads.push_back(change.atMs);
+            EXPECT_EQ(readAt, change.atMs) << "the state told of is the one read";
+        }
+    ASSERT_EQ(liveReads.size(), 1u);
+    EXPECT_LE(liveReads[0], before);
+    const UnitChange& last = told.back().first;
+    EXPECT_EQ(last.kind, UnitChange::Kind::ReadFailed);
+    EXPECT_EQ(last.outcome, LinkOutcome::NoReply);
+    EXPECT_GE(last.atMs, before + 450) << "after three silent attempts";
+}
+
+}  // namespace

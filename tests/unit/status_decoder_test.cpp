@@ -26,8 +26,9 @@ protected:
     static RegisterReply LiveReply(uint16_t count = reg::kLiveCountExtended) {
         return RegisterReply(reg::kLiveBlock, count);
     }
-    void Decode(const RegisterReply& reply, uint8_t functionCode = kFnReadHolding) {
-        decoder.DecodeBlock(reply.buffer, reply.start(), functionCode, reply.count());
+    void Decode(const RegisterReply& reply, uint8_t functionCode = kFnReadHolding,
+                uint32_t atMs = 0) {
+        decoder.DecodeBlock(reply.buffer, reply.start(), functionCode, reply.count(), atMs);
     }
 
     FakeStatusView view;
@@ -43,7 +44,7 @@ uint32_t SingleBits(uint16_t high, uint16_t low) {
 
 TEST_F(StatusDecoderTest, SerialNumberIsShownOnlyWhenTwoReadsInARowAgree) {
     Decode(InfoReply());
-    EXPECT_EQ(decoder.SerialText, "001234-56789A");
+    EXPECT_EQ(decoder.State().identity.serialNumber, "001234-56789A");
     EXPECT_FALSE(decoder.SerialConfirmed());
     EXPECT_EQ(view.Panel("Psno"), "");
 
@@ -51,13 +52,56 @@ TEST_F(StatusDecoderTest, SerialNumberIsShownOnlyWhenTwoReadsInARowAgree) {
     EXPECT_TRUE(decoder.SerialConfirmed());
     EXPECT_EQ(view.Panel("Psno"), "001234-56789A");
 
-    Decode(InfoReply(0xABCD, 0xEF01, 0x0203));  // another unit: the old number stays for one read
+    // Another unit: the number shown stays the confirmed one, now unconfirmed.
+    Decode(InfoReply(0xABCD, 0xEF01, 0x0203));
     EXPECT_FALSE(decoder.SerialConfirmed());
-    EXPECT_EQ(decoder.PrevSerialText, "001234-56789A");
+    EXPECT_EQ(decoder.State().identity.confirmedSerial, "001234-56789A");
     EXPECT_EQ(view.Panel("Psno"), "001234-56789A");
 
     Decode(InfoReply(0xABCD, 0xEF01, 0x0203));
+    EXPECT_TRUE(decoder.SerialConfirmed());
     EXPECT_EQ(view.Panel("Psno"), "ABCDEF-010203");
+}
+
+TEST_F(StatusDecoderTest, AnotherTypeUnderTheSameSerialNumberIsReadAgainBeforeItIsConfirmed) {
+    Decode(InfoReply());
+    Decode(InfoReply());
+    ASSERT_TRUE(decoder.SerialConfirmed());
+    Decode(InfoReply().Set(reg::kUnitType, 10006));
+    EXPECT_FALSE(decoder.SerialConfirmed());
+    Decode(InfoReply().Set(reg::kUnitType, 10006));
+    EXPECT_TRUE(decoder.SerialConfirmed());
+}
+
+TEST_F(StatusDecoderTest, AnotherSerialNumberForgetsEverythingHeldOfTheUnitBefore) {
+    Decode(InfoReply().Set(reg::kSlaveAddress, 9));
+    Decode(InfoReply().Set(reg::kSlaveAddress, 9));
+    Decode(LiveReply().SetPair(reg::kVersion, 10105).SetPair(reg::kDigOutInvertRead, 3));
+    Decode(RegisterReply(reg::kFwdRevTimeout, 2).Set(reg::kFwdRevTimeout, 1200));
+    decoder.ConfirmWritten(HeldSetting::Debounce, 25, 1);
+    ASSERT_EQ(decoder.State().settings.fwdRevTimeout.value, 1200);
+
+    Decode(InfoReply(0xABCD, 0xEF01, 0x0203).Set(reg::kSlaveAddress, 4));
+    const UnitState& unit = decoder.State();
+    EXPECT_EQ(unit.settings.slaveAddress, Held<uint16_t>::Read(4, 0)) << "from this read";
+    for (const Held<uint16_t>* held :
+         {&unit.settings.fwdRevTimeout, &unit.settings.debounceMs, &unit.settings.digInInvertMask,
+          &unit.settings.digOutInvertMask}) {
+        EXPECT_EQ(*held, Held<uint16_t>{});
+    }
+    EXPECT_FALSE(unit.settings.pressureAt4mA.Known());
+    EXPECT_EQ(unit.identity.firmwareVersion, std::nullopt);
+    EXPECT_EQ(view.Panel("Pversion"), "") << "the version of the unit before is not shown";
+}
+
+TEST_F(StatusDecoderTest, EverySettingSaysWhereItCameFrom) {
+    EXPECT_EQ(decoder.State().settings.digInInvertMask.origin, Origin::NotRead);
+    Decode(LiveReply().SetPair(reg::kDigInInvertRead, 0x41), kFnReadHolding, 500);
+    EXPECT_EQ(decoder.State().settings.digInInvertMask, Held<uint16_t>::Read(0x41, 500));
+    decoder.ConfirmWritten(HeldSetting::DigInInvertMask, 0x05, 700);
+    EXPECT_EQ(decoder.State().settings.digInInvertMask, Held<uint16_t>::Confirmed(0x05, 700));
+    decoder.ConfirmWritten(HeldSetting::PressureAt20mA, std::bit_cast<uint32_t>(25.5f), 800);
+    EXPECT_EQ(decoder.State().settings.pressureAt20mA, Held<float>::Confirmed(25.5f, 800));
 }
 
 TEST_F(StatusDecoderTest, UnitTypeSwitchesFeaturesOnEveryInfoRead) {
@@ -72,8 +116,8 @@ TEST_F(StatusDecoderTest, UnitTypeSwitchesFeaturesOnEveryInfoRead) {
     };
     for (const auto& c : cases) {
         Decode(InfoReply().Set(reg::kUnitType, c.unitType));
-        EXPECT_EQ(decoder.HasExtendedConfig, c.extended) << c.unitType;
-        EXPECT_EQ(decoder.HasDebounce, c.debounce) << c.unitType;
+        EXPECT_EQ(decoder.State().identity.HasExtendedConfig(), c.extended) << c.unitType;
+        EXPECT_EQ(decoder.State().identity.HasDebounce(), c.debounce) << c.unitType;
         EXPECT_EQ(view.extendedVisible, c.extended) << c.unitType;
         EXPECT_EQ(view.debounceVisible, c.debounce) << c.unitType;
     }
@@ -97,7 +141,7 @@ TEST_F(StatusDecoderTest, InfoBlockSelectsListsWithoutChangeHandlingAndFillsEdit
     Decode(InfoReply().Set(reg::kPcorSlave, 247).Set(reg::kPcorRegister, 65535));
     EXPECT_EQ(view.Edit("Epcorslave"), "247");
     EXPECT_EQ(view.Edit("Epcorreg"), "65535");
-    EXPECT_EQ(decoder.ConfigCrc, 0x3F2A);
+    EXPECT_EQ(decoder.State().identity.configCrc, 0x3F2A);
 }
 
 // The change handling of an edit marks it as changed, so it must run only for a new text.
@@ -179,12 +223,12 @@ TEST_F(StatusDecoderTest, LabelProfileChangesLabelsOnlyWhenItChanges) {
     Decode(LiveReply().SetPair(reg::kIoProfile, 3));
     EXPECT_EQ(view.labelWrites, 24);
     for (const auto& [label, text] : named) EXPECT_EQ(view.Label(label), "") << label;
-    EXPECT_EQ(decoder.IoProfile, 3);
+    EXPECT_EQ(decoder.State().live.ioProfile, 3);
 }
 
 TEST_F(StatusDecoderTest, LabelProfileIsTheLowWordOfItsPair) {
     Decode(LiveReply().Set(reg::kIoProfile, 2).Set(reg::kIoProfile + 1, 0));
-    EXPECT_EQ(decoder.IoProfile, 0);
+    EXPECT_EQ(decoder.State().live.ioProfile, 0);
     EXPECT_EQ(view.Label("Ldin1"), "");
     Decode(LiveReply().Set(reg::kIoProfile, 0).Set(reg::kIoProfile + 1, 2));
     EXPECT_EQ(view.Label("Ldin1"), "Fwd Reset");
@@ -269,8 +313,8 @@ TEST_F(StatusDecoderTest, StateWordsAreTheLowHalvesOfTheirPairs) {
                .Set(reg::kDigInInvertRead, 0x007F)
                .SetPair(reg::kDigOutInvertRead, 0xFFFF8003));
     for (int i = 1; i <= 7; ++i) EXPECT_EQ(view.Panel("Pdigin" + std::to_string(i)), "OFF-LO");
-    EXPECT_EQ(decoder.DigInInvertMask, 0);
-    EXPECT_EQ(decoder.DigOutInvertMask, 0x8003);  // kept whole, all 16 bits
+    EXPECT_EQ(decoder.State().settings.digInInvertMask.value, 0);
+    EXPECT_EQ(decoder.State().settings.digOutInvertMask.value, 0x8003);  // kept whole, all 16 bits
     EXPECT_EQ(outputTest.SavedOutputs, 0);
 }
 
@@ -295,30 +339,34 @@ TEST_F(StatusDecoderTest, AnalogsInMilliampsWithFourDecimals) {
         EXPECT_EQ(view.Panel("Panal" + std::to_string(i + 1)), texts[i]) << values[i];
 }
 
-TEST_F(StatusDecoderTest, PressureCorrectionFollowsTheSourceChannelSelection) {
+// The unit's own pressure source decides, not the list on the configuration
+// tab, which the operator may have changed.
+TEST_F(StatusDecoderTest, PressureCorrectionFollowsTheUnitsPressureSource) {
     struct Case {
-        int channelIndex;
+        uint16_t source;
         uint32_t millionths;
         const char* text;
     };
     const Case cases[] = {
         {1, 1000000, "1.000"}, {8, 987654, "0.988"}, {0, 1000000, "Disabled"},
-        {-1, 5, "Disabled"},   {2, 0, "0.000"},
+        {9, 5, "Disabled"},    {2, 0, "0.000"},
     };
     for (const auto& c : cases) {
-        view.pcorChannelIndex = c.channelIndex;
+        Decode(InfoReply().Set(reg::kPcorSource, c.source));
+        view.pcorChannelIndex = 3;  // the operator's pick, never read back
         Decode(LiveReply().SetPair(reg::kPressureCorrection, c.millionths));
-        EXPECT_EQ(view.Panel("Pcor"), c.text) << c.channelIndex << ' ' << c.millionths;
+        EXPECT_EQ(view.Panel("Pcor"), c.text) << c.source << ' ' << c.millionths;
     }
 }
 
-TEST_F(StatusDecoderTest, AFiftyRegisterLiveReadLeavesThePressureCorrectionZero) {
+TEST_F(StatusDecoderTest, AFiftyRegisterLiveReadLeavesThePressureCorrectionNotRead) {
+    Decode(InfoReply().Set(reg::kPcorSource, 1));
     auto reply = LiveReply(reg::kLiveCount);
     for (uint16_t r = reg::kLiveBlock; r < reg::kLiveBlock + reg::kLiveCount; ++r)
         reply.Set(r, 0x1111);
-    view.pcorChannelIndex = 1;
     Decode(reply);
-    EXPECT_EQ(view.Panel("Pcor"), "0.000");
+    EXPECT_EQ(decoder.State().live.pressureCorrection, std::nullopt);
+    EXPECT_EQ(view.Panel("Pcor"), "");
     EXPECT_EQ(view.Panel("Ptick"), std::to_string(0x11111111));
 }
 
@@ -373,7 +421,7 @@ TEST_F(StatusDecoderTest, WritesAndOtherBlocksChangeNothing) {
     EXPECT_TRUE(view.panelTexts.empty());
     EXPECT_TRUE(view.editTexts.empty());
     EXPECT_EQ(view.labelWrites, 0);
-    EXPECT_EQ(decoder.SerialText, "");
-    EXPECT_EQ(decoder.IoProfile, 255);
+    EXPECT_EQ(decoder.State().identity, UnitIdentity{});
+    EXPECT_EQ(decoder.State().live, LiveValues{});
     EXPECT_EQ(outputTest.SavedOutputs, 0);
 }

@@ -70,8 +70,8 @@ public:
         for (auto [name, edit] : {std::pair{"Epcorslave", c.Epcorslave}, {"Epcorreg", c.Epcorreg},
                                   {"Epcorma4", c.Epcorma4}, {"Epcorma20", c.Epcorma20}})
             edit->setText(QString::fromStdString(rig.view.Edit(name)));
-        rig.controls.GBprescomp->setVisible(rig.decoder.HasExtendedConfig);
-        rig.controls.GBcom1->setVisible(rig.decoder.HasExtendedConfig);
+        rig.controls.GBprescomp->setVisible(rig.decoder.State().identity.HasExtendedConfig());
+        rig.controls.GBcom1->setVisible(rig.decoder.State().identity.HasExtendedConfig());
     }
 
     // The operator clicks Apply, which the window runs as a handler.

@@ -67,7 +67,7 @@ public:
         port.SetBaudRate(BaudRate::br57600);
         port.Open();
         rig.link.MarkUsable();  // the poll tick has found the unit
-        rig.decoder.HasExtendedConfig = true;  // as the info block of a type 10008 unit sets
+        HoldUnitType(rig.decoder, 10007);  // as the info block of a type 10007 unit sets
         rig.onAutoBaud = [this] {
             port.SetBaudRate(BaudRateFromNumber(slave.LineRate()));
             rig.link.MarkUsable();
@@ -179,7 +179,7 @@ std::vector<ApplyCase> Cases() {
          // The mask the tab compares with stays the one the unit holds; the
          // operator is told which change was not written.
          [](ApplyRig& r) {
-             EXPECT_EQ(r.rig.decoder.DigOutInvertMask, 0);
+             EXPECT_EQ(r.rig.decoder.State().settings.digOutInvertMask.value, 0);
              ASSERT_FALSE(r.rig.notices.empty());
              EXPECT_EQ(r.rig.notices.front(),
                        "Digital Output Inversion not written: it would have closed DigOut1, "
@@ -191,15 +191,12 @@ std::vector<ApplyCase> Cases() {
          {},
          Guarded(reg::kDigOutInvert, {1})},
         {"mask bits above the inputs and outputs stay while no box is clicked",
-         [](ApplyRig& r) {
-             r.rig.decoder.DigInInvertMask = 0x82;
-             r.rig.decoder.DigOutInvertMask = 0x21;
-         },
+         [](ApplyRig& r) { HoldInversionMasks(r.rig.decoder, 0x82, 0x21); },
          Nothing,
          {},
          {}},
         {"a clicked box writes the mask of the boxes",
-         [](ApplyRig& r) { r.rig.decoder.DigInInvertMask = 0x82; },
+         [](ApplyRig& r) { HoldInversionMasks(r.rig.decoder, 0x82, 0); },
          [](ApplyRig& r) { r.Tick(r.rig.controls.CBinvdigin(1)); },
          {},
          Guarded(reg::kDigInInvert, {3})},
@@ -239,7 +236,7 @@ std::vector<ApplyCase> Cases() {
          {},
          "'' is not a valid integer value",
          [](ApplyRig& r) {
-             EXPECT_EQ(r.rig.decoder.DigInInvertMask, 0);
+             EXPECT_EQ(r.rig.decoder.State().settings.digInInvertMask.value, 0);
              // Corrected, the next Apply still writes the inversion.
              r.port.ClearRequests();
              r.rig.dialogs.errors.clear();
@@ -250,7 +247,7 @@ std::vector<ApplyCase> Cases() {
              EXPECT_EQ(r.unit.Register(reg::kDigInInvert), 2);
          }},
         {"the debounce read at the first show is not written back",
-         [](ApplyRig& r) { r.rig.decoder.HasDebounce = true; },
+         [](ApplyRig& r) { HoldUnitType(r.rig.decoder, 10008); },
          Nothing,
          {},
          {},
@@ -258,22 +255,22 @@ std::vector<ApplyCase> Cases() {
          "",
          [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.LEdebounce, 0); }},
         {"debounce 0 writes 300",
-         [](ApplyRig& r) { r.rig.decoder.HasDebounce = true; },
+         [](ApplyRig& r) { HoldUnitType(r.rig.decoder, 10008); },
          Typing(&ConfigTabControls::LEdebounce, "0"),
          {},
          Guarded(reg::kDebounce, {300})},
         {"debounce 65535 writes 300",
-         [](ApplyRig& r) { r.rig.decoder.HasDebounce = true; },
+         [](ApplyRig& r) { HoldUnitType(r.rig.decoder, 10008); },
          Typing(&ConfigTabControls::LEdebounce, "65535"),
          {},
          Guarded(reg::kDebounce, {300})},
         {"debounce 65534 is kept",
-         [](ApplyRig& r) { r.rig.decoder.HasDebounce = true; },
+         [](ApplyRig& r) { HoldUnitType(r.rig.decoder, 10008); },
          Typing(&ConfigTabControls::LEdebounce, "65534"),
          {},
          Guarded(reg::kDebounce, {65534})},
         {"debounce 1 is kept",
-         [](ApplyRig& r) { r.rig.decoder.HasDebounce = true; },
+         [](ApplyRig& r) { HoldUnitType(r.rig.decoder, 10008); },
          Typing(&ConfigTabControls::LEdebounce, "1"),
          {},
          Guarded(reg::kDebounce, {1})},
@@ -372,7 +369,7 @@ std::vector<ApplyCase> Cases() {
              EXPECT_EQ(r.rig.tab.Tags.CBbaud422, 0);
          }},
         {"everything changed goes out in its fixed order",
-         [](ApplyRig& r) { r.rig.decoder.HasDebounce = true; },
+         [](ApplyRig& r) { HoldUnitType(r.rig.decoder, 10008); },
          [](ApplyRig& r) {
              auto& c = r.rig.controls;
              r.Pick(c.CBbaud422, 6);
@@ -427,7 +424,6 @@ TEST_P(ApplyTest, SendsWhatChangedInOrderAndEndsAsItShould) {
     ASSERT_FALSE(r.rig.tmodbus.isActive());
     c.edit(r);
     r.port.ClearRequests();
-    r.rig.phase = 2;
     r.rig.dialogs.answers = c.answers;
 
     RunHandler(r.rig.dialogs, [&] { r.rig.tab.BapplyClick(); });
@@ -439,7 +435,7 @@ TEST_P(ApplyTest, SendsWhatChangedInOrderAndEndsAsItShould) {
         EXPECT_EQ(r.rig.infoTabShown, std::vector<size_t>{r.port.Requests().size()})
             << "after every write and read";
         EXPECT_TRUE(r.rig.tmodbus.isActive());
-        EXPECT_EQ(r.rig.phase, 0);
+        EXPECT_EQ(r.rig.cycle.Phase(), PollPhase::Info);
         // A No to the closing question is named too.
         const auto declined =
             static_cast<std::size_t>(std::count(c.answers.begin(), c.answers.end(), false));

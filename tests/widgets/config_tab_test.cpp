@@ -51,8 +51,7 @@ TEST_F(ConfigTabTest, TimeoutIsShownInWholeSeconds) {
 
 TEST_F(ConfigTabTest, ShowStopsPollingAndTicksTheBoxesFromTheMasks) {
     rig_.tmodbus.start(1000);
-    rig_.decoder.DigInInvertMask = 0x45;   // DigIn 1, 3 and 7
-    rig_.decoder.DigOutInvertMask = 0x12;  // DigOut 2 and 5
+    HoldInversionMasks(rig_.decoder, 0x45, 0x12);  // DigIn 1, 3 and 7; DigOut 2 and 5
     rig_.tab.TSconfigShow();
 
     EXPECT_FALSE(rig_.tmodbus.isActive());
@@ -80,7 +79,7 @@ TEST_F(ConfigTabTest, WithoutDebounceExactlyOneReadFollowsTheDrain) {
 
 TEST_F(ConfigTabTest, TheDebounceReadAtTheFirstShowIsNotMarkedChanged) {
     UnitHolds(reg::kDebounce, 25);
-    rig_.decoder.HasDebounce = true;
+    HoldUnitType(rig_.decoder, 10008);
     rig_.tab.TSconfigShow();
 
     ASSERT_EQ(port_.Requests().size(), 2u);
@@ -93,7 +92,7 @@ TEST_F(ConfigTabTest, TheDebounceReadAtTheFirstShowIsNotMarkedChanged) {
 TEST_F(ConfigTabTest, NoUnitLeavesBothFieldsEmptyAndMarkedNotRead) {
     c_.LEfwdrevtout->setText("7");
     c_.LEdebounce->setText("55");
-    rig_.decoder.HasDebounce = true;
+    HoldUnitType(rig_.decoder, 10008);
     slave_.Faults().silence = 1;
     rig_.tab.TSconfigShow();
 

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <memory>
 
+#include "support/poll_phase_print.h"
 #include "support/widget_helpers.h"
 #include "support/window_fixture.h"
 
@@ -148,7 +149,7 @@ TEST_F(MainWindowTest, StartsOnTheInfoTabWithThePollTimerRunning) {
     EXPECT_TRUE(window_->Tmodbus().isActive());
     EXPECT_EQ(window_->Tmodbus().interval(), 500);
     EXPECT_EQ(window_->findChild<QTimer*>("Tmodbus"), &window_->Tmodbus());
-    EXPECT_EQ(window_->TmodbusTag(), 0);
+    EXPECT_EQ(window_->Cycle().Phase(), PollPhase::Info);
     EXPECT_EQ(window_->Cycle().ReplyAddress(), 0);
     EXPECT_EQ(window_->PageControl1()->tabText(0), "Vantrel &Info");
     EXPECT_EQ(window_->PageControl1()->tabText(1), "Vantrel Co&nfig");

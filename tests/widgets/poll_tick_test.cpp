@@ -1,6 +1,7 @@
-// The poll tick of the main window against the simulated unit: which request
-// each tick sends, how the phase and the timer move, the output test driven
-// by the window's controls, and what the information tab then shows.
+// The poll tick of the main window against the simulated unit: the timer, the
+// output test driven by the window's controls (the rules of the phase and the
+// test are the poll cycle's own tests), the port, and what the information
+// tab then shows.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "monitor/display_text.h"
 #include "monitor/register_map.h"
+#include "support/poll_phase_print.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -87,7 +89,7 @@ protected:
     }
     const InfoTabControls& Info() const { return f_.Window().Info(); }
     const ConfigTabControls& Config() const { return f_.Window().Config(); }
-    int& Phase() { return f_.Window().TmodbusTag(); }
+    PollPhase Phase() { return f_.Window().Cycle().Phase(); }
     bool Polling() { return f_.Window().Tmodbus().isActive(); }
 
     WindowFixture f_;
@@ -99,20 +101,18 @@ TEST_F(PollTickTest, StartUpConfirmsTheSerialThenReadsTheRangeThenTheLiveBlock) 
     struct Row {
         int tick;
         std::string request;
-        int phaseAfter;
         std::string serialShown;
     };
     const Row rows[] = {
-        {1, kReadInfo, 0, ""},  // read once: not yet confirmed
-        {2, kReadInfo, 1, "001234-56789A"},
-        {3, kReadRange, 2, "001234-56789A"},
-        {4, kReadLive, 2, "001234-56789A"},
-        {5, kReadLive, 2, "001234-56789A"},
+        {1, kReadInfo, ""},  // read once: not yet confirmed
+        {2, kReadInfo, "001234-56789A"},
+        {3, kReadRange, "001234-56789A"},
+        {4, kReadLive, "001234-56789A"},
+        {5, kReadLive, "001234-56789A"},
     };
     Start();
     for (const Row& row : rows) {
         EXPECT_EQ(TickRequests(1), Requests{row.request}) << "tick " << row.tick;
-        EXPECT_EQ(Phase(), row.phaseAfter) << "tick " << row.tick;
         EXPECT_EQ(Info().Psno->text().toStdString(), row.serialShown) << "tick " << row.tick;
         EXPECT_TRUE(Polling()) << "tick " << row.tick;
         EXPECT_EQ(f_.Window().Tmodbus().interval(), 75) << "PollInterval from the first tick on";
@@ -164,7 +164,6 @@ TEST_F(PollTickTest, CycleOutputsWalksOneBitOnEverySecondTick) {
     uint16_t lastWritten = 0;
     for (size_t i = 0; i < expected.size(); ++i) {
         sent.push_back(TickRequests(1).front());
-        EXPECT_EQ(Phase(), i % 2 == 0 ? 3 : 2) << "tick " << i + 5;
         // The read after a write shows the contact that write closed.
         if (i % 2 == 0) {
             EXPECT_EQ(ClosedOutputsShown(), lastWritten) << "tick " << i + 5;
@@ -172,40 +171,6 @@ TEST_F(PollTickTest, CycleOutputsWalksOneBitOnEverySecondTick) {
         lastWritten = static_cast<uint16_t>(f_.Unit().Register(reg::kOutputCommand));
     }
     EXPECT_EQ(sent, expected);
-}
-
-TEST_F(PollTickTest, UntickingBringsOneReadTickAndOneRestoreOfTheDriveBeforeTheTest) {
-    struct Case {
-        const char* name;
-        int ticksWhileCycling;  // after ticking, before unticking
-        Requests afterUntick;
-    };
-    const Case cases[] = {
-        {"before a read tick", 4, {kReadLive, Write1003(5), kReadLive, kReadLive}},
-        {"before a write tick", 3, {Write1003(2), kReadLive, Write1003(5), kReadLive, kReadLive}},
-    };
-    for (const Case& c : cases) {
-        Start();
-        SetUnitDrive(5);  // outputs 1 and 3 closed before the test
-        f_.Ticks(4);
-        f_.TakeRequests();
-        ASSERT_EQ(f_.Window().Outputs().SavedOutputs, 5) << c.name;
-
-        Info().CBcycle->click();
-        f_.Ticks(c.ticksWhileCycling);
-        f_.TakeRequests();
-        Info().CBcycle->click();
-        EXPECT_EQ(TickRequests(static_cast<int>(c.afterUntick.size())), c.afterUntick) << c.name;
-
-        const OutputTest& test = f_.Window().Outputs();
-        EXPECT_FALSE(test.CycleRestorePending) << c.name;
-        EXPECT_FALSE(test.HoldOutputs) << c.name;
-        EXPECT_EQ(Phase(), 2) << c.name;
-        EXPECT_EQ(ClosedOutputsShown(), 5) << c.name;
-        SetUnitDrive(2);
-        f_.Tick();
-        EXPECT_EQ(test.SavedOutputs, 2) << c.name << ": follows the drive again";
-    }
 }
 
 TEST_F(PollTickTest, OpenOutputsWritesTheInversionMaskAndEveryOutputShowsOpen) {
@@ -222,32 +187,6 @@ TEST_F(PollTickTest, OpenOutputsWritesTheInversionMaskAndEveryOutputShowsOpen) {
     EXPECT_EQ(ClosedOutputsShown(), 0);
     EXPECT_FALSE(f_.Window().Outputs().CycleRestorePending);
     EXPECT_FALSE(f_.Window().Outputs().HoldOutputs);
-    EXPECT_EQ(Phase(), 2);
-}
-
-TEST_F(PollTickTest, TickingAndUntickingBeforeATickSawItWritesNothingAndKeepsTheHold) {
-    Start();
-    SetUnitDrive(5);
-    f_.Ticks(4);
-    f_.TakeRequests();
-    Info().CBcycle->click();
-    Info().CBcycle->click();
-    SetUnitDrive(3);
-    EXPECT_EQ(TickRequests(3), (Requests{kReadLive, kReadLive, kReadLive}));
-    EXPECT_TRUE(f_.Window().Outputs().HoldOutputs);
-    EXPECT_EQ(f_.Window().Outputs().SavedOutputs, 5) << "frozen at the drive before the click";
-    EXPECT_EQ(ClosedOutputsShown(), 3) << "the display still follows the unit";
-}
-
-TEST_F(PollTickTest, APhaseOfFourOrMoreSendsNothingAndWrapsToTwo) {
-    for (int phase : {4, 7, 1000}) {
-        StartSteady();
-        Phase() = phase;
-        EXPECT_EQ(TickRequests(1), Requests{"none"}) << phase;
-        EXPECT_EQ(Phase(), 2) << phase;
-        EXPECT_TRUE(Polling()) << phase;
-        EXPECT_EQ(TickRequests(1), Requests{kReadLive}) << phase;
-    }
 }
 
 // --- the timer ---------------------------------------------------------------------
@@ -257,13 +196,10 @@ TEST_F(PollTickTest, TheTickRestartsTheTimerOnlyWhileTheInfoTabIsActive) {
     const std::pair<QWidget*, bool> pages[] = {{window.TSconfig(), false}, {window.TSinfo(), true}};
     for (const auto& [page, restarted] : pages) {
         window.PageControl1()->setCurrentWidget(page);
-        // Loading the configuration tab reads the unit and moves the phase.
-        f_.TakeRequests();
-        window.TmodbusTag() = 2;
+        f_.TakeRequests();  // loading the configuration tab reads the unit
         window.Tmodbus().start();
-        EXPECT_EQ(TickRequests(1), Requests{kReadLive});
+        f_.Tick();
         EXPECT_EQ(Polling(), restarted) << page->objectName().toStdString();
-        EXPECT_EQ(Phase(), 2);
     }
 }
 
@@ -282,9 +218,9 @@ TEST_F(PollTickTest, TimeoutOfTmodbusRunsTheTick) {
 TEST_F(PollTickTest, ATickDuringAJobRunsOnceRightAfterIt) {
     TFmain& window = StartSteady();
     window.Tmodbus().stop();
-    // The job's good read moves the phase on by one: from 1 the tick after
-    // it reads the live block (from 3 it would have nothing to send).
-    window.Cycle().Phase() = 1;
+    // The job's good read of the identity moves the phase on by one: the tick
+    // after it reads the pressure range.
+    window.Cycle().StartFromIdentity();
     size_t requestsBeforeTheJobsOwn = 99;
     window.Cycle().Run(
         [&](Transactor& link) {
@@ -299,6 +235,7 @@ TEST_F(PollTickTest, ATickDuringAJobRunsOnceRightAfterIt) {
     const Requests requests = f_.TakeRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0], kReadInfo);
+    EXPECT_EQ(requests[1], kReadRange);
     EXPECT_TRUE(Polling());
     EXPECT_TRUE(f_.dialogs.errors.empty());
 }
@@ -330,7 +267,7 @@ TEST_F(PollTickTest, APortAbsentAtStartIsClosedAndLookedForAgain) {
     EXPECT_FALSE(UnitAnswered(f_.Window().Cycle()));
     EXPECT_FALSE(f_.Window().PortPresent());
     EXPECT_TRUE(Polling());
-    EXPECT_EQ(Phase(), 0);
+    EXPECT_EQ(Phase(), PollPhase::Info);
     EXPECT_TRUE(f_.dialogs.errors.empty());
 }
 
@@ -338,10 +275,9 @@ TEST_F(PollTickTest, APortThatCannotBeOpenedShowsItsErrorOnceAndIsTriedAgain) {
     struct Case {
         const char* name;
         int ticksBefore;
-        int phase;
         bool commsOk;
     };
-    const Case cases[] = {{"at start", 0, 0, false}, {"closed while polling", 4, 2, true}};
+    const Case cases[] = {{"at start", 0, false}, {"closed while polling", 4, true}};
     for (const Case& c : cases) {
         Start();
         f_.Ticks(c.ticksBefore);
@@ -356,7 +292,8 @@ TEST_F(PollTickTest, APortThatCannotBeOpenedShowsItsErrorOnceAndIsTriedAgain) {
             std::vector<std::string>{"Unable to open port /dev/ttySIM0: No such file or directory"})
             << c.name;
         EXPECT_TRUE(Polling()) << c.name;
-        EXPECT_EQ(Phase(), c.phase) << c.name;
+        // Whatever answers once the port is back is confirmed first.
+        EXPECT_EQ(Phase(), PollPhase::Info) << c.name;
         EXPECT_EQ(UnitAnswered(f_.Window().Cycle()), c.commsOk) << c.name;
         // However long it stays away: one box.
         EXPECT_EQ(TickRequests(3), (Requests{"none", "none", "none"})) << c.name;
@@ -374,7 +311,7 @@ TEST_F(PollTickTest, APortFailingInATransactionIsShownAfterTheRestartAndTheNextT
     ASSERT_EQ(f_.dialogs.errors.size(), 1u);
     EXPECT_NE(f_.dialogs.errors[0].find("/dev/ttySIM0"), std::string::npos) << f_.dialogs.errors[0];
     EXPECT_TRUE(pollingWhileShown) << "the timer runs again before the error box";
-    EXPECT_EQ(Phase(), 2);
+    EXPECT_EQ(Phase(), PollPhase::Info);
 
     f_.portPresent = false;
     f_.presenceAsked.clear();
@@ -384,11 +321,11 @@ TEST_F(PollTickTest, APortFailingInATransactionIsShownAfterTheRestartAndTheNextT
     EXPECT_TRUE(Polling());
     EXPECT_EQ(f_.dialogs.errors.size(), 1u);
 
-    // The port comes back: the next tick opens it and polling goes on where
-    // it was, without a change of tab.
+    // The port comes back: the next tick opens it and polling goes on, from
+    // the unit's identity, without a change of tab.
     f_.portPresent = true;
     f_.SimPort().PlugCable();
-    EXPECT_EQ(TickRequests(1).size(), 1u);
+    EXPECT_EQ(TickRequests(1), Requests{kReadInfo});
     EXPECT_TRUE(UnitAnswered(f_.Window().Cycle()));
     EXPECT_TRUE(f_.SimPort().Connected());
     EXPECT_EQ(f_.dialogs.errors.size(), 1u);
@@ -434,7 +371,7 @@ TEST_F(PollTickTest, AUnitThatFallsSilentRestartsTheCycleAtTheInfoBlock) {
     f_.Slave().Faults().silence = 1;
     f_.Tick();
     EXPECT_EQ(f_.TakeRequests(), (Requests{kReadLive, kReadLive, kReadLive})) << "three attempts";
-    EXPECT_EQ(Phase(), 0);
+    EXPECT_EQ(Phase(), PollPhase::Info);
     EXPECT_FALSE(UnitAnswered(f_.Window().Cycle()));
     EXPECT_TRUE(Polling());
     EXPECT_EQ(Info().Psno->text(), "001234-56789A") << "panels keep their last texts";
@@ -532,10 +469,11 @@ TEST_F(PollTickTest, TheUnitsSettingsReachTheConfigurationTab) {
     EXPECT_EQ(Config().CBbaud422->currentText(), "57600");
     EXPECT_EQ(Config().CBpcorchan->currentText(), "Disabled");
     EXPECT_EQ(baudPicked.count() + channelPicked.count(), 0) << "no operator handler runs";
-    EXPECT_EQ(f_.Window().Decoder().DigOutInvertMask, 0);
+    EXPECT_FALSE(f_.Window().Unit().settings.digOutInvertMask.Known())
+        << "read with the live block";
 
     // The next info cycle decodes the same texts: no change handling runs.
-    f_.Window().TmodbusTag() = 0;
+    f_.Window().Cycle().StartFromIdentity();
     f_.Ticks(3);
     EXPECT_EQ(ma20Changed.count(), 1);
 }

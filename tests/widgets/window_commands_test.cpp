@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "monitor/register_map.h"
+#include "support/poll_phase_print.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
 #include "ui/settings_file.h"
@@ -80,7 +81,7 @@ TEST_F(WindowCommandsTest, ApplyWritesTheChangeAndReturnsToPollingTheInfoTab) {
     EXPECT_EQ(f_.Unit().Register(reg::kDebounce), UnitModel().Register(reg::kDebounce));
     EXPECT_EQ(window.PageControl1()->currentWidget(), window.TSinfo());
     EXPECT_TRUE(window.Tmodbus().isActive());
-    EXPECT_EQ(window.TmodbusTag(), 0);
+    EXPECT_EQ(window.Cycle().Phase(), PollPhase::Info);
     EXPECT_TRUE(f_.dialogs.errors.empty());
     EXPECT_EQ(window.Status()->NoticeLabel()->text(),
               "Written and confirmed: Digital Input Inversion.");
@@ -97,7 +98,7 @@ TEST_F(WindowCommandsTest, AutoBaudFindsTheUnitStoresAndShowsItsRate) {
     EXPECT_EQ(Setting("RTUBAUD"), "9600");
     EXPECT_EQ(window.RtuPort().GetBaudRate(), BaudRate::br9600);
     EXPECT_EQ(window.Config().CBbaud422->currentText(), "9600");
-    EXPECT_EQ(window.TmodbusTag(), 0);
+    EXPECT_EQ(window.Cycle().Phase(), PollPhase::Info);
     EXPECT_TRUE(UnitAnswered(window.Cycle()));
     EXPECT_TRUE(f_.dialogs.errors.empty());
 }

@@ -59,7 +59,6 @@ TEST_F(WindowStatusViewTest, ListsAreSetWithoutTheOperatorsHandlerAndEditsWithTh
     QSignalSpy baudPicked(config.CBbaud422, &QComboBox::activated);
     view_.SetPcorChannelIndex(3);
     view_.SetBaud422Index(-1);
-    EXPECT_EQ(view_.PcorChannelIndex(), 3);
     EXPECT_EQ(config.CBpcorchan->currentText(), "3");
     EXPECT_EQ(config.CBbaud422->currentIndex(), -1);
     EXPECT_EQ(channelPicked.count() + baudPicked.count(), 0);
@@ -67,7 +66,7 @@ TEST_F(WindowStatusViewTest, ListsAreSetWithoutTheOperatorsHandlerAndEditsWithTh
     QSignalSpy changed(config.Epcorreg, &QLineEdit::textChanged);
     view_.SetConfigEditText(ConfigEdit::Epcorreg, "40001");
     view_.SetConfigEditText(ConfigEdit::Epcorreg, "40001");
-    EXPECT_EQ(view_.ConfigEditText(ConfigEdit::Epcorreg), "40001");
+    EXPECT_EQ(config.Epcorreg->text(), "40001");
     EXPECT_EQ(changed.count(), 1);
 }
 

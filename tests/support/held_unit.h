@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "monitor/status_decoder.h"
+#include "monitor/unit_state.h"
+
+// A unit state set up as the poll's reads would have left it, for tests that
+// start from a unit already known.
+
+// The info block of a unit of this type has been read.
+inline void HoldUnitType(StatusDecoder& decoder, uint16_t unitType) {
+    UnitState state = decoder.State();
+    state.identity.unitType = unitType;
+    decoder.SetState(state);
+}
+
+// A live read gave these inversion masks.
+inline void HoldInversionMasks(StatusDecoder& decoder, uint16_t digIn, uint16_t digOut) {
+    UnitState state = decoder.State();
+    state.settings.digInInvertMask = Held<uint16_t>::Read(digIn, 0);
+    state.settings.digOutInvertMask = Held<uint16_t>::Read(digOut, 0);
+    decoder.SetState(state);
+}
