@@ -198,7 +198,9 @@ void TFmain::BuildCopyPopup() {
     connect(copy1_, &QAction::triggered, this, &TFmain::Copy1Click);
     // Every value panel takes the keyboard focus (a click or Tab) and copies
     // its text from the pop-up or with the standard Copy key.
-    for (QLabel* panel : ValuePanels()) {
+    std::vector<QLabel*> panels = ValuePanels();
+    panels.insert(panels.begin(), {info_.Psno, info_.Pversion});
+    for (QLabel* panel : panels) {
         panel->setFocusPolicy(Qt::StrongFocus);
         panel->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(panel, &QWidget::customContextMenuRequested, this,
@@ -453,7 +455,7 @@ void TFmain::BuildViewMenu() {
     traffic1_->setObjectName(QStringLiteral("Traffic1"));
     traffic1_->setShortcut(Qt::Key_F7);
     connect(traffic1_, &QAction::triggered, this, &TFmain::Traffic1Click);
-    resetCounters1_ = view->addAction(QStringLiteral("Reset Counters"));
+    resetCounters1_ = view->addAction(QStringLiteral("Reset &Counters"));
     resetCounters1_->setObjectName(QStringLiteral("ResetCounters1"));
     connect(resetCounters1_, &QAction::triggered, this, [this] {
         linkStatus_.ResetCounters();
@@ -492,7 +494,7 @@ void TFmain::OnUnitChange(const UnitChange& change, const UnitState& unit) {
     if (change.LiveValuesRead()) staleWatch_.LiveBlockRead(change.atMs);
     const std::string unitTextBefore = linkStatus_.UnitText();
     if (unit.identity.unitType) linkStatus_.SetUnitType(*unit.identity.unitType);
-    if (linkStatus_.UnitText() != unitTextBefore) statusLine_->Show(linkStatus_);
+    if (linkStatus_.UnitText() != unitTextBefore) ShowLinkStatus();
     statusLine_->ShowUnitConfirmed(unit.identity.confirmed);
     if (change.kind == UnitChange::Kind::AnotherUnit)
         statusLine_->ShowAnotherUnit(unit.identity.confirmedSerial.value_or(""));

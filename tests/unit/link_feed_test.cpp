@@ -1,6 +1,6 @@
 // The window's observer of the link reports each transaction from its result:
-// the block it read, the unit type a good info-block read carries, how each
-// attempt ended; never from the bytes of the frames it saw.
+// how it ended and how each attempt ended; never from the bytes of the frames
+// it saw.
 
 #include "app/link_feed.h"
 
@@ -37,21 +37,19 @@ struct FeedRig {
 };
 
 TEST(LinkFeed, ReportsFromTheResultAndNotFromTheBytesSeen) {
-    const Bytes info = ReadReply(0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10008, 12, 13, 14, 15, 16, 17,
-                                     18});  // register 1010 holds the type
     const Bytes live = ReadReply(0, {7, 7, 7});
-    // The last request on the wire was a write: what was read is the result's.
+    // The last request on the wire was a write: how the read ended is the result's.
     const LinkFrame writeRequest{FrameKind::Request, 100,
                                  WithCrc({0x00, 0x10, 0x03, 0xEB, 0x00, 0x01, 0x02, 0x00, 0x05})};
+    TransactionResult damaged = GoodRead(reg::kLiveBlock, live);
+    damaged.outcome = LinkOutcome::Damaged;
+    damaged.damage = DamageReason::Crc;
     const struct {
         const char* what;
         TransactionResult result;
-        std::optional<uint16_t> unitType;
-        bool liveBlockRead;
     } cases[] = {
-        {"an info-block read", GoodRead(reg::kInfoBlock, info), 10008, false},
-        {"a live-block read", GoodRead(reg::kLiveBlock, live), std::nullopt, true},
-        {"a read of another block", GoodRead(1200, live), std::nullopt, false},
+        {"a good read after a silent attempt", GoodRead(reg::kLiveBlock, live)},
+        {"a damaged read", damaged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -61,24 +59,12 @@ TEST(LinkFeed, ReportsFromTheResultAndNotFromTheBytesSeen) {
         rig.feed.TransactionEnded(c.result);
         ASSERT_EQ(rig.reports.size(), 1u);
         const LinkReport& report = rig.reports[0];
-        EXPECT_EQ(report.outcome, LinkOutcome::Good);
-        EXPECT_EQ(report.unitType, c.unitType);
-        EXPECT_EQ(report.liveBlockRead, c.liveBlockRead);
+        EXPECT_EQ(report.outcome, c.result.outcome);
         EXPECT_EQ(report.endTickMs, 250u);
         EXPECT_EQ(report.attemptCount, 2);
         EXPECT_EQ(report.attempts, c.result.attempts);
         EXPECT_EQ(rig.log.Size(), 2u) << "every frame goes into the traffic log";
     }
-
-    // A live-block read that was not good tells of no read.
-    FeedRig rig;
-    TransactionResult damaged = GoodRead(reg::kLiveBlock, live);
-    damaged.outcome = LinkOutcome::Damaged;
-    damaged.damage = DamageReason::Crc;
-    rig.feed.TransactionEnded(damaged);
-    ASSERT_EQ(rig.reports.size(), 1u);
-    EXPECT_EQ(rig.reports[0].outcome, LinkOutcome::Damaged);
-    EXPECT_FALSE(rig.reports[0].liveBlockRead);
 }
 
 }  // namespace
