@@ -65,6 +65,8 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     connect(&noticeTimer_, &QTimer::timeout, notice_, &QLabel::clear);
     log_ = AddLabel("StatusLog");
     report_ = AddLabel("StatusReport");
+    outputs_ = AddLabel("StatusOutputs");
+    outputs_->setFont(BoldFont(font()));
     setup_ = new QPushButton(QStringLiteral("Setup..."), this);
     setup_->setObjectName(QStringLiteral("StatusSetup"));
     setup_->hide();
@@ -82,12 +84,14 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     grid->addWidget(lastGood_, 1, 0);
     grid->addWidget(counters_, 1, 1, 1, 2);
     grid->addWidget(detection_, 1, 3);
-    grid->addWidget(notice_, 2, 0, 1, 4);
+    grid->addWidget(notice_, 2, 0, 1, 3);
+    grid->addWidget(outputs_, 2, 3);
     // A fourth row for the files, shown only once there is one.
     grid->addWidget(log_, 3, 0, 1, 2);
     grid->addWidget(report_, 3, 2, 1, 2);
     log_->hide();
     report_->hide();
+    outputs_->hide();
     grid->setColumnStretch(3, 1);
     addWidget(item, 1);
 }
@@ -121,4 +125,9 @@ void StatusLine::ShowLogState(const std::string& text) {
 void StatusLine::ShowReportState(const std::string& text) {
     report_->setText(QString::fromLocal8Bit(text));
     report_->setVisible(!text.empty());
+}
+
+void StatusLine::ShowOutputsNotRestored(bool owed) {
+    outputs_->setText(owed ? QStringLiteral("Outputs not restored") : QString());
+    outputs_->setVisible(owed);
 }

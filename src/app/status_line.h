@@ -37,6 +37,9 @@ public:
     void ShowLogState(const std::string& text);
     void ShowReportState(const std::string& text);
     QLabel* LogLabel() const { return log_; }
+    // "Outputs not restored" while the output test's restore is owed.
+    void ShowOutputsNotRestored(bool owed);
+    QLabel* OutputsLabel() const { return outputs_; }
     QLabel* ReportLabel() const { return report_; }
 
 private:
@@ -52,5 +55,6 @@ private:
     QTimer noticeTimer_;
     QLabel* log_;
     QLabel* report_;
+    QLabel* outputs_;
     QPushButton* setup_;
 };

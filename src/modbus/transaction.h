@@ -21,6 +21,7 @@ struct TransactionResult {
     uint16_t startRegister = 0;
     uint16_t count = 0;
     uint8_t exceptionCode = 0;  // with LinkOutcome::Exception
+    bool sent = false;          // the request went out at least once
     uint8_t replyAddress = 0;   // the unit's own address, from a good reply
     FrameBuffer reply{};        // the good reply as it came, CRC included
     uint16_t replyLength = 0;

@@ -48,6 +48,7 @@ void OutputTest::UpdatePattern(bool cycleTicked) {
 
 uint32_t OutputTest::TakeOutputWord() {
     CycleRestorePending = CyclePattern != 0;
+    if (CyclePattern != 0) LastPattern = static_cast<uint16_t>(CyclePattern);
     if (CyclePattern == 0) {
         CyclePattern = SavedOutputs;
         HoldOutputs = false;
@@ -65,17 +66,27 @@ int OutputTest::WrapPhase(int phase, bool cycleTicked) const {
     return phase >= limit ? kSteadyPhase : phase;
 }
 
-void OutputTest::RunPhase(int& phase, bool extendedLive, const Transact& transact,
-                          const std::function<bool()>& cycleTicked) {
-    const int startPhase = phase;
-    PollAction request = NextRequest(startPhase, extendedLive);
-    if (startPhase == 3 && !OutputWordDue(cycleTicked())) request.send = false;
-    try {
-        if (request.send) transact(request, startPhase == 3 ? TakeOutputWord() : 0);
-        if (startPhase == 2) UpdatePattern(cycleTicked());
-    } catch (...) {
-        phase = WrapPhase(phase, cycleTicked());
-        throw;
+void OutputTest::RestoreAnswered(bool confirmed) {
+    RestoreOwed = !confirmed;
+    if (confirmed) return;
+    CyclePattern = 0;
+    CycleRestorePending = true;
+    HoldOutputs = true;
+}
+
+uint16_t OutputTest::MayStayDriven() const {
+    return static_cast<uint16_t>((LastPattern ^ SavedOutputs) & ((1u << reg::kDigitalOutputs) - 1));
+}
+
+std::string OwedRestoreQuestion(uint16_t mayStayDriven) {
+    std::string message =
+        "The outputs could not be restored after the output test: the unit does not answer.\r";
+    if (mayStayDriven != 0) {
+        message += "These DigOut \"contacts\" may stay as the test left them:\r\r";
+        for (int output = 1; output <= reg::kDigitalOutputs; ++output)
+            if (mayStayDriven & (1u << (output - 1)))
+                message += "DigOut" + std::to_string(output) + "\r";
     }
-    phase = WrapPhase(phase, cycleTicked());
+    message += "\rClose anyway?";
+    return message;
 }

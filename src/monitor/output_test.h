@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 // The request one poll tick sends for its phase: 0 the info block, 1 the
 // pressure-range block, 2 the live block, 3 the output command word; any
@@ -33,6 +34,11 @@ public:
     bool HoldOutputs = false;
     // The drive word that ends a test.
     uint16_t SavedOutputs = 0;
+    // The restore went out and the unit did not confirm it, or it could not
+    // be sent: it stays due until a restore is answered.
+    bool RestoreOwed = false;
+    // The last test pattern written to register 1003.
+    uint16_t LastPattern = 0;
 
     // Any click on "Cycle Outputs", ticking or unticking.
     void CBcycleClick();
@@ -52,13 +58,15 @@ public:
     uint32_t TakeOutputWord();
     // End of every tick: the phase the next tick starts from.
     int WrapPhase(int phase, bool cycleTicked) const;
-
-    // Steps 5 and 6 of a tick. `transact` runs the request and moves `phase`
-    // as every transaction does (it is the int the link holds). Window events
-    // are processed while it waits, so whether "Cycle Outputs" is ticked is
-    // asked only afterwards. An exception from `transact` skips the pattern
-    // update but not the wrap, and then goes on to the caller.
-    using Transact = std::function<void(const PollAction& request, uint32_t value)>;
-    void RunPhase(int& phase, bool extendedLive, const Transact& transact,
-                  const std::function<bool()>& cycleTicked);
+    // The next word taken is the restore, not a pattern.
+    bool RestoreIsNext() const { return CyclePattern == 0; }
+    // How the unit answered a restore: unconfirmed, it is due again and
+    // SavedOutputs is held for it.
+    void RestoreAnswered(bool confirmed);
+    // The outputs (bit j-1 for DigOut j) that may stay as the last pattern
+    // drove them while the restore is owed.
+    uint16_t MayStayDriven() const;
 };
+
+// The question before the window closes while a restore is owed.
+std::string OwedRestoreQuestion(uint16_t mayStayDriven);

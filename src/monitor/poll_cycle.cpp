@@ -10,8 +10,12 @@ class PollCycle::JobTransactor final : public Transactor {
 public:
     explicit JobTransactor(PollCycle& cycle) : cycle_(cycle) {}
 
+    // Every request of a job goes out while the port is open, whatever became
+    // of the one before: one silent reply does not silence the rest of an
+    // Apply. A closed port sends nothing, and the result says it was not sent.
     TransactionResult Transact(uint8_t functionCode, uint16_t startRegister, uint16_t count,
                                uint32_t value) override {
+        if (cycle_.port_.Connected()) cycle_.link_.MarkUsable();
         TransactionResult result = cycle_.link_.Transact(functionCode, startRegister, count, value);
         cycle_.worker_->ToWindow([this, result] { cycle_.TakeResult(result); });
         return result;
@@ -82,8 +86,11 @@ void PollCycle::Run(std::function<void(Transactor&)> job, std::function<void()> 
 void PollCycle::RunOnLink(std::function<void(LinkAccess&)> job, Ended ended) {
     Enqueue([this, job = std::move(job), ended = std::move(ended)] {
         auto error = std::make_shared<std::exception_ptr>();
+        const std::optional<uint32_t> owed = TakeOwedRestore();
+        auto restored = std::make_shared<bool>(false);
         worker_->Post(
-            [this, job, error] {
+            [this, job, error, owed, restored] {
+                if (owed) *restored = SendRestore(*owed);
                 LinkAccess access{port_, link_, *transactor_};
                 try {
                     job(access);
@@ -91,7 +98,8 @@ void PollCycle::RunOnLink(std::function<void(LinkAccess&)> job, Ended ended) {
                     *error = std::current_exception();
                 }
             },
-            [this, ended, error] {
+            [this, ended, error, owed, restored] {
+                if (owed) RestoreAnswered(*restored);
                 // The link is free before `ended` runs: a question it asks
                 // (a file to save to, an error box) does not hold up the poll
                 // ticks and jobs that come while it is open.
@@ -130,16 +138,20 @@ void PollCycle::StartTick() {
     const PollAction read =
         readNow ? NextRequest(startPhase, inputs_.extendedLive()) : PollAction{};
     auto onLink = std::make_shared<TickOnLink>();
+    const std::optional<uint32_t> owed = TakeOwedRestore();
     worker_->Post(
-        [this, read, onLink] {
-            if (!FollowPort(*onLink) || !read.send) return;
+        [this, read, onLink, owed] {
+            if (!FollowPort(*onLink)) return;
+            if (owed) onLink->restoreConfirmed = SendRestore(*owed);
+            if (!read.send) return;
             try {
                 transactor_->Transact(read.functionCode, read.start, read.count, 0);
             } catch (...) {
                 onLink->transactionError = std::current_exception();
             }
         },
-        [this, startPhase, readNow, onLink] {
+        [this, startPhase, readNow, onLink, owed] {
+            if (owed) RestoreAnswered(onLink->restoreConfirmed);
             if (!PortChecked(*onLink)) return;
             if (readNow) {
                 PhaseDone(startPhase, onLink->transactionError);
@@ -191,17 +203,24 @@ void PollCycle::RunPhase() {
         PhaseDone(startPhase, nullptr);
         return;
     }
+    const bool restoring = startPhase == 3 && outputTest_.RestoreIsNext();
     const uint32_t value = startPhase == 3 ? outputTest_.TakeOutputWord() : 0;
     auto error = std::make_shared<std::exception_ptr>();
+    auto good = std::make_shared<bool>(false);
     worker_->Post(
-        [this, request, value, error] {
+        [this, request, value, error, good] {
             try {
-                transactor_->Transact(request.functionCode, request.start, request.count, value);
+                *good = transactor_->Transact(request.functionCode, request.start, request.count,
+                                              value)
+                            .Good();
             } catch (...) {
                 *error = std::current_exception();
             }
         },
-        [this, startPhase, error] { PhaseDone(startPhase, *error); });
+        [this, startPhase, error, good, restoring] {
+            if (restoring) RestoreAnswered(*good);
+            PhaseDone(startPhase, *error);
+        });
 }
 
 // The phase the transaction left, the pattern of a read tick (skipped after an
@@ -245,20 +264,36 @@ void PollCycle::EndOutputTest(std::function<void()> done) {
     Enqueue([this, done = std::move(done)] {
         outputTest_.CyclePattern = 0;
         const uint32_t restore = outputTest_.TakeOutputWord();
-        worker_->Post(
-            [this, restore] {
-                try {
-                    transactor_->Transact(kFnWriteMultiple, reg::kOutputCommand, 1, restore);
-                } catch (...) {
-                    // The window is going or the tab changing: a port that failed
-                    // now is found by the next tick.
-                }
-            },
-            [this, done] {
-                if (done) done();
-                Finished();
-            });
+        auto restored = std::make_shared<bool>(false);
+        worker_->Post([this, restore, restored] { *restored = SendRestore(restore); },
+                      [this, done, restored] {
+                          RestoreAnswered(*restored);
+                          if (done) done();
+                          Finished();
+                      });
     });
+}
+
+std::optional<uint32_t> PollCycle::TakeOwedRestore() {
+    if (!outputTest_.RestoreOwed || inputs_.cycleTicked()) return std::nullopt;
+    outputTest_.CyclePattern = 0;
+    return outputTest_.TakeOutputWord();
+}
+
+bool PollCycle::SendRestore(uint32_t word) {
+    try {
+        return transactor_->Transact(kFnWriteMultiple, reg::kOutputCommand, 1, word).Good();
+    } catch (...) {
+        // A port that failed now is found by the next tick; the restore
+        // stays owed until then.
+        return false;
+    }
+}
+
+void PollCycle::RestoreAnswered(bool confirmed) {
+    const bool wasOwed = outputTest_.RestoreOwed;
+    outputTest_.RestoreAnswered(confirmed);
+    if (wasOwed != outputTest_.RestoreOwed && onRestoreOwed) onRestoreOwed(!confirmed);
 }
 
 // --- results -------------------------------------------------------------------

@@ -19,6 +19,7 @@ public:
     void ShowError(const std::string& message) override;
     bool ConfirmWarning(const std::string& message) override;
     void ShowWarning(const std::string& message) override;
+    size_t Choose(const std::string& message, const std::vector<std::string>& buttons) override;
 
 private:
     std::string title_;

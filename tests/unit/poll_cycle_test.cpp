@@ -349,38 +349,3 @@ TEST(PollCycleTest, TheLiveReadThatFailsStillUpdatesThePattern) {
     cycle.UnitSilent(true);
     ExpectRows(cycle, {{5, 2, kReadLive, 1, 0}});
 }
-
-TEST(PollCycleTest, AnErrorInTheTransactionStillWrapsThePhase) {
-    OutputTest test;
-    int phase = 2;
-    const auto failingWrite = [&](const PollAction&, uint32_t) {
-        phase = 3;  // as if the reply had come before the port failed
-        throw std::runtime_error("write error");
-    };
-    EXPECT_THROW(test.RunPhase(phase, false, failingWrite, [] { return true; }),
-                 std::runtime_error);
-    EXPECT_EQ(phase, 3);               // ticked: the limit is 4
-    EXPECT_EQ(test.CyclePattern, 0u);  // the pattern update was cut short
-
-    phase = 2;
-    EXPECT_THROW(test.RunPhase(phase, false, failingWrite, [] { return false; }),
-                 std::runtime_error);
-    EXPECT_EQ(phase, 2);
-}
-
-TEST(PollCycleTest, ACycleClickDuringTheReadIsSeenByThatTick) {
-    OutputTest test;
-    int phase = 2;
-    bool ticked = false;
-    test.RunPhase(
-        phase, true,
-        [&](const PollAction& request, uint32_t) {
-            EXPECT_EQ(request.count, reg::kLiveCountExtended);
-            ticked = true;  // the click arrives while the link waits for bytes
-            test.CBcycleClick();
-            ++phase;
-        },
-        [&] { return ticked; });
-    EXPECT_EQ(test.CyclePattern, 1u);
-    EXPECT_EQ(phase, 3);
-}

@@ -71,10 +71,12 @@ TEST_F(WindowCommandsTest, ApplyWritesTheChangeAndReturnsToPollingTheInfoTab) {
     ASSERT_FALSE(window.Config().Bapply->isHidden());
     QTest::mouseClick(window.Config().Bapply, Qt::LeftButton);
 
-    // One unlock, the one write the operator asked for, and the read that
-    // confirms it: what the poll and the loading filled in is not sent back.
+    // The mask as the unit holds it, one unlock, the one write the operator
+    // asked for, and the read that confirms it: what the poll and the loading
+    // filled in is not sent back.
     const std::string unlock = "write " + std::to_string(reg::kDefaultWriteUnlockCode) + " to 1000";
-    EXPECT_EQ(f_.TakeRequests(), (Requests{unlock, "write 2 to 1004", "read 1146x2"}));
+    EXPECT_EQ(f_.TakeRequests(),
+              (Requests{"read 1146x2", unlock, "write 2 to 1004", "read 1146x2"}));
     EXPECT_EQ(f_.Unit().Register(reg::kDigInInvert), 2);
     EXPECT_EQ(f_.Unit().Register(reg::kFwdRevTimeout), UnitModel().Register(reg::kFwdRevTimeout));
     EXPECT_EQ(f_.Unit().Register(reg::kDebounce), UnitModel().Register(reg::kDebounce));
