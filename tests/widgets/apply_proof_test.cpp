@@ -416,12 +416,14 @@ std::vector<VisitCase> VisitCases() {
          [](ProofRig& r) {
              PickItem(r.rig.controls.CBbaud422, 2);  // 9600
              const std::function<void()> findRate = r.rig.onAutoBaud;
-             r.rig.onAutoBaud = [&r, findRate] {
+             auto clicks = std::make_shared<int>(1);
+             r.rig.onAutoBaud = [&r, findRate, clicks] {
                  findRate();
                  EXPECT_FALSE(r.rig.controls.Bapply->isEnabled());
                  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
                  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-                 r.rig.tab.BapplyClick();  // the second click of a double click
+                 // The second click of a double click, while the first runs.
+                 if ((*clicks)++ == 1) r.rig.tab.BapplyClick();
              };
          },
          [](ProofRig& r) {
