@@ -7,7 +7,9 @@
 #include <QTabBar>
 #include <QTest>
 #include <algorithm>
+#include <bit>
 
+#include "app/status_line.h"
 #include "monitor/register_map.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
@@ -141,6 +143,47 @@ TEST_F(WindowCommandsTest, ANewUnitRateIsWrittenLastAndFoundAgainByDetection) {
     EXPECT_EQ(window.Config().CBbaud422->currentText(), "19200");
     EXPECT_EQ(window.PageControl1()->currentWidget(), window.TSinfo());
     EXPECT_TRUE(window.Tmodbus().isActive());
+}
+
+// The output test's restore, lost to a unit gone silent, stays owed: the
+// status line says so, closing the window asks first and naming the contacts
+// the test left driven, and the restore goes out once the unit answers again.
+TEST_F(WindowCommandsTest, AnOutputRestoreTheUnitDidNotConfirmStaysOwedUntilItIsSent) {
+    f_.paths = DeriveExePaths(folder_.PathOf("tool"));
+    StartupSettings settings;
+    settings.rtuBaud = 57600;
+    settings.outputCycleShown = true;
+    TFmain& window = f_.CreateOnSimulatedUnit(settings, {});
+    window.show();
+    f_.Ticks(4);
+    window.Info().CBcycle->click();
+    f_.Ticks(4);  // a live read and a pattern write, twice
+    const uint16_t pattern = f_.Unit().Register(reg::kOutputCommand);
+    ASSERT_NE(pattern, 0) << "the test drives an output";
+    QLabel* owed = window.Status()->OutputsLabel();
+    EXPECT_TRUE(owed->isHidden());
+
+    f_.Slave().Faults().silence = 1;
+    OperatorSelects(window.TSconfig());
+    EXPECT_EQ(f_.Unit().Register(reg::kOutputCommand), pattern);
+    EXPECT_FALSE(owed->isHidden());
+    EXPECT_EQ(owed->text(), "Outputs not restored");
+
+    f_.dialogs.answers = {false};
+    window.Exit1()->trigger();
+    EXPECT_TRUE(window.isVisible()) << "the operator chose to stay";
+    ASSERT_EQ(f_.dialogs.questions.size(), 1u);
+    const std::string contact = "DigOut" + std::to_string(std::countr_zero(pattern) + 1) + "\r";
+    EXPECT_NE(f_.dialogs.questions[0].find(contact), std::string::npos) << f_.dialogs.questions[0];
+
+    f_.Slave().Faults().silence = 0;
+    OperatorSelects(window.TSinfo());
+    f_.Ticks(1);
+    EXPECT_EQ(f_.Unit().Register(reg::kOutputCommand), 0) << "the drive before the test";
+    EXPECT_TRUE(owed->isHidden());
+    window.Exit1()->trigger();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(f_.dialogs.questions.size(), 1u) << "nothing owed, nothing asked";
 }
 
 }  // namespace
