@@ -186,4 +186,35 @@ TEST_F(WindowCommandsTest, AnOutputRestoreTheUnitDidNotConfirmStaysOwedUntilItIs
     EXPECT_EQ(f_.dialogs.questions.size(), 1u) << "nothing owed, nothing asked";
 }
 
+// Leaving the configuration tab with a change not applied asks Apply,
+// Discard or Stay; each answer does what it says.
+TEST_F(WindowCommandsTest, LeavingTheTabWithChangesNotAppliedAsksFirst) {
+    TFmain& window = StartSteady();
+    const auto leaveAnswering = [&](const char* answer) {
+        OperatorSelects(window.TSconfig());
+        window.Config().CBinvdigin(3)->click();
+        f_.TakeRequests();
+        f_.dialogs.choices = {answer};
+        OperatorSelects(window.TSinfo());
+        return f_.TakeRequests();
+    };
+
+    EXPECT_TRUE(leaveAnswering("Stay").empty());
+    EXPECT_EQ(window.PageControl1()->currentWidget(), window.TSconfig());
+    EXPECT_TRUE(window.Config().CBinvdigin(3)->isChecked()) << "the change is kept";
+    OperatorSelects(window.TSconfig());  // the tab already shown: nothing happens
+
+    f_.dialogs.choices = {"Discard"};
+    OperatorSelects(window.TSinfo());
+    EXPECT_EQ(window.PageControl1()->currentWidget(), window.TSinfo());
+    EXPECT_EQ(f_.Unit().Register(reg::kDigInInvert), 0);
+
+    const Requests applied = leaveAnswering("Apply");
+    EXPECT_NE(std::find(applied.begin(), applied.end(), "write 4 to 1004"), applied.end());
+    EXPECT_EQ(f_.Unit().Register(reg::kDigInInvert), 4);
+    EXPECT_EQ(window.PageControl1()->currentWidget(), window.TSinfo()) << "a clean Apply ends there";
+    EXPECT_EQ(f_.dialogs.choiceQuestions.size(), 3u);
+    EXPECT_TRUE(f_.dialogs.errors.empty());
+}
+
 }  // namespace
