@@ -21,6 +21,8 @@ struct FaultSettings {
                                 // RS-485 adapter whose receiver is always on)
     bool ignoreWrites = false;  // configuration writes are answered as done but not stored
     bool refuseWrites = false;  // configuration writes get exception 4, device failure
+    bool storeOther = false;    // configuration writes are answered as done, and the unit
+                                // stores the value with its lowest bit flipped
     // One reply damaged on purpose: the n-th reply the unit sends (from 1), or
     // every reply to a request that starts at `register`; 0 aims at nothing.
     // The byte at `byteIndex` is XORed with `mask` and the CRC left as it was.
@@ -29,6 +31,9 @@ struct FaultSettings {
         uint16_t registerNumber = 0;
         uint32_t byteIndex = 0;
         uint8_t mask = 0x40;
+        // Also the reply to the first read after each configuration write the
+        // unit stored: a read-back damaged on purpose, the write itself taken.
+        bool readBack = false;
     } aimed;
 };
 

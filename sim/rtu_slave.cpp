@@ -111,9 +111,13 @@ std::optional<Reply> RtuSlave::AnswerFrame(const std::vector<uint8_t>& frame) {
     return put;
 }
 
-bool RtuSlave::AimedAt(const std::vector<uint8_t>& frame) const {
+bool RtuSlave::AimedAt(const std::vector<uint8_t>& frame) {
     const FaultSettings::AimedDamage& damage = faults_.aimed;
     if (damage.nthReply != 0 && damage.nthReply == repliesSent_) return true;
+    if (damage.readBack && frame[1] == kFnReadHolding && readBackDue_) {
+        readBackDue_ = false;
+        return true;
+    }
     return damage.registerNumber != 0 && Word(frame, 2) == damage.registerNumber;
 }
 
@@ -129,7 +133,11 @@ ExceptionCode RtuSlave::WriteRegisters(uint16_t start, const std::vector<uint16_
         model_.Refuse();
         return ExceptionCode::None;
     }
-    return model_.Write(start, values);
+    std::vector<uint16_t> stored = values;
+    if (configuration && faults_.storeOther) stored.back() ^= 1;  // the low word of a pair
+    const ExceptionCode code = model_.Write(start, stored);
+    if (configuration && code == ExceptionCode::None) readBackDue_ = true;
+    return code;
 }
 
 Reply EchoOf(const uint8_t* data, size_t count) {

@@ -64,7 +64,7 @@ private:
     std::optional<Reply> AnswerFrame(const std::vector<uint8_t>& frame);
     std::vector<uint8_t> Serve(const std::vector<uint8_t>& frame, uint8_t address);
     Reply PutFaults(std::vector<uint8_t> reply, bool isReadReply, bool isException);
-    bool AimedAt(const std::vector<uint8_t>& frame) const;
+    bool AimedAt(const std::vector<uint8_t>& frame);
     ExceptionCode WriteRegisters(uint16_t start, const std::vector<uint16_t>& values);
 
     UnitModel& model_;
@@ -73,7 +73,8 @@ private:
     uint32_t lineRate_;
     std::vector<uint8_t> pending_;  // bytes of a frame not yet complete
     uint32_t lastByteMs_ = 0;
-    uint32_t repliesSent_ = 0;  // counted for the aimed damage
+    uint32_t repliesSent_ = 0;    // counted for the aimed damage
+    bool readBackDue_ = false;  // a configuration write was stored; no read since
 };
 
 // The request's own bytes as an echoing line hands them back: at once, whole.

@@ -63,10 +63,11 @@ bool SetFault(FaultSettings& faults, const std::string& option, const std::strin
 
 // The faults that take no value; false when `option` names none.
 bool SetSwitch(FaultSettings& faults, const std::string& option) {
-    constexpr std::array<std::pair<const char*, bool FaultSettings::*>, 3> kSwitches = {{
+    constexpr std::array<std::pair<const char*, bool FaultSettings::*>, 4> kSwitches = {{
         {"--echo", &FaultSettings::echo},
         {"--ignore-writes", &FaultSettings::ignoreWrites},
         {"--refuse-writes", &FaultSettings::refuseWrites},
+        {"--store-other", &FaultSettings::storeOther},
     }};
     for (const auto& [name, on] : kSwitches) {
         if (option != name) continue;
@@ -82,7 +83,11 @@ SimOptions ParseSimOptions(const std::vector<std::string>& args) {
     SimOptions options;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
-        if (option == "--pace") {
+        if (option == "--damage-read-back") {
+        options.faults.aimed.readBack = true;
+        continue;
+    }
+    if (option == "--pace") {
             options.pace = true;
             continue;
         }
@@ -118,6 +123,10 @@ SimOptions ParseSimOptions(const std::vector<std::string>& args) {
                 static_cast<uint16_t>(Number(option, value, 1, 65535));
         else if (option == "--damage-byte")
             options.faults.aimed.byteIndex = Number(option, value, 0, 255);
+        else if (option == "--invert-in")
+            unit.digInInvertMask = static_cast<uint16_t>(Number(option, value, 0, 65535));
+        else if (option == "--invert-out")
+            unit.digOutInvertMask = static_cast<uint16_t>(Number(option, value, 0, 65535));
         else if (option == "--damage-mask")
             options.faults.aimed.mask = static_cast<uint8_t>(Number(option, value, 1, 255));
         else if (!SetFault(options.faults, option, value))

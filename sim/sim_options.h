@@ -20,19 +20,21 @@ struct SimOptions {
 
 inline constexpr const char* kSimUsage =
     "usage: vantrel-sim [--type CODE] [--serial HEX12] [--address N] [--baud N]\n"
-    "                   [--unlock-code N] [--pace] [--seed N] [--link PATH]\n"
+    "                   [--unlock-code N] [--invert-in MASK] [--invert-out MASK]\n"
+    "                   [--pace] [--seed N] [--link PATH]\n"
     "                   [--log-requests FILE]\n"
     "                   [--silence P] [--bad-crc P] [--short P] [--gap P]\n"
     "                   [--exception P] [--stray P] [--oversize P]\n"
-    "                   [--echo] [--ignore-writes] [--refuse-writes]\n"
-    "                   [--damage-reply N | --damage-register R]\n"
+    "                   [--echo] [--ignore-writes] [--refuse-writes] [--store-other]\n"
+    "                   [--damage-reply N | --damage-register R] [--damage-read-back]\n"
     "                   [--damage-byte K] [--damage-mask M]\n"
     "Prints the path of the unit's serial device, then answers on it until\n"
     "SIGINT or SIGTERM. Fault probabilities P run from 0 to 1.\n"
     "--log-requests writes a line per read of request bytes: the time in seconds\n"
     "on the system's monotonic clock and the number of bytes.\n"
     "--damage-reply N alters the N-th reply, --damage-register R every reply to a\n"
-    "request starting at R: byte K (from 0, default 0) XOR M (default 0x40).\n";
+    "request starting at R, --damage-read-back the reply to the first read after each\n"
+    "configuration write the unit stored: byte K (from 0, default 0) XOR M (default 0x40).\n";
 
 // The arguments after the program name. Throws std::invalid_argument with a
 // message for the operator when one is wrong.

@@ -62,6 +62,8 @@ UnitModel::UnitModel(const UnitConfig& config)
     At(reg::kPcorRegister) = 1;
     At(reg::kBaud422) = RateBaudCode(config.baudRate);
     At(reg::kDebounce) = 300;
+    StoreWrite(reg::kDigInInvert, config.digInInvertMask);
+    StoreWrite(reg::kDigOutInvert, config.digOutInvertMask);
     SetFloat(reg::kPressureAt4mA, 0.0f);
     SetFloat(reg::kPressureAt20mA, 25.0f);
     SetPair(reg::kVersion, config.firmwareVersion);

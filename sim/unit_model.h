@@ -30,6 +30,10 @@ struct UnitConfig {
     uint32_t baudRate = 57600;  // a rate outside the RS422/485 codes leaves register 1017 at 0
     uint16_t unlockCode = reg::kDefaultWriteUnlockCode;
     uint32_t firmwareVersion = 10105;  // shown as 1v01r05
+    // Inversion masks held at power-up, bits above the seven inputs and five
+    // outputs included, as a unit configured elsewhere may hold them.
+    uint16_t digInInvertMask = 0;
+    uint16_t digOutInvertMask = 0;
 };
 
 // The RS422/485 rate of a code of register 1017 (1 = 2400 .. 7 = 115200), 0 for

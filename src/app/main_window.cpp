@@ -152,6 +152,7 @@ void TFmain::BuildPollCycle(const LinkEnvironment& environment) {
     connect(info_.CBcycle, &QCheckBox::toggled, this, &TFmain::ShowActivity);
     connect(pageControl1_, &QTabWidget::currentChanged, this, &TFmain::ShowActivity);
     pollCycle_->onPortChecked = [this](bool present) { OnPortChecked(present); };
+    pollCycle_->onRestoreOwed = [this](bool owed) { statusLine_->ShowOutputsNotRestored(owed); };
     // One observer of the link feeds both the traffic log and the status line.
     linkFeed_ = std::make_unique<LinkFeed>(
         trafficLog_, [this](std::function<void()> call) { pollCycle_->ToWindow(std::move(call)); },
@@ -186,6 +187,9 @@ void TFmain::ConnectConfigTab(uint16_t writeUnlockCode) {
         if (pollCycle_->OutputTestRunning()) EndOutputTest(nullptr);
         RunHandler(dialogs_, [this] { configTab_->TSconfigShow(); });
     });
+    pageControl1_->mayLeave = [this](QWidget* page) {
+        return page != tsConfig_ || configTab_->MayLeave();
+    };
     connect(config_.Bapply, &QPushButton::clicked, this,
             [this] { RunHandler(dialogs_, [this] { configTab_->BapplyClick(); }); });
 }
@@ -260,10 +264,18 @@ void TFmain::closeEvent(QCloseEvent* event) {
         return;
     }
     // The window closes once the restore has gone out; the close asked for
-    // again meanwhile changes nothing.
+    // again meanwhile changes nothing. A restore the unit did not confirm is
+    // asked about first: contacts may stay driven.
     event->ignore();
     closeRestoreSent_ = true;
-    EndOutputTest([this] { close(); });
+    EndOutputTest([this] {
+        if (pollCycle_->RestoreOwed() &&
+            !dialogs_.ConfirmWarning(OwedRestoreQuestion(outputTest_.MayStayDriven()))) {
+            closeRestoreSent_ = false;
+            return;
+        }
+        close();
+    });
 }
 
 void TFmain::EndOutputTest(std::function<void()> done) {
@@ -285,7 +297,10 @@ void TFmain::PageControl1Change() {
     RunHandler(dialogs_, [this] {
         // Enabling a running timer leaves it as it is.
         if (pageControl1_->currentWidget() == tsInfo_) pollCycle_->StartPolling();
-        config_.LEslave_addr->setText(QString::number(pollCycle_->ReplyAddress()));
+        // Address 0 is no unit's: it means no good reply has come yet.
+        const uint8_t address = pollCycle_->ReplyAddress();
+        configTab_->ShowSlaveAddress(address != 0 ? std::optional<uint8_t>(address)
+                                                  : std::nullopt);
         config_.Bapply->hide();
     });
 }

@@ -1,6 +1,7 @@
 #include "app/page_control.h"
 
 #include <QEvent>
+#include <QSignalBlocker>
 #include <QTabBar>
 
 namespace {
@@ -68,6 +69,19 @@ void PageControl::OnCurrentChanged(int index) {
     operatorInput_ = false;
     QWidget* page = widget(index);
     if (page == nullptr) return;
+    QWidget* leaving = shown_;
+    if (byOperator && mayLeave && leaving != nullptr && leaving != page && indexOf(leaving) >= 0) {
+        // The operator stays on the page until the question is answered;
+        // what the answer does may itself change the page.
+        {
+            const QSignalBlocker quiet(this);
+            setCurrentWidget(leaving);
+        }
+        if (!mayLeave(leaving) || currentWidget() != leaving) return;
+        const QSignalBlocker quiet(this);
+        setCurrentWidget(page);
+    }
+    shown_ = page;
     emit PageShown(page);
     if (byOperator) emit OperatorChangedPage(page);
 }

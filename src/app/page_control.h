@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTabWidget>
+#include <functional>
 
 // The main window's page control. A page change always runs the shown page's
 // own show work (PageShown); only a change the operator made, by mouse,
@@ -13,6 +14,10 @@ public:
     static constexpr int TabHeight = 32;
 
     explicit PageControl(QWidget* parent = nullptr);
+
+    // Asked before the operator leaves `page` for another; false keeps the
+    // operator on it. Nothing asked when unset.
+    std::function<bool(QWidget* page)> mayLeave;
 
 signals:
     // The page that has just become active; runs before OperatorChangedPage.
@@ -31,4 +36,5 @@ private:
     void OnCurrentChanged(int index);
 
     bool operatorInput_ = false;
+    QWidget* shown_ = nullptr;  // the page whose show work ran last
 };

@@ -69,6 +69,8 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     reportTimer_.setSingleShot(true);
     reportTimer_.setInterval(NoticeMs);
     connect(&reportTimer_, &QTimer::timeout, this, [this] { ShowReportState({}); });
+    outputs_ = AddLabel("StatusOutputs");
+    outputs_->setFont(BoldFont(font()));
     setup_ = new QPushButton(QStringLiteral("&Setup..."), this);
     setup_->setObjectName(QStringLiteral("StatusSetup"));
     setup_->hide();
@@ -86,12 +88,14 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     grid->addWidget(lastGood_, 1, 0);
     grid->addWidget(counters_, 1, 1, 1, 2);
     grid->addWidget(detection_, 1, 3);
-    grid->addWidget(notice_, 2, 0, 1, 4);
+    grid->addWidget(notice_, 2, 0, 1, 3);
+    grid->addWidget(outputs_, 2, 3);
     // A fourth row for the files, shown only once there is one.
     grid->addWidget(log_, 3, 0, 1, 2);
     grid->addWidget(report_, 3, 2, 1, 2);
     log_->hide();
     report_->hide();
+    outputs_->hide();
     grid->setColumnStretch(3, 1);
     addWidget(item, 1);
 }
@@ -146,4 +150,9 @@ void StatusLine::ShowReportState(const std::string& text) {
     } else {
         reportTimer_.start();
     }
+}
+
+void StatusLine::ShowOutputsNotRestored(bool owed) {
+    outputs_->setText(owed ? QStringLiteral("Outputs not restored") : QString());
+    outputs_->setVisible(owed);
 }

@@ -47,6 +47,9 @@ public:
     void ShowLogState(const std::string& text);
     void ShowReportState(const std::string& text);
     QLabel* LogLabel() const { return log_; }
+    // "Outputs not restored" while the output test's restore is owed.
+    void ShowOutputsNotRestored(bool owed);
+    QLabel* OutputsLabel() const { return outputs_; }
     QLabel* ReportLabel() const { return report_; }
 
 private:
@@ -63,5 +66,6 @@ private:
     QLabel* log_;
     QLabel* report_;
     QTimer reportTimer_;
+    QLabel* outputs_;
     QPushButton* setup_;
 };

@@ -34,6 +34,9 @@ struct SettingWrite {
     uint16_t registerNumber = 0;
     uint16_t count = 1;
     uint32_t value = 0;  // a pair's high word in the upper 16 bits
+    // The entry as the operator typed it, when a rule of the unit's put
+    // another value in its place.
+    std::optional<std::string> replacedEntry;
 };
 
 // What the operator changed, each only when the operator's own edit marked
@@ -69,16 +72,27 @@ struct SettingResult {
     LinkOutcome readBack = LinkOutcome::NoReply;
     uint8_t readBackException = 0;
     std::optional<uint32_t> valueRead;  // from a good read-back
+    bool unlockSent = false;            // the unlock went out
+    bool writeSent = false;             // the write itself may have gone out
+    bool readBackSent = false;
+    // Why none of its requests went out (or, for a mask, why it was not
+    // written): empty when they did.
+    std::string notSent;
 
     bool Confirmed() const { return valueRead == write.value; }
-    // The unit refused the write right after taking its unlock.
-    bool RefusedAfterUnlock() const {
-        return unlock == LinkOutcome::Good && written == LinkOutcome::Exception;
+    bool Sent() const { return unlockSent || writeSent; }
+    // The unit refused the write right after taking its unlock, or said it
+    // was done and kept another value: both are what a wrong unlock code does.
+    bool UnlockSuspect() const {
+        if (unlock != LinkOutcome::Good) return false;
+        return written == LinkOutcome::Exception ||
+               (written == LinkOutcome::Good && valueRead && *valueRead != write.value);
     }
 };
 
 struct ApplyReport {
     std::vector<SettingResult> settings;
+    std::string portError;  // the port's own words when it failed during the Apply
 
     bool AllConfirmed() const;
     const SettingResult* Find(Setting setting) const;
@@ -89,19 +103,39 @@ inline constexpr uint32_t kWritePauseMs = 50;  // after the unlock and after the
 // Each write behind its own unlock, with the pauses of the unit's rule; then
 // every setting written is read back. The RS422/485 rate is written after
 // those reads, since the unit answers at its new rate from then on: ReadBack
-// it once that rate is found.
+// it once that rate is found. A failure of the port ends the run there: the
+// report keeps the port's words, and each setting says how far it got.
+// `report` may already hold settings that were not written (a mask that could
+// not be read first); they stay, in their place.
+void RunApplyPlan(Transactor& link, const std::vector<SettingWrite>& plan,
+                  uint16_t writeUnlockCode, ApplyReport& report);
 ApplyReport RunApplyPlan(Transactor& link, const std::vector<SettingWrite>& plan,
                          uint16_t writeUnlockCode);
-void ReadBack(Transactor& link, SettingResult& result);
+// A failure of the port is kept in `report`, not thrown.
+void ReadBack(Transactor& link, SettingResult& result, ApplyReport& report);
+
+// An inversion mask as the unit holds it, read just before Apply changes part
+// of it. Empty when no good reply brought it; `outcome` tells why.
+std::optional<uint16_t> ReadHeldMask(Transactor& link, Setting mask, TransactionResult& outcome);
+
+// The operator's change applied to what the unit holds: the bits in `changed`
+// take their value from `ticked`; every other bit, those above the unit's
+// inputs and outputs included, stays as held.
+uint16_t MaskWithChange(uint16_t held, uint16_t ticked, uint16_t changed);
+
+// A setting that was not written because what the unit holds of it could not
+// be read first.
+SettingResult NotReadFirst(Setting setting, const TransactionResult& read);
 
 // The registers a read asked for, from a reply that passed every check and
 // holds exactly the registers asked for; none otherwise. `outcome` tells why.
 std::optional<uint32_t> ReadRegisters(Transactor& link, uint16_t first, uint16_t count,
                                       TransactionResult& outcome);
 
-// One message: the settings written and confirmed, and by name each one the
-// unit did not take and why; a hint at the unlock code when a write was
-// refused right after its unlock.
+// One message: the settings written and confirmed, each value a rule replaced
+// with the value written, by name each one sent that the unit did not take
+// and why, and each one not sent and why; a hint at the unlock code when the
+// unit refused a write right after its unlock or kept another value.
 std::string ApplyMessage(const ApplyReport& report);
 
 // The settings of the configuration tab that only a read of the unit gives,

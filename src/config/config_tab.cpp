@@ -2,9 +2,14 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <utility>
+
+#include "modbus/serial_port.h"
 
 #include "config/apply_rules.h"
 #include "monitor/link_jobs.h"
@@ -89,7 +94,35 @@ HeldSetting HeldOf(Setting setting) {
     return HeldSetting::DigInInvertMask;
 }
 
+constexpr const char* kLeaveQuestion =
+    "Changes on the configuration tab have not been applied.\r\r"
+    "Apply them, discard them, or stay on this tab?";
+
 }  // namespace
+
+// From the click to the end of the Apply: the button disabled, the cursor busy.
+class ConfigTab::ApplyBusy {
+public:
+    explicit ApplyBusy(QPushButton* button) : button_(button) { button_->setEnabled(false); }
+    ~ApplyBusy() {
+        if (button_) button_->setEnabled(true);
+    }
+    ApplyBusy(const ApplyBusy&) = delete;
+    ApplyBusy& operator=(const ApplyBusy&) = delete;
+
+private:
+    QPointer<QPushButton> button_;
+    CursorOverride cursor_{Qt::WaitCursor};
+};
+
+// The masks as the unit holds them, read just before Apply changes them.
+struct ConfigTab::HeldMasks {
+    std::optional<uint16_t> input;
+    std::optional<uint16_t> output;
+    TransactionResult inputRead;
+    TransactionResult outputRead;
+    std::string portError;
+};
 
 ConfigTab::ConfigTab(ConfigTabDeps deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)), c_(deps_.controls) {
@@ -116,10 +149,19 @@ void ConfigTab::ConnectChangeHandlers() {
 // the loading or the tab change puts into a field is what the unit holds.
 void ConfigTab::ConnectOperatorEdits() {
     const auto mark = [this](int* tag) { return [tag] { *tag = 1; }; };
-    for (QCheckBox* box : c_.CBinvdigin.items)
-        connect(box, &QCheckBox::clicked, this, mark(&Tags.CBinvdigin));
-    for (QCheckBox* box : c_.CBinvdigout.items)
-        connect(box, &QCheckBox::clicked, this, mark(&Tags.CBinvdigout));
+    // Each box clicked is one bit of the operator's change to its mask.
+    const auto markBox = [](int* tag, uint16_t* clicked, int box) {
+        return [tag, clicked, box] {
+            *tag = 1;
+            *clicked |= static_cast<uint16_t>(1u << (box - 1));
+        };
+    };
+    for (int i = 1; i <= c_.CBinvdigin.Count; ++i)
+        connect(c_.CBinvdigin(i), &QCheckBox::clicked, this,
+                markBox(&Tags.CBinvdigin, &inputBoxesClicked_, i));
+    for (int i = 1; i <= c_.CBinvdigout.Count; ++i)
+        connect(c_.CBinvdigout(i), &QCheckBox::clicked, this,
+                markBox(&Tags.CBinvdigout, &outputBoxesClicked_, i));
     const std::pair<QLineEdit*, int*> edits[] = {
         {c_.LEfwdrevtout, &Tags.LEfwdrevtout}, {c_.LEslave_addr, &Tags.LEslave_addr},
         {c_.LEdebounce, &Tags.LEdebounce},     {c_.Epcorslave, &Tags.Epcorslave},
@@ -165,14 +207,54 @@ void ConfigTab::TrackedEditChange(int& tag) {
 
 void ConfigTab::TSconfigShow() {
     deps_.stopPolling();
-    const UnitState& unit = deps_.decoder.State();
-    TickFromMask(c_.CBinvdigin, unit.settings.digInInvertMask.value.value_or(0));
-    TickFromMask(c_.CBinvdigout, unit.settings.digOutInvertMask.value.value_or(0));
-    const bool hasDebounce = unit.identity.HasDebounce();
+    ForgetEdits();
+    TickFromMask(c_.CBinvdigin, BelievedMask(Setting::InputInversion));
+    TickFromMask(c_.CBinvdigout, BelievedMask(Setting::OutputInversion));
+    const bool hasDebounce = deps_.decoder.State().identity.HasDebounce();
     auto loaded = std::make_shared<LoadedSettings>();
     deps_.jobs.Run([loaded, hasDebounce](
                        Transactor& link) { *loaded = ReadUnitSettings(link, hasDebounce); },
                    [this, loaded] { ShowLoaded(*loaded); });
+}
+
+// Edits belong to the visit that made them: the next visit starts with
+// none, whatever the fields were left holding.
+void ConfigTab::ForgetEdits() {
+    Tags = EditTags{};
+    inputBoxesClicked_ = 0;
+    outputBoxesClicked_ = 0;
+}
+
+bool ConfigTab::HasUnappliedEdits() const {
+    return Tags != EditTags{};
+}
+
+bool ConfigTab::MayLeave() {
+    if (Applying() || !HasUnappliedEdits()) return true;
+    enum Answer : size_t { Apply, Discard, Stay };
+    switch (deps_.dialogs.Choose(kLeaveQuestion, {"Apply", "Discard", "Stay"})) {
+        case Apply:
+            // A clean Apply ends on the information tab by itself; one that
+            // leaves something untaken stays here to say so.
+            RunHandler(deps_.dialogs, [this] { BapplyClick(); });
+            return false;
+        case Discard:
+            ForgetEdits();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void ConfigTab::ShowSlaveAddress(std::optional<uint8_t> address) {
+    // What the program puts here is no entry of the operator's to check.
+    const QSignalBlocker quiet(c_.LEslave_addr);
+    if (address) {
+        ShowRead(c_.LEslave_addr, *address);
+        NewSlaveAddress = *address;
+    } else {
+        ShowNotRead(c_.LEslave_addr);
+    }
 }
 
 // A field shows only what a good reply said. Freshly read, it holds nothing
@@ -201,13 +283,20 @@ void ConfigTab::ShowLoaded(const LoadedSettings& loaded) {
 }
 
 void ConfigTab::BapplyClick() {
-    const std::vector<SettingWrite> plan = PlanApply(Entries());
-    if (plan.empty()) {
+    if (Applying()) return;  // one Apply per click, however fast the clicks come
+    ApplyEntries entries = Entries();
+    // Every entry converts and fits, or nothing at all is sent.
+    const std::vector<SettingWrite> plan = PlanApply(entries);
+    const bool masksChanged = inputBoxesClicked_ != 0 || outputBoxesClicked_ != 0;
+    if (!masksChanged && plan.empty()) {
         deps_.showInfoTab();
         deps_.resumePolling();
         return;
     }
-    RunApply(plan);
+    auto busy = std::make_shared<ApplyBusy>(c_.Bapply);
+    busy_ = busy;
+    if (!masksChanged) return RunApply(plan, {}, busy);
+    ReadMasksThenApply(std::move(entries), busy);
 }
 
 bool ConfigTab::Writable(const QWidget* field) const {
@@ -217,11 +306,6 @@ bool ConfigTab::Writable(const QWidget* field) const {
 ApplyEntries ConfigTab::Entries() {
     const UnitState& unit = deps_.decoder.State();
     ApplyEntries e;
-    const uint16_t inMask = MaskFromTicks(c_.CBinvdigin);
-    if (Tags.CBinvdigin && inMask != unit.settings.digInInvertMask.value) e.inputInversion = inMask;
-    const uint16_t outMask = MaskFromTicks(c_.CBinvdigout);
-    if (Tags.CBinvdigout && outMask != unit.settings.digOutInvertMask.value)
-        e.outputInversion = outMask;
     if (Tags.LEfwdrevtout) e.fwdRevTimeoutSeconds = TextOf(c_.LEfwdrevtout);
     e.heldFwdRevTimeout = FwdRevTimeout;
     if (Tags.LEdebounce && unit.identity.HasDebounce()) e.debounce = TextOf(c_.LEdebounce);
@@ -240,48 +324,96 @@ ApplyEntries ConfigTab::Entries() {
     return e;
 }
 
-// A new output inversion that would close a contact is written only when the
-// operator agrees.
-bool ConfigTab::OutputInversionAgreed(uint16_t newMask) {
-    const uint16_t closing =
-        ClosingSet(deps_.decoder.State().settings.digOutInvertMask.value.value_or(0), newMask,
-                   deps_.outputTest.SavedOutputs);
-    if (closing == 0 || deps_.dialogs.ConfirmWarning(ClosingConfirmation(closing))) return true;
-    if (deps_.showNotice) deps_.showNotice(ClosingDeclinedNotice(closing));
-    return false;
+// A mask is written as the unit holds it now with only the boxes the operator
+// clicked changed: what the tool believed (maybe never read, maybe a write
+// whose read-back failed) decides nothing.
+void ConfigTab::ReadMasksThenApply(ApplyEntries entries, std::shared_ptr<ApplyBusy> busy) {
+    auto held = std::make_shared<HeldMasks>();
+    const bool readInput = inputBoxesClicked_ != 0;
+    const bool readOutput = outputBoxesClicked_ != 0;
+    deps_.jobs.Run(
+        [held, readInput, readOutput](Transactor& link) {
+            try {
+                if (readInput)
+                    held->input = ReadHeldMask(link, Setting::InputInversion, held->inputRead);
+                if (readOutput)
+                    held->output = ReadHeldMask(link, Setting::OutputInversion, held->outputRead);
+            } catch (const PortError& e) {
+                held->portError = e.what();
+            }
+        },
+        [this, entries = std::move(entries), held, busy] {
+            ApplyWithHeldMasks(entries, *held, busy);
+        });
 }
 
-void ConfigTab::RunApply(const std::vector<SettingWrite>& plan) {
-    std::vector<SettingWrite> agreed;
-    for (const SettingWrite& write : plan) {
-        if (write.setting == Setting::OutputInversion && !OutputInversionAgreed(write.value))
-            continue;
-        agreed.push_back(write);
-    }
-    if (agreed.empty()) {
+void ConfigTab::ApplyWithHeldMasks(ApplyEntries entries, const HeldMasks& held,
+                                   std::shared_ptr<ApplyBusy> busy) {
+    ApplyReport notWritten;
+    notWritten.portError = held.portError;
+    const auto take = [&](Setting mask, uint16_t clicked, const std::optional<uint16_t>& heldMask,
+                          const TransactionResult& read, uint16_t ticked,
+                          std::optional<uint16_t>& entry) {
+        if (clicked == 0) return;
+        if (!heldMask) {
+            notWritten.settings.push_back(NotReadFirst(mask, read));
+            return;
+        }
+        const uint16_t wanted = MaskWithChange(*heldMask, ticked, clicked);
+        if (wanted != *heldMask) {
+            entry = wanted;
+            return;
+        }
+        // The unit already holds what the operator asked for.
+        NoteMaskHeld(mask);
+    };
+    take(Setting::InputInversion, inputBoxesClicked_, held.input, held.inputRead,
+         MaskFromTicks(c_.CBinvdigin), entries.inputInversion);
+    take(Setting::OutputInversion, outputBoxesClicked_, held.output, held.outputRead,
+         MaskFromTicks(c_.CBinvdigout), entries.outputInversion);
+    if (entries.outputInversion && !OutputInversionAgreed(*held.output, *entries.outputInversion))
+        entries.outputInversion.reset();
+    const std::vector<SettingWrite> plan = PlanApply(entries);
+    if (plan.empty() && notWritten.settings.empty() && notWritten.portError.empty()) {
         deps_.showInfoTab();
         deps_.resumePolling();
         return;
     }
-    CursorOverride busy(Qt::WaitCursor);
-    auto report = std::make_shared<ApplyReport>();
+    RunApply(plan, std::move(notWritten), std::move(busy));
+}
+
+// A new output inversion that would close a contact is written only when the
+// operator agrees. Every contact it would close is named, judged from the
+// mask the unit was read to hold.
+bool ConfigTab::OutputInversionAgreed(uint16_t heldMask, uint16_t newMask) {
+    const uint16_t closing = ClosingSet(heldMask, newMask, deps_.outputTest.SavedOutputs);
+    if (closing == 0) return true;
+    CursorOverride ordinary(Qt::ArrowCursor);
+    if (deps_.dialogs.ConfirmWarning(ClosingConfirmation(closing))) return true;
+    if (deps_.showNotice) deps_.showNotice(ClosingDeclinedNotice(closing));
+    return false;
+}
+
+void ConfigTab::RunApply(const std::vector<SettingWrite>& plan, ApplyReport notWritten,
+                         std::shared_ptr<ApplyBusy> busy) {
+    auto report = std::make_shared<ApplyReport>(std::move(notWritten));
     const uint16_t unlockCode = deps_.writeUnlockCode;
     deps_.jobs.Run(
-        [report, agreed, unlockCode](Transactor& link) {
-            *report = RunApplyPlan(link, agreed, unlockCode);
+        [report, plan, unlockCode](Transactor& link) {
+            RunApplyPlan(link, plan, unlockCode, *report);
         },
-        [this, report] {
+        [this, report, busy] {
             SettingResult* baud = nullptr;
             for (SettingResult& r : report->settings)
-                if (r.write.setting == Setting::Baud422) baud = &r;
-            if (baud == nullptr) return FinishApply(*report);
+                if (r.write.setting == Setting::Baud422 && r.Sent()) baud = &r;
+            if (baud == nullptr || !report->portError.empty()) return FinishApply(*report);
             // The unit answers at its new rate once the write is out: find it,
             // then ask the unit which rate it holds. A port that failed during
             // the detection ends the Apply there, on this tab, with that one
             // error shown.
-            deps_.autoBaud([this, report, baud] {
-                deps_.jobs.Run([baud](Transactor& link) { ReadBack(link, *baud); },
-                               [this, report] { FinishApply(*report); });
+            deps_.autoBaud([this, report, baud, busy] {
+                deps_.jobs.Run([report, baud](Transactor& link) { ReadBack(link, *baud, *report); },
+                               [this, report, busy] { FinishApply(*report); });
             });
         });
 }
@@ -289,13 +421,38 @@ void ConfigTab::RunApply(const std::vector<SettingWrite>& plan) {
 void ConfigTab::FinishApply(const ApplyReport& report) {
     TakeConfirmed(report);
     const std::string message = ApplyMessage(report);
-    if (!report.AllConfirmed()) {
+    if (!report.AllConfirmed() || !report.portError.empty()) {
         deps_.dialogs.ShowError(message);
         return;
     }
     deps_.showInfoTab();
     deps_.resumePolling();
     if (deps_.showNotice) deps_.showNotice(message);
+    // A value a rule replaced is not news to pass by on the status line.
+    const bool replaced = std::any_of(report.settings.begin(), report.settings.end(),
+                                      [](const SettingResult& r) {
+                                          return r.write.replacedEntry.has_value();
+                                      });
+    if (replaced) deps_.dialogs.ShowWarning(message);
+}
+
+// A mask never read ticks no box; Apply reads it fresh before writing it.
+uint16_t ConfigTab::BelievedMask(Setting mask) const {
+    const HeldSettings& held = deps_.decoder.State().settings;
+    const Held<uint16_t>& believed =
+        mask == Setting::InputInversion ? held.digInInvertMask : held.digOutInvertMask;
+    return believed.value.value_or(0);
+}
+
+// The unit holds what the boxes show: nothing of the mask is left to apply.
+void ConfigTab::NoteMaskHeld(Setting mask) {
+    if (mask == Setting::InputInversion) {
+        Tags.CBinvdigin = 0;
+        inputBoxesClicked_ = 0;
+    } else {
+        Tags.CBinvdigout = 0;
+        outputBoxesClicked_ = 0;
+    }
 }
 
 // What the unit took is what it now holds: its flag goes, and the values the
@@ -310,10 +467,8 @@ void ConfigTab::TakeConfirmed(const ApplyReport& report) {
         decoder.ConfirmWritten(HeldOf(r.write.setting), r.write.value, confirmedAt);
         switch (r.write.setting) {
             case Setting::InputInversion:
-                Tags.CBinvdigin = 0;
-                break;
             case Setting::OutputInversion:
-                Tags.CBinvdigout = 0;
+                NoteMaskHeld(r.write.setting);
                 break;
             case Setting::FwdRevTimeout:
                 FwdRevTimeout = value;

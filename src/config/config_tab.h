@@ -3,6 +3,7 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,15 +67,28 @@ class ConfigTab : public QObject {
 public:
     explicit ConfigTab(ConfigTabDeps deps, QObject* parent = nullptr);
 
-    // The tab becomes visible: stops polling, ticks the inversion boxes from
-    // the masks, reads the timeout and, on a unit that has it, the debounce.
+    // The tab becomes visible: a new visit, so no edit of an earlier one is
+    // left marked; stops polling, ticks the inversion boxes from the masks,
+    // reads the timeout and, on a unit that has it, the debounce.
     void TSconfigShow();
-    // Converts every entry the operator changed, then writes each behind its
-    // own unlock and reads them back. When the unit took them all, returns
-    // to the information tab with polling restarted from the identity and says
-    // what was confirmed; otherwise the tab stays and a message names each
-    // setting not taken and why.
+    // Converts every entry the operator changed; reads each inversion mask
+    // the operator changed fresh from the unit and applies only the boxes
+    // clicked to it; then writes each setting behind its own unlock and
+    // reads them back. When the unit took them all, returns to the
+    // information tab with polling restarted from the identity and says what was
+    // confirmed; otherwise the tab stays and a message names each setting
+    // not taken or not sent and why. From the click to the end the button
+    // is disabled and the cursor busy: one Apply per click.
     void BapplyClick();
+    bool Applying() const { return !busy_.expired(); }
+
+    // The operator is about to leave the tab. With changes not applied, asks
+    // whether to apply them, discard them or stay; true when the tab may be
+    // left now (nothing to apply, or discarded).
+    bool MayLeave();
+    bool HasUnappliedEdits() const;
+    // The slave address the unit answers with, or "not read" before one.
+    void ShowSlaveAddress(std::optional<uint8_t> address);
 
     // As the unit last reported them; empty when the loading got no good reply.
     std::optional<uint16_t> FwdRevTimeout;  // hundredths of a second, register 1006
@@ -84,6 +98,9 @@ public:
     EditTags Tags;
 
 private:
+    class ApplyBusy;
+    struct HeldMasks;
+
     void ConnectChangeHandlers();
     void ConnectOperatorEdits();
 
@@ -97,15 +114,30 @@ private:
     void TrackedEditChange(int& tag);
 
     void ShowLoaded(const LoadedSettings& loaded);
+    void ForgetEdits();
     // What the operator changed, of the fields this unit has and the settings
-    // file leaves open; the output inversion only once the operator agreed.
+    // file leaves open; the inversion masks are added once read fresh.
     ApplyEntries Entries();
-    bool OutputInversionAgreed(uint16_t newMask);
-    void RunApply(const std::vector<SettingWrite>& plan);
+    void ReadMasksThenApply(ApplyEntries entries, std::shared_ptr<ApplyBusy> busy);
+    void ApplyWithHeldMasks(ApplyEntries entries, const HeldMasks& held,
+                            std::shared_ptr<ApplyBusy> busy);
+    bool OutputInversionAgreed(uint16_t heldMask, uint16_t newMask);
+    void RunApply(const std::vector<SettingWrite>& plan, ApplyReport notWritten,
+                  std::shared_ptr<ApplyBusy> busy);
     void FinishApply(const ApplyReport& report);
     void TakeConfirmed(const ApplyReport& report);
     bool Writable(const QWidget* field) const;
 
+    // What the tool last believed the unit's masks to be (the live block's
+    // decode, or a write it confirmed): only to tick the boxes, never to
+    // work out what is written.
+    uint16_t BelievedMask(Setting mask) const;
+    void NoteMaskHeld(Setting mask);
+
     ConfigTabDeps deps_;
     ConfigTabControls& c_;
+    // The boxes the operator clicked in this visit, bit i-1 for box i.
+    uint16_t inputBoxesClicked_ = 0;
+    uint16_t outputBoxesClicked_ = 0;
+    std::weak_ptr<ApplyBusy> busy_;  // while an Apply runs
 };

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
+
+#include "config/apply_rules.h"
 
 #include "monitor/display_text.h"
 #include "monitor/register_map.h"
@@ -49,6 +52,7 @@ RestoreVerdict Judge(const Place& place, const RestoreItem& item, std::optional<
     if (!item.reportValue) return RestoreVerdict::NotInReport;
     if (item.reportValue == item.unitValue) return RestoreVerdict::Same;
     if (locked && locked(place.setting)) return RestoreVerdict::Locked;
+    if (!NotWritableWhy(place.setting, *item.reportValue).empty()) return RestoreVerdict::NotWritable;
     return RestoreVerdict::Differs;
 }
 
@@ -84,11 +88,45 @@ RestorePlan PlanRestore(const UnitSettings& report, const UnitSettings& unit,
     RestorePlan plan;
     for (const Place& place : kPlaces) {
         RestoreItem item{place.setting, RestoreVerdict::NotInReport, place.from(report),
-                         place.from(unit)};
+                         place.from(unit), {}};
         item.verdict = Judge(place, item, unitType, locked);
+        if (item.verdict == RestoreVerdict::NotWritable)
+            item.why = NotWritableWhy(place.setting, *item.reportValue);
         plan.items.push_back(item);
     }
     return plan;
+}
+
+std::string NotWritableWhy(Setting setting, uint32_t value) {
+    constexpr uint32_t kInputBits = (1u << reg::kDigitalInputs) - 1;
+    constexpr uint32_t kOutputBits = (1u << reg::kDigitalOutputs) - 1;
+    constexpr uint32_t kLastChannel = 8;
+    constexpr uint32_t kMaxTimeout = kMaxFwdRevTimeoutSeconds * 100;
+    switch (setting) {
+        case Setting::InputInversion:
+            return (value & ~kInputBits) != 0 ? "bits above the 7 inputs are set" : "";
+        case Setting::OutputInversion:
+            return (value & ~kOutputBits) != 0 ? "bits above the 5 outputs are set" : "";
+        case Setting::FwdRevTimeout:
+            return value > kMaxTimeout ? "the tab takes 0 to 655 s" : "";
+        case Setting::Debounce:
+            return DebounceToWrite(static_cast<int32_t>(value)) != value
+                       ? "not a debounce the unit takes"
+                       : "";
+        case Setting::SlaveAddress:
+            return IsSlaveAddress(static_cast<uint16_t>(value)) ? "" : "the unit takes 1 to 254";
+        case Setting::SourceChannel:
+            return value > kLastChannel ? "the unit has channels 1 to 8" : "";
+        case Setting::PressureAt4mA:
+        case Setting::PressureAt20mA:
+            return std::isfinite(std::bit_cast<float>(value)) ? "" : "not a number";
+        case Setting::Baud422:
+            return Baud422Rate(static_cast<uint16_t>(value)) == 0 ? "no such rate code" : "";
+        case Setting::PressureSlave:
+        case Setting::PressureRegister:
+            break;
+    }
+    return "";
 }
 
 std::string RestoreValueText(Setting setting, uint32_t value) {
@@ -149,6 +187,11 @@ std::string RestoreMessage(const RestorePlan& plan, const std::string& reportOf)
     for (auto [verdict, heading] : leftAlone) {
         const std::string names = Names(plan, verdict);
         if (!names.empty()) text += "\n" + std::string(heading) + names + ".";
+    }
+    for (const RestoreItem& item : plan.items) {
+        if (item.verdict != RestoreVerdict::NotWritable) continue;
+        text += "\nNot put on the tab: " + SettingName(item.setting) + " " +
+                RestoreValueText(item.setting, *item.reportValue) + ", " + item.why + ".";
     }
     return text;
 }

@@ -19,6 +19,7 @@ enum class RestoreVerdict {
     NotInReport,    // the report says it was not read
     NotOnUnitType,  // the unit connected has no such setting
     Locked,         // the settings file locks its field
+    NotWritable,    // the tab cannot take the report's value, or Apply cannot write it
 };
 
 // One setting, its value as it goes to the unit: a mask, hundredths of a
@@ -29,7 +30,12 @@ struct RestoreItem {
     RestoreVerdict verdict = RestoreVerdict::NotInReport;
     std::optional<uint32_t> reportValue;
     std::optional<uint32_t> unitValue;  // empty: the unit's value could not be read
+    std::string why;                    // with NotWritable: what the tab takes instead
 };
+
+// Why the tab cannot take `value` for `setting` as Apply would write it
+// ("the unit takes 1 to 254"); empty when it can.
+std::string NotWritableWhy(Setting setting, uint32_t value);
 
 struct RestorePlan {
     std::vector<RestoreItem> items;  // every setting, in the order Apply writes them

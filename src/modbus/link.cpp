@@ -124,6 +124,7 @@ uint16_t ModbusLink::SendRequest(uint8_t length) {
     if (!LinkUsable()) return 0;  // the port went away while stray input was drained
     const int sentLength = std::min<int>(tx_.TxLen, static_cast<int>(tx_.TxBuf.size()));
     port_.Write(tx_.TxBuf.data(), sentLength);
+    lastResult_.sent = true;
     Tell(FrameKind::Request, tx_.TxBuf.data(), sentLength);
 
     CollectReply();
@@ -193,6 +194,10 @@ bool ModbusLink::RememberException(uint8_t functionCode) {
     return true;
 }
 
+bool ModbusLink::WriteRefused(uint8_t functionCode) const {
+    return functionCode == kFnWriteMultiple && lastResult_.outcome == LinkOutcome::Exception;
+}
+
 bool ModbusLink::ModbusTransact(uint8_t functionCode, uint16_t startRegister, uint16_t count,
                                 uint32_t value) {
     if (busy_) return false;  // asked from inside a running transaction
@@ -221,13 +226,16 @@ bool ModbusLink::ModbusTransact(uint8_t functionCode, uint16_t startRegister, ui
 }
 
 // Only silence (an exception reply included) is repeated: a damaged reply
-// shows that the unit answers.
+// shows that the unit answers. A write the unit refused is not: any request
+// ends the unlock the one before gave, so the same write would be refused
+// again, and a refused write goes out again only behind an unlock of its own.
 void ModbusLink::RunAttempts(uint8_t functionCode, uint16_t startRegister, uint16_t count,
                              uint8_t length) {
     bool replied = false;
     for (uint16_t attempt = 0; attempt < RetryLimit && !replied; ++attempt) {
         if (attempt > 0 && giveWay_ && giveWay_()) break;
         replied = SendRequest(length) > 0;
+        if (WriteRefused(functionCode)) break;
         if (!replied) Drain();
     }
     commsOk_ = replied;

@@ -69,6 +69,7 @@ private:
     void CollectReply();
     int BytesOnTheirWay(uint16_t expectedLength) const;
     bool RememberException(uint8_t functionCode);
+    bool WriteRefused(uint8_t functionCode) const;
     void RunAttempts(uint8_t functionCode, uint16_t startRegister, uint16_t count,
                      uint8_t length);
     DamageReason ReplyDamage(uint8_t functionCode, uint16_t startRegister, uint16_t count) const;

@@ -51,6 +51,7 @@ struct TransactionResult {
     // made none.
     std::array<AttemptResult, kMaxAttempts> attempts{};
     uint8_t attemptCount = 0;
+    bool sent = false;          // the request went out at least once
     uint8_t replyAddress = 0;   // the unit's own address, from a good reply
     FrameBuffer reply{};        // the good reply as it came, CRC included
     uint16_t replyLength = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The output test of the poll cycle: a single drive bit walks through the five
 // outputs while "Cycle Outputs" is ticked, and the drive in force before the
@@ -16,6 +17,11 @@ public:
     bool HoldOutputs = false;
     // The drive word that ends a test.
     uint16_t SavedOutputs = 0;
+    // The restore went out and the unit did not confirm it, or it could not
+    // be sent: it stays due until a restore is answered.
+    bool RestoreOwed = false;
+    // The last test pattern written to register 1003.
+    uint16_t LastPattern = 0;
 
     // Any click on "Cycle Outputs", ticking or unticking.
     void CBcycleClick();
@@ -35,4 +41,15 @@ public:
     uint32_t TakeOutputWord();
     // The output command stays in the poll cycle: a test runs or a restore is due.
     bool WritePhaseKept(bool cycleTicked) const { return cycleTicked || CycleRestorePending; }
+    // The next word taken is the restore, not a pattern.
+    bool RestoreIsNext() const { return CyclePattern == 0; }
+    // How the unit answered a restore: unconfirmed, it is due again and
+    // SavedOutputs is held for it.
+    void RestoreAnswered(bool confirmed);
+    // The outputs (bit j-1 for DigOut j) that may stay as the last pattern
+    // drove them while the restore is owed.
+    uint16_t MayStayDriven() const;
 };
+
+// The question before the window closes while a restore is owed.
+std::string OwedRestoreQuestion(uint16_t mayStayDriven);

@@ -11,8 +11,12 @@ class PollCycle::JobTransactor final : public Transactor {
 public:
     explicit JobTransactor(PollCycle& cycle) : cycle_(cycle) {}
 
+    // Every request of a job goes out while the port is open, whatever became
+    // of the one before: one silent reply does not silence the rest of an
+    // Apply. A closed port sends nothing, and the result says it was not sent.
     TransactionResult Transact(uint8_t functionCode, uint16_t startRegister, uint16_t count,
                                uint32_t value) override {
+        if (cycle_.port_.Connected()) cycle_.link_.MarkUsable();
         TransactionResult result = cycle_.link_.Transact(functionCode, startRegister, count, value);
         cycle_.worker_->ToWindow([this, result] { cycle_.TakeResult(result); });
         return result;
@@ -87,8 +91,11 @@ void PollCycle::RunOnLink(std::function<void(LinkAccess&)> job, Ended ended) {
     Enqueue([this, job = std::move(job), ended = std::move(ended)] {
         --jobsWaiting_;
         auto error = std::make_shared<std::exception_ptr>();
+        const std::optional<uint32_t> owed = TakeOwedRestore();
+        auto restored = std::make_shared<bool>(false);
         worker_->Post(
-            [this, job, error] {
+            [this, job, error, owed, restored] {
+                if (owed) *restored = SendRestore(*owed);
                 LinkAccess access{port_, link_, *transactor_};
                 try {
                     job(access);
@@ -96,7 +103,8 @@ void PollCycle::RunOnLink(std::function<void(LinkAccess&)> job, Ended ended) {
                     *error = std::current_exception();
                 }
             },
-            [this, ended, error] {
+            [this, ended, error, owed, restored] {
+                if (owed) RestoreAnswered(*restored);
                 // The link is free before `ended` runs: a question it asks
                 // (a file to save to, an error box) does not hold up the poll
                 // ticks and jobs that come while it is open.
@@ -134,9 +142,12 @@ void PollCycle::StartTick() {
     const bool readNow = startPhase != PollPhase::OutputCommand;
     const PollAction read = readNow ? NextRequest(startPhase, ExtendedLive()) : PollAction{};
     auto onLink = std::make_shared<TickOnLink>();
+    const std::optional<uint32_t> owed = TakeOwedRestore();
     worker_->Post(
-        [this, read, onLink] {
-            if (!FollowPort(*onLink) || !read.send) return;
+        [this, read, onLink, owed] {
+            if (!FollowPort(*onLink)) return;
+            if (owed) onLink->restoreConfirmed = SendRestore(*owed);
+            if (!read.send) return;
             pollOnLink_ = true;
             try {
                 transactor_->Transact(read.functionCode, read.start, read.count, 0);
@@ -145,7 +156,8 @@ void PollCycle::StartTick() {
             }
             pollOnLink_ = false;
         },
-        [this, startPhase, readNow, onLink] {
+        [this, startPhase, readNow, onLink, owed] {
+            if (owed) RestoreAnswered(onLink->restoreConfirmed);
             if (!PortChecked(*onLink)) return;
             if (readNow) {
                 PhaseDone(startPhase, onLink->transactionError);
@@ -202,19 +214,26 @@ void PollCycle::RunPhase() {
         PhaseDone(startPhase, nullptr);
         return;
     }
+    const bool restoring = output && outputTest_.RestoreIsNext();
     const uint32_t value = output ? outputTest_.TakeOutputWord() : 0;
     auto error = std::make_shared<std::exception_ptr>();
+    auto good = std::make_shared<bool>(false);
     worker_->Post(
-        [this, request, value, error] {
+        [this, request, value, error, good] {
             pollOnLink_ = true;
             try {
-                transactor_->Transact(request.functionCode, request.start, request.count, value);
+                *good = transactor_->Transact(request.functionCode, request.start, request.count,
+                                              value)
+                            .Good();
             } catch (...) {
                 *error = std::current_exception();
             }
             pollOnLink_ = false;
         },
-        [this, startPhase, error] { PhaseDone(startPhase, *error); });
+        [this, startPhase, error, good, restoring] {
+            if (restoring) RestoreAnswered(*good);
+            PhaseDone(startPhase, *error);
+        });
 }
 
 // The phase the transaction left, the pattern of a read tick (skipped after an
@@ -265,20 +284,36 @@ void PollCycle::EndOutputTest(std::function<void()> done) {
     Enqueue([this, done = std::move(done)] {
         outputTest_.CyclePattern = 0;
         const uint32_t restore = outputTest_.TakeOutputWord();
-        worker_->Post(
-            [this, restore] {
-                try {
-                    transactor_->Transact(kFnWriteMultiple, reg::kOutputCommand, 1, restore);
-                } catch (...) {
-                    // The window is going or the tab changing: a port that failed
-                    // now is found by the next tick.
-                }
-            },
-            [this, done] {
-                if (done) done();
-                Finished();
-            });
+        auto restored = std::make_shared<bool>(false);
+        worker_->Post([this, restore, restored] { *restored = SendRestore(restore); },
+                      [this, done, restored] {
+                          RestoreAnswered(*restored);
+                          if (done) done();
+                          Finished();
+                      });
     });
+}
+
+std::optional<uint32_t> PollCycle::TakeOwedRestore() {
+    if (!outputTest_.RestoreOwed || inputs_.cycleTicked()) return std::nullopt;
+    outputTest_.CyclePattern = 0;
+    return outputTest_.TakeOutputWord();
+}
+
+bool PollCycle::SendRestore(uint32_t word) {
+    try {
+        return transactor_->Transact(kFnWriteMultiple, reg::kOutputCommand, 1, word).Good();
+    } catch (...) {
+        // A port that failed now is found by the next tick; the restore
+        // stays owed until then.
+        return false;
+    }
+}
+
+void PollCycle::RestoreAnswered(bool confirmed) {
+    const bool wasOwed = outputTest_.RestoreOwed;
+    outputTest_.RestoreAnswered(confirmed);
+    if (wasOwed != outputTest_.RestoreOwed && onRestoreOwed) onRestoreOwed(!confirmed);
 }
 
 // --- results -------------------------------------------------------------------

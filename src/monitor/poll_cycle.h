@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "modbus/link.h"
@@ -97,8 +98,13 @@ public:
     // An output test runs or its restore is due.
     bool OutputTestRunning() const;
     // Ends the output test now: the restore goes out as one transaction
-    // before anything asked for after it; then `done`.
+    // before anything asked for after it; then `done`. A restore the unit
+    // does not confirm stays owed: it goes out again in front of the next
+    // poll tick or job that finds the port open.
     void EndOutputTest(std::function<void()> done);
+    bool RestoreOwed() const { return outputTest_.RestoreOwed; }
+    // Told whenever the restore becomes owed or is no longer.
+    std::function<void(bool owed)> onRestoreOwed;
 
     // Every transaction's result, on the window's thread, in order.
     void TakeResult(const TransactionResult& result);
@@ -117,11 +123,20 @@ private:
     // What the link found on one tick, for the window's thread.
     struct TickOnLink {
         bool present = false;
+        bool restoreConfirmed = false;
         std::exception_ptr portError;
         std::exception_ptr transactionError;
     };
 
     bool ExtendedLive() const;
+
+    // The owed restore's word, taken for sending in front of a tick or job;
+    // none when nothing is owed or a test runs again.
+    std::optional<uint32_t> TakeOwedRestore();
+    // Where the worker runs: sends it; true when the unit confirmed it.
+    bool SendRestore(uint32_t word);
+    void RestoreAnswered(bool confirmed);
+
     void StartTick();
     bool FollowPort(TickOnLink& onLink);
     bool PortChecked(const TickOnLink& onLink);

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 // Every modal question and error box of the tool goes through here, so tests
 // can answer the questions and read what the operator would have seen.
@@ -21,6 +22,10 @@ public:
     // stopped being true (the port it named is back). The box's caller goes
     // on as after OK. Does nothing when no error box is open.
     virtual void CloseErrorBox() {}
+    // Warning icon, title "Warning", one button for each of `buttons` in
+    // that order, the last the default and the answer to Escape. Returns
+    // the index of the button pressed.
+    virtual size_t Choose(const std::string& message, const std::vector<std::string>& buttons) = 0;
 };
 
 // Runs an event handler. An error raised in it ends the handler and is shown

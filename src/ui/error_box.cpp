@@ -1,7 +1,9 @@
 #include "ui/error_box.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
+#include <algorithm>
 
 std::string ApplicationTitle(const std::string& exeFileName) {
     const QString name = QString::fromLocal8Bit(exeFileName.substr(0, exeFileName.find('.')));
@@ -47,4 +49,19 @@ void QtDialogs::ShowWarning(const std::string& message) {
     QMessageBox box(QMessageBox::Warning, "Warning", QString::fromStdString(message),
                     QMessageBox::Ok);
     box.exec();
+}
+
+size_t QtDialogs::Choose(const std::string& message, const std::vector<std::string>& buttons) {
+    QMessageBox box(QMessageBox::Warning, "Warning", QString::fromStdString(message));
+    std::vector<QPushButton*> pushed;
+    for (const std::string& text : buttons)
+        pushed.push_back(box.addButton(QString::fromStdString(text), QMessageBox::ActionRole));
+    if (!pushed.empty()) {
+        box.setDefaultButton(pushed.back());
+        box.setEscapeButton(pushed.back());
+    }
+    box.setStyleSheet("QDialogButtonBox { button-layout: 0; }");
+    box.exec();
+    const auto found = std::find(pushed.begin(), pushed.end(), box.clickedButton());
+    return found == pushed.end() ? buttons.size() - 1 : static_cast<size_t>(found - pushed.begin());
 }

@@ -22,6 +22,7 @@ public:
     bool ConfirmWarning(const std::string& message) override;
     void ShowWarning(const std::string& message) override;
     void CloseErrorBox() override;
+    size_t Choose(const std::string& message, const std::vector<std::string>& buttons) override;
 
 private:
     std::string title_;

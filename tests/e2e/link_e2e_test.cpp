@@ -164,8 +164,8 @@ TEST_F(LinkOverSimTest, DrivesTheOutputsWithoutTheUnlock) {
 }
 
 // The unit refuses a configuration write that does not follow the unlock with an exception
-// reply. Too short to be a write reply, it counts as none: the request goes out three times.
-TEST_F(LinkOverSimTest, RefusedConfigurationWriteIsTriedThreeTimesAndLeavesTheLinkDown) {
+// reply. The write is not repeated: without an unlock of its own it would be refused again.
+TEST_F(LinkOverSimTest, RefusedConfigurationWriteIsSentOnceAndLeavesTheLinkDown) {
     Start();
     const uint32_t packetsBefore = UnitPacketCount();
     Tool().results.results.clear();
@@ -177,7 +177,7 @@ TEST_F(LinkOverSimTest, RefusedConfigurationWriteIsTriedThreeTimesAndLeavesTheLi
     EXPECT_TRUE(Tool().results.GoodAnswers().empty());
 
     Link().MarkUsable();  // the next poll tick finds the port and tries again
-    EXPECT_EQ(UnitPacketCount(), packetsBefore + 3 + 1);  // three attempts, then this read
+    EXPECT_EQ(UnitPacketCount(), packetsBefore + 1 + 1);  // one attempt, then this read
     EXPECT_EQ(ReadTimeout(), kSimDefaultTimeout);
 }
 

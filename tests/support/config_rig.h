@@ -46,7 +46,7 @@ public:
     // tab change (slave address refilled from a good reply, Apply hidden).
     void SelectConfigTab() {
         tab.TSconfigShow();
-        if (tab.UnitAddress) controls.LEslave_addr->setText(QString::number(*tab.UnitAddress));
+        tab.ShowSlaveAddress(tab.UnitAddress);
         controls.Bapply->hide();
     }
 

@@ -1,5 +1,7 @@
 #include "support/fake_dialogs.h"
 
+#include <algorithm>
+
 void FakeDialogs::ShowError(const std::string& message) {
     errors.push_back(message);
     errorBoxOpen = true;
@@ -17,4 +19,13 @@ bool FakeDialogs::ConfirmWarning(const std::string& message) {
     const bool answer = answers.front();
     answers.pop_front();
     return answer;
+}
+
+size_t FakeDialogs::Choose(const std::string& message, const std::vector<std::string>& buttons) {
+    choiceQuestions.push_back(message);
+    if (choices.empty()) return buttons.size() - 1;
+    const std::string choice = choices.front();
+    choices.pop_front();
+    const auto found = std::find(buttons.begin(), buttons.end(), choice);
+    return found == buttons.end() ? buttons.size() - 1 : static_cast<size_t>(found - buttons.begin());
 }

@@ -17,11 +17,15 @@ public:
     // Counts a close only while an error box is "open", that is while
     // `onError` runs.
     void CloseErrorBox() override;
+    // Answered from `choices` in turn, then with the last button.
+    size_t Choose(const std::string& message, const std::vector<std::string>& buttons) override;
 
     std::vector<std::string> errors;
     std::vector<std::string> questions;
     std::vector<std::string> warnings;
     std::deque<bool> answers;
+    std::vector<std::string> choiceQuestions;
+    std::deque<std::string> choices;  // the text of the button pressed
     bool defaultAnswer = false;
     // Runs while an error box would be open, to look at the state then.
     std::function<void(const std::string&)> onError;

@@ -552,11 +552,12 @@ TEST_P(LinkTest, RepliesAreCheckedAgainstTheirRequest) {
         {"read, exception three times", false,
          {kExceptionReply, kExceptionReply, kExceptionReply}, LinkOutcome::Exception, 3, false, 0,
          2, {K::ExceptionReply, K::ExceptionReply, K::ExceptionReply}},
-        {"write, exception then a good reply", true,
-         {WithCrc({0x07, 0x90, 0x04}), writeReply}, LinkOutcome::Good, 2, true, 7, 0,
-         {K::ExceptionReply, K::Reply}},
-        {"write, the echo then an exception, then silence", true,
-         {then(writeRequest, WithCrc({0x07, 0x90, 0x03}))}, LinkOutcome::Exception, 3, false, 0,
+        // A refused write is not repeated: the unlock it needed is spent.
+        {"write, refused once, is not sent again", true,
+         {WithCrc({0x07, 0x90, 0x04}), writeReply}, LinkOutcome::Exception, 1, false, 0, 4,
+         {K::ExceptionReply}},
+        {"write, the echo then an exception", true,
+         {then(writeRequest, WithCrc({0x07, 0x90, 0x03}))}, LinkOutcome::Exception, 1, false, 0,
          3, {K::EchoSkipped, K::ExceptionReply}},
     };
     for (const auto& c : cases) {

@@ -114,6 +114,33 @@ TEST(RestoreMessageTest, NamesEachSettingWithBothValuesAndWhatWasLeftAlone) {
         << text;
 }
 
+// The tab takes only what Apply can write; every other value is named with
+// the reason, never listed as loaded.
+TEST(RestoreMessageTest, NamesEachValueTheTabCannotTakeAndWhy) {
+    UnitSettings report = Everything();
+    report.pcorSource = 12;
+    report.baud422Code = 9;
+    report.slaveAddress = 300;
+    report.pressureAt4mA = std::bit_cast<float>(0x7FC00000u);  // shown as "Nan"
+    report.digInInvertMask = 0x81;
+    report.debounceMs = 0;
+    const RestorePlan plan = PlanRestore(report, Everything(), 10008, kNothingLocked);
+    for (Setting setting : {Setting::SourceChannel, Setting::Baud422, Setting::SlaveAddress,
+                            Setting::PressureAt4mA, Setting::InputInversion, Setting::Debounce})
+        EXPECT_EQ(VerdictOf(plan, setting), RestoreVerdict::NotWritable) << SettingName(setting);
+    EXPECT_TRUE(plan.ToApply().empty());
+    const std::string text = RestoreMessage(plan, "unit X");
+    for (const char* named :
+         {"Not put on the tab: Pressure Compensation Source Channel channel 12, the unit has "
+          "channels 1 to 8.",
+          "Not put on the tab: RS422/485 Baud Rate code 9, no such rate code.",
+          "Not put on the tab: Modbus Slave Addr 300, the unit takes 1 to 254.",
+          "Not put on the tab: Pressure @4mA Nan, not a number.",
+          "Not put on the tab: Digital Input Inversion DigIn 1, bits above the 7 inputs are set.",
+          "Not put on the tab: SS Debounce 0 ms, not a debounce the unit takes."})
+        EXPECT_NE(text.find(named), std::string::npos) << named << "\n" << text;
+}
+
 TEST(RestoreMessageTest, SaysSoWhenThereIsNothingToApply) {
     const std::string text = RestoreMessage(
         PlanRestore(EverySetting(), EverySetting(), 10008, kNothingLocked), "unit X");

@@ -33,7 +33,10 @@ TEST(SimOptions, EveryOptionReachesItsSetting) {
          "--baud", "9600",    "--unlock-code", "0x1234",       "--pace",    "--seed",
          "99",     "--link",  "/tmp/unit",     "--silence",    "0.1",       "--bad-crc",
          "0.2",    "--short", "0.3",           "--gap",        "0.4",       "--exception",
-         "0.5",    "--stray", "0.6",           "--oversize",   "1"});
+         "0.5",    "--stray", "0.6",           "--oversize",   "1",           "--invert-in",
+         "0x81",   "--invert-out", "0x22"});
+    EXPECT_EQ(o.unit.digInInvertMask, 0x81);
+    EXPECT_EQ(o.unit.digOutInvertMask, 0x22);
     EXPECT_EQ(o.unit.unitType, 10006);
     EXPECT_EQ(o.unit.serial, (std::array<uint16_t, 3>{0xABCD, 0xEF01, 0x2345}));
     EXPECT_EQ(o.unit.slaveAddress, 254);
@@ -53,12 +56,16 @@ TEST(SimOptions, EveryOptionReachesItsSetting) {
 
 TEST(SimOptions, TheFaultsOfLineAndUnitThatStrikeEveryTime) {
     const SimOptions plain = ParseSimOptions({});
-    EXPECT_FALSE(plain.faults.echo || plain.faults.ignoreWrites || plain.faults.refuseWrites);
+    EXPECT_FALSE(plain.faults.echo || plain.faults.ignoreWrites || plain.faults.refuseWrites ||
+                 plain.faults.storeOther || plain.faults.aimed.readBack);
     EXPECT_EQ(plain.faults.aimed.nthReply + plain.faults.aimed.registerNumber, 0u);
 
-    const SimOptions o = ParseSimOptions({"--echo", "--ignore-writes", "--refuse-writes",
-                                          "--damage-reply", "7", "--damage-register", "1006",
-                                          "--damage-byte", "4", "--damage-mask", "0x01"});
+    const SimOptions o = ParseSimOptions(
+        {"--echo", "--ignore-writes", "--refuse-writes", "--store-other", "--damage-read-back",
+         "--damage-reply", "7", "--damage-register", "1006", "--damage-byte", "4",
+         "--damage-mask", "0x01"});
+    EXPECT_TRUE(o.faults.storeOther);
+    EXPECT_TRUE(o.faults.aimed.readBack);
     EXPECT_TRUE(o.faults.echo);
     EXPECT_TRUE(o.faults.ignoreWrites);
     EXPECT_TRUE(o.faults.refuseWrites);

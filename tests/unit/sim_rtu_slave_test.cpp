@@ -286,6 +286,28 @@ TEST_F(SimRtuSlaveTest, AimedDamageStrikesOnlyTheReplyItIsAimedAt) {
     EXPECT_EQ(Answer(ReadRequest(0, reg::kDebounce, 2))[0], 5 ^ 0x40) << "every time";
 }
 
+TEST_F(SimRtuSlaveTest, AUnitThatStoresAnotherValueAnswersDone) {
+    slave_.Faults().storeOther = true;
+    Answer(WriteRequest(0, reg::kWriteUnlock, reg::kDefaultWriteUnlockCode));
+    EXPECT_EQ(Answer(WriteRequest(0, reg::kFwdRevTimeout, 1200)),
+              WithCrc({5, 0x10, 0x03, 0xEE, 0x00, 0x01}));
+    EXPECT_EQ(unit_.Register(reg::kFwdRevTimeout), 1201);
+}
+
+// The write is taken; only the read that follows it comes back damaged.
+TEST_F(SimRtuSlaveTest, ADamagedReadBackStrikesTheFirstReadAfterEachWrite) {
+    const Bytes maskRead = ReadRequest(0, reg::kDigInInvertRead, 2);
+    const Bytes clean = Answer(maskRead);
+    slave_.Faults().aimed.readBack = true;
+    EXPECT_EQ(Answer(maskRead), clean) << "no write yet";
+    Answer(WriteRequest(0, reg::kWriteUnlock, reg::kDefaultWriteUnlockCode));
+    Answer(WriteRequest(0, reg::kDigInInvert, 13));
+    EXPECT_EQ(unit_.Register(reg::kDigInInvert), 13);
+    const Bytes damaged = Answer(maskRead);
+    EXPECT_EQ(damaged[0], 5 ^ 0x40);
+    EXPECT_EQ(Answer(maskRead)[0], 5) << "the next read is clean";
+}
+
 TEST(SimLineTiming, ByteTimesFollowTheRateAndThePauses) {
     EXPECT_NEAR(ByteTimeMs(9600), 1.0417, 1e-4);
     const Reply reply{{1, 2, 3}, {0, 0, 150}, {}};

@@ -27,7 +27,12 @@ TEST(SimUnitModel, PowersUpWithItsIdentityAndSettings) {
     config.serial = {0xABCD, 0xEF01, 0x2345};
     config.slaveAddress = 9;
     config.baudRate = 19200;
+    config.digInInvertMask = 0x81;  // a bit above the seven inputs
+    config.digOutInvertMask = 0x22;
     const UnitModel unit(config);
+    EXPECT_EQ(unit.Register(reg::kDigInInvert), 0x81);
+    EXPECT_EQ(unit.Pair(reg::kDigInInvertRead), 0x81u) << "reported in the live block";
+    EXPECT_EQ(unit.Pair(reg::kDigOutInvertRead), 0x22u);
     EXPECT_EQ(unit.Register(reg::kSerialNumber), 0xABCD);
     EXPECT_EQ(unit.Register(reg::kSerialNumber + 2), 0x2345);
     EXPECT_EQ(unit.Register(reg::kUnitType), 10007);

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <cctype>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,7 @@ public:
     RtuSlave slave{unit};
     SimulatedPort port{slave, clock};
     ConfigRig rig;
+    std::unique_ptr<LinkObserver> observer;  // told of the link's frames, when a case needs it
 };
 
 struct ProofCase {
@@ -140,7 +143,9 @@ std::vector<ProofCase> Cases() {
          [](ProofRig& r) { ClickBox(r.rig.controls.CBinvdigin(3)); },
          [](ProofRig& r) {
              EXPECT_EQ(r.Written(), Guarded(reg::kDigInInvert, {4}));
-             EXPECT_EQ(r.ReadsAfterWrites(), std::vector<uint16_t>{reg::kDigInInvertRead});
+             // The mask as the unit holds it, then its read-back.
+             EXPECT_EQ(r.ReadsAfterWrites(),
+                       (std::vector<uint16_t>{reg::kDigInInvertRead, reg::kDigInInvertRead}));
              EXPECT_EQ(r.unit.Register(reg::kFwdRevTimeout), 1050);
              EXPECT_EQ(r.unit.Pair(reg::kPressureAt4mA), 0x3C4A4533u);
              EXPECT_TRUE(r.OnInfoTab());
@@ -213,7 +218,8 @@ std::vector<ProofCase> Cases() {
          [](ProofRig& r) {
              EXPECT_EQ(r.Message(),
                        "Not taken by the unit:\nDigital Input Inversion: read back as 0\n"
-                       "Fwd/Rev Timeout: read back as 1000");
+                       "Fwd/Rev Timeout: read back as 10 s\nThe write-unlock code in the "
+                       "settings file (COMMS/UNLOCKCODE) may not match this unit.");
              EXPECT_FALSE(r.OnInfoTab());
              EXPECT_EQ(r.rig.tab.Tags.CBinvdigin, 1);
          }},
@@ -277,6 +283,289 @@ TEST_P(ApplyProofTest, TheUnitGetsOnlyWhatTheOperatorChangedAndTheScreenSaysWhat
 
 INSTANTIATE_TEST_SUITE_P(Points, ApplyProofTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<ProofCase>& info) {
+                             std::string name;
+                             for (char ch : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+// --- the second pass: never what the unit did not say, once per click, every
+// setting accounted for. The tab is shown as the operator shows it, with no
+// help for the link afterwards.
+
+const std::string kUnlockHint =
+    "The write-unlock code in the settings file (COMMS/UNLOCKCODE) may not match this unit.";
+
+struct VisitCase {
+    const char* name;
+    std::function<void(ProofRig&)> before;  // the unit and the line, before the poll
+    std::function<void(ProofRig&)> show;    // after the poll, just before the tab is shown
+    std::function<void(ProofRig&)> edit;    // the operator, on the shown tab
+    std::function<void(ProofRig&)> check;   // after Apply
+};
+
+void PrintTo(const VisitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Pulls the adapter out once the unit has answered the first configuration
+// write, as a technician's foot does.
+class CablePuller : public LinkObserver {
+public:
+    explicit CablePuller(SimulatedPort& port) : port_(port) {}
+    void FrameSeen(const LinkFrame&) override {}
+    void TransactionEnded(const TransactionResult& result) override {
+        if (result.Good() && result.functionCode == kFnWriteMultiple &&
+            result.startRegister != reg::kWriteUnlock)
+            port_.PullCable();
+    }
+
+private:
+    SimulatedPort& port_;
+};
+
+const std::string kQuestionDigOut1 =
+    "The Digital Output Inversion selections made will cause\r"
+    "the following DigOut \"contacts\" to close:\r\rDigOut1\r\rOk to apply Output changes?";
+
+std::vector<VisitCase> VisitCases() {
+    const auto damageLive = [](ProofRig& r) {
+        r.slave.Faults().aimed.registerNumber = reg::kLiveBlock;
+    };
+    const auto liveAgain = [](ProofRig& r) { r.slave.Faults().aimed.registerNumber = 0; };
+    return {
+        {"masks never read: ticking DigIn 2 keeps the DigIn 1 the unit holds",
+         [damageLive](ProofRig& r) {
+             r.UnitHolds(reg::kDigInInvert, {1});
+             damageLive(r);
+         },
+         liveAgain,
+         [](ProofRig& r) {
+             EXPECT_FALSE(r.rig.controls.CBinvdigin(1)->isChecked()) << "never read";
+             ClickBox(r.rig.controls.CBinvdigin(2));
+         },
+         [](ProofRig& r) {
+             EXPECT_EQ(r.Written(), Guarded(reg::kDigInInvert, {3}));
+             EXPECT_EQ(r.rig.notices,
+                       std::vector<std::string>{"Written and confirmed: Digital Input Inversion."});
+         }},
+        {"bits the tab does not show stay as the unit holds them",
+         [](ProofRig& r) { r.UnitHolds(reg::kDigInInvert, {0x81}); },
+         Nothing,
+         [](ProofRig& r) { ClickBox(r.rig.controls.CBinvdigin(2)); },
+         [](ProofRig& r) { EXPECT_EQ(r.Written(), Guarded(reg::kDigInInvert, {0x83})); }},
+        {"masks never read: DigOut 2's inversion stays and the question is judged from the unit",
+         [damageLive](ProofRig& r) {
+             r.UnitHolds(reg::kDigOutInvert, {2});
+             damageLive(r);
+         },
+         [liveAgain](ProofRig& r) {
+             liveAgain(r);
+             r.rig.outputTest.SavedOutputs = 2;  // DigOut 2 driven, open under its inversion
+             r.rig.dialogs.answers = {true};
+         },
+         [](ProofRig& r) { ClickBox(r.rig.controls.CBinvdigout(1)); },
+         [](ProofRig& r) {
+             EXPECT_EQ(r.rig.dialogs.questions, std::vector<std::string>{kQuestionDigOut1});
+             EXPECT_EQ(r.Written(), Guarded(reg::kDigOutInvert, {3}));
+         }},
+        {"undo after a damaged read-back is compared with a fresh read and written",
+         [](ProofRig& r) { r.UnitHolds(reg::kDigInInvert, {9}); },
+         [](ProofRig& r) { r.slave.Faults().aimed.readBack = true; },
+         [](ProofRig& r) { ClickBox(r.rig.controls.CBinvdigin(3)); },
+         [](ProofRig& r) {
+             EXPECT_EQ(r.unit.Register(reg::kDigInInvert), 13);
+             EXPECT_EQ(r.Message(),
+                       "Not taken by the unit:\nDigital Input Inversion: damaged answer to the "
+                       "read-back");
+             r.slave.Faults().aimed.readBack = false;
+             ClickBox(r.rig.controls.CBinvdigin(3));  // the operator takes it back
+             r.Apply();
+             EXPECT_EQ(r.Written(), Guarded(reg::kDigInInvert, {9}));
+             EXPECT_EQ(r.unit.Register(reg::kDigInInvert), 9);
+             EXPECT_TRUE(r.OnInfoTab());
+         }},
+        {"a silence while the tab loads does not silence the Apply after it",
+         Nothing,
+         [](ProofRig& r) { r.slave.Faults().silence = 1; },
+         [](ProofRig& r) {
+             r.slave.Faults().silence = 0;
+             ClickBox(r.rig.controls.CBinvdigin(2));
+             TypeInto(r.rig.controls.LEfwdrevtout, "12");
+         },
+         [](ProofRig& r) {
+             EXPECT_EQ(r.Written(), (WireWrites{{reg::kWriteUnlock, {kUnlockCode}},
+                                                {reg::kDigInInvert, {2}},
+                                                {reg::kWriteUnlock, {kUnlockCode}},
+                                                {reg::kFwdRevTimeout, {1200}}}));
+             EXPECT_EQ(r.Message(), "");
+             EXPECT_TRUE(r.OnInfoTab());
+         }},
+        {"a refused write goes out once, behind its own unlock",
+         [](ProofRig& r) { r.slave.Faults().refuseWrites = true; },
+         Nothing,
+         [](ProofRig& r) { TypeInto(r.rig.controls.LEfwdrevtout, "12"); },
+         [](ProofRig& r) {
+             EXPECT_EQ(r.Written(), Guarded(reg::kFwdRevTimeout, {1200}));
+             EXPECT_EQ(r.Message(),
+                       "Not taken by the unit:\nFwd/Rev Timeout: exception 4\n" + kUnlockHint);
+         }},
+        {"a second click while Apply runs starts nothing, the button off and the cursor busy",
+         Nothing,
+         Nothing,
+         [](ProofRig& r) {
+             PickItem(r.rig.controls.CBbaud422, 2);  // 9600
+             const std::function<void()> findRate = r.rig.onAutoBaud;
+             auto clicks = std::make_shared<int>(1);
+             r.rig.onAutoBaud = [&r, findRate, clicks] {
+                 findRate();
+                 EXPECT_FALSE(r.rig.controls.Bapply->isEnabled());
+                 ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+                 EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+                 // The second click of a double click, while the first runs.
+                 if ((*clicks)++ == 1) r.rig.tab.BapplyClick();
+             };
+         },
+         [](ProofRig& r) {
+             EXPECT_EQ(r.Written(), Guarded(reg::kBaud422, {3}));
+             EXPECT_TRUE(r.rig.controls.Bapply->isEnabled());
+             EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+         }},
+        {"edits of an earlier visit are never written",
+         Nothing,
+         Nothing,
+         [](ProofRig& r) {
+             PickItem(r.rig.controls.CBbaud422, 4);  // 19200
+             TypeInto(r.rig.controls.Epcorslave, "18");
+             r.rig.dialogs.choices = {"Discard"};
+             EXPECT_TRUE(r.rig.tab.MayLeave());
+             EXPECT_EQ(r.rig.dialogs.choiceQuestions.size(), 1u) << "Apply, Discard or Stay";
+             // Back on the tab, made active by the program as well as by the operator.
+             r.rig.SelectConfigTab();
+             PickItem(r.rig.controls.CBbaud422, 4);
+             r.rig.SelectConfigTab();
+             EXPECT_FALSE(r.rig.tab.HasUnappliedEdits());
+             ClickBox(r.rig.controls.CBinvdigin(2));
+         },
+         [](ProofRig& r) {
+             EXPECT_EQ(r.Written(), Guarded(reg::kDigInInvert, {2}));
+             EXPECT_EQ(r.unit.Register(reg::kPcorSlave), 1);
+         }},
+        {"the port failing during Apply: confirmed, sent and not sent each named, marks kept",
+         Nothing,
+         Nothing,
+         [](ProofRig& r) {
+             r.observer = std::make_unique<CablePuller>(r.port);
+             r.rig.cycle.SetLinkObserver(r.observer.get());
+             ClickBox(r.rig.controls.CBinvdigin(2));
+             TypeInto(r.rig.controls.LEfwdrevtout, "12");
+             TypeInto(r.rig.controls.Epcorreg, "5");
+         },
+         [](ProofRig& r) {
+             r.rig.cycle.SetLinkObserver(nullptr);
+             EXPECT_EQ(r.unit.Register(reg::kDigInInvert), 2) << "the unit took the first write";
+             const std::string message = r.Message();
+             EXPECT_EQ(message.rfind("The port failed: ", 0), 0u) << message;
+             // The timeout's unlock was on its way when the port failed: it may
+             // have gone out.
+             EXPECT_NE(message.find("\nNot taken by the unit:\nDigital Input Inversion: not "
+                                    "confirmed, the port failed\nFwd/Rev Timeout: not confirmed, "
+                                    "the port failed\nNot sent:\nPressure Compensation "
+                                    "Register: the port had failed"),
+                       std::string::npos)
+                 << message;
+             EXPECT_EQ(r.rig.tab.Tags.CBinvdigin, 1);
+             EXPECT_EQ(r.rig.tab.Tags.LEfwdrevtout, 1);
+             EXPECT_EQ(r.rig.tab.Tags.Epcorreg, 1);
+             EXPECT_FALSE(r.OnInfoTab());
+         }},
+        {"a debounce the rule replaces is named with the value written",
+         Nothing,
+         Nothing,
+         [](ProofRig& r) { TypeInto(r.rig.controls.LEdebounce, "0"); },
+         [](ProofRig& r) {
+             EXPECT_EQ(r.Written(), Guarded(reg::kDebounce, {300}));
+             EXPECT_EQ(r.rig.dialogs.warnings,
+                       std::vector<std::string>{
+                           "Written and confirmed: SS Debounce.\nSS Debounce: 300 ms written; 0 "
+                           "is not a debounce the unit takes"});
+         }},
+        {"a timeout read back is given in seconds, with the unlock hint after a write taken",
+         [](ProofRig& r) {
+             r.UnitHolds(reg::kFwdRevTimeout, {1050});
+             r.slave.Faults().ignoreWrites = true;
+         },
+         Nothing,
+         [](ProofRig& r) { TypeInto(r.rig.controls.LEfwdrevtout, "12"); },
+         [](ProofRig& r) {
+             EXPECT_EQ(r.Message(),
+                       "Not taken by the unit:\nFwd/Rev Timeout: read back as 10.5 s\n" +
+                           kUnlockHint);
+         }},
+        {"a unit that stores another value is named with it and the unlock hint",
+         [](ProofRig& r) { r.slave.Faults().storeOther = true; },
+         Nothing,
+         [](ProofRig& r) { TypeInto(r.rig.controls.LEfwdrevtout, "12"); },
+         [](ProofRig& r) {
+             EXPECT_EQ(r.unit.Register(reg::kFwdRevTimeout), 1201);
+             EXPECT_EQ(r.Message(),
+                       "Not taken by the unit:\nFwd/Rev Timeout: read back as 12.01 s\n" +
+                           kUnlockHint);
+         }},
+        {"a slave address never read is empty and says so",
+         Nothing,
+         [](ProofRig& r) { r.slave.Faults().silence = 1; },
+         [](ProofRig& r) {
+             r.slave.Faults().silence = 0;
+             EXPECT_EQ(r.rig.controls.LEslave_addr->text(), "");
+             EXPECT_EQ(r.rig.controls.LEslave_addr->placeholderText(), "not read");
+             ClickBox(r.rig.controls.CBinvdigin(1));
+         },
+         [](ProofRig& r) { EXPECT_EQ(r.Written(), Guarded(reg::kDigInInvert, {1})); }},
+        {"the output test's restore lost to a silent unit goes out once the unit answers",
+         [](ProofRig& r) { r.UnitHolds(reg::kOutputCommand, {8}); },  // the test's last pattern
+         [](ProofRig& r) {
+             r.rig.outputTest.SavedOutputs = 4;
+             r.rig.outputTest.CyclePattern = 8;
+             r.rig.outputTest.LastPattern = 8;
+             r.slave.Faults().silence = 1;
+             r.rig.cycle.EndOutputTest(nullptr);
+             EXPECT_TRUE(r.rig.cycle.RestoreOwed());
+             EXPECT_EQ(OwedRestoreQuestion(r.rig.outputTest.MayStayDriven()),
+                       "The outputs could not be restored after the output test: the unit does "
+                       "not answer.\rThese DigOut \"contacts\" may stay as the test left them:"
+                       "\r\rDigOut3\rDigOut4\r\rClose anyway?");
+             r.slave.Faults().silence = 0;
+         },
+         [](ProofRig& r) {
+             EXPECT_EQ(r.unit.Register(reg::kOutputCommand), 4) << "restored with the loading";
+             EXPECT_FALSE(r.rig.cycle.RestoreOwed());
+             ClickBox(r.rig.controls.CBinvdigin(1));
+         },
+         [](ProofRig& r) { EXPECT_EQ(r.Written(), Guarded(reg::kDigInInvert, {1})); }},
+    };
+}
+
+class ApplySecondPassTest : public ::testing::TestWithParam<VisitCase> {};
+
+TEST_P(ApplySecondPassTest, NothingTheUnitDidNotSayOncePerClickEverySettingAccountedFor) {
+    const VisitCase& c = GetParam();
+    ProofRig r;
+    r.rig.onAutoBaud = [&r] {
+        r.port.SetBaudRate(BaudRateFromNumber(r.slave.LineRate()));
+        r.rig.link.MarkUsable();
+    };
+    c.before(r);
+    r.Poll();
+    c.show(r);
+    r.rig.SelectConfigTab();
+    c.edit(r);
+    r.Apply();
+    c.check(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, ApplySecondPassTest, ::testing::ValuesIn(VisitCases()),
+                         [](const ::testing::TestParamInfo<VisitCase>& info) {
                              std::string name;
                              for (char ch : std::string(info.param.name))
                                  name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';

@@ -195,11 +195,14 @@ std::vector<ApplyCase> Cases() {
          Nothing,
          {},
          {}},
-        {"a clicked box writes the mask of the boxes",
-         [](ApplyRig& r) { HoldInversionMasks(r.rig.decoder, 0x82, 0); },
+        {"a clicked box changes its bit of the mask the unit holds, and only that bit",
+         [](ApplyRig& r) {
+             r.UnitHolds(reg::kDigInInvert, 0x82);
+             HoldInversionMasks(r.rig.decoder, 0x82, 0);
+         },
          [](ApplyRig& r) { r.Tick(r.rig.controls.CBinvdigin(1)); },
          {},
-         Guarded(reg::kDigInInvert, {3})},
+         Guarded(reg::kDigInInvert, {0x83})},
         {"an untouched timeout is not written, hundredths and all",
          [](ApplyRig& r) { r.UnitHolds(reg::kFwdRevTimeout, 1050); },
          Nothing,
@@ -364,8 +367,10 @@ std::vector<ApplyCase> Cases() {
          "",
          [](ApplyRig& r) {
              ASSERT_EQ(r.rig.autoBaudRuns.size(), 1u);
-             EXPECT_EQ(r.rig.autoBaudRuns[0], 5u) << "after the read-back of 1146 and the 1017 write";
-             EXPECT_EQ(r.Read(), (std::vector<uint16_t>{reg::kDigInInvertRead, reg::kBaud422}));
+             EXPECT_EQ(r.rig.autoBaudRuns[0], 6u)
+                 << "after the fresh read of 1146, its write and read-back, and the 1017 write";
+             EXPECT_EQ(r.Read(), (std::vector<uint16_t>{reg::kDigInInvertRead,
+                                                        reg::kDigInInvertRead, reg::kBaud422}));
              EXPECT_EQ(r.rig.tab.Tags.CBbaud422, 0);
          }},
         {"everything changed goes out in its fixed order",
@@ -395,18 +400,19 @@ std::vector<ApplyCase> Cases() {
           "the following DigOut \"contacts\" to close:\r\rDigOut2\r\rOk to apply Output changes?"},
          "",
          [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags, EditTags{}); }},
-        {"with the link down nothing goes out and the screen says so",
+        {"with the port closed nothing goes out and the screen says why",
          Nothing,
          [](ApplyRig& r) {
-             r.rig.link.MarkDown();
+             r.port.Close();
              r.Tick(r.rig.controls.CBinvdigin(2));
              r.Type(r.rig.controls.Epcorslave, "4");
          },
          {},
          {},
          {},
-         "Not taken by the unit:\nDigital Input Inversion: no reply\n"
-         "Pressure Compensation Slave Addr: no reply",
+         "Not sent:\nDigital Input Inversion: not written, what the unit holds could not be "
+         "read first (not sent, the port is not open)\n"
+         "Pressure Compensation Slave Addr: the port is not open",
          [](ApplyRig& r) {
              EXPECT_EQ(r.rig.tab.Tags.Epcorslave, 1);
              EXPECT_EQ(r.rig.tab.Tags.CBinvdigin, 1);

@@ -350,7 +350,8 @@ TEST_F(MainWindowTest, OperatorSelectingInfoRestartsAStoppedTimer) {
     ClickTab(0);
     EXPECT_EQ(window_->PageControl1()->currentWidget(), window_->TSinfo());
     EXPECT_TRUE(window_->Tmodbus().isActive());
-    EXPECT_EQ(Config().LEslave_addr->text(), "0") << "no reply yet";
+    EXPECT_EQ(Config().LEslave_addr->text(), "") << "no reply yet";
+    EXPECT_EQ(Config().LEslave_addr->placeholderText(), "not read");
     EXPECT_TRUE(Config().Bapply->isHidden());
 }
 

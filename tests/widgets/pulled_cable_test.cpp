@@ -138,6 +138,8 @@ void ExpectOnlyReadsAfterReplug(PulledWindow& w, int at) {
                                   " to " + std::to_string(reg::kOutputCommand);
     w.PlugBackIn();
     w.OperatorSelects(w.Window().TSconfig());
+    // Changes an interrupted Apply left marked are asked about on leaving.
+    w.f.dialogs.choices = {"Discard"};
     w.OperatorSelects(w.Window().TSinfo());
     EXPECT_TRUE(w.Window().Tmodbus().isActive()) << "pull at " << at;
     w.TicksWhileRunning(12);

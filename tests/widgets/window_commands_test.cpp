@@ -7,7 +7,9 @@
 #include <QTabBar>
 #include <QTest>
 #include <algorithm>
+#include <bit>
 
+#include "app/status_line.h"
 #include "monitor/register_map.h"
 #include "support/poll_phase_print.h"
 #include "support/temp_folder.h"
@@ -72,10 +74,12 @@ TEST_F(WindowCommandsTest, ApplyWritesTheChangeAndReturnsToPollingTheInfoTab) {
     ASSERT_FALSE(window.Config().Bapply->isHidden());
     QTest::mouseClick(window.Config().Bapply, Qt::LeftButton);
 
-    // One unlock, the one write the operator asked for, and the read that
-    // confirms it: what the poll and the loading filled in is not sent back.
+    // The mask as the unit holds it, one unlock, the one write the operator
+    // asked for, and the read that confirms it: what the poll and the loading
+    // filled in is not sent back.
     const std::string unlock = "write " + std::to_string(reg::kDefaultWriteUnlockCode) + " to 1000";
-    EXPECT_EQ(f_.TakeRequests(), (Requests{unlock, "write 2 to 1004", "read 1146x2"}));
+    EXPECT_EQ(f_.TakeRequests(),
+              (Requests{"read 1146x2", unlock, "write 2 to 1004", "read 1146x2"}));
     EXPECT_EQ(f_.Unit().Register(reg::kDigInInvert), 2);
     EXPECT_EQ(f_.Unit().Register(reg::kFwdRevTimeout), UnitModel().Register(reg::kFwdRevTimeout));
     EXPECT_EQ(f_.Unit().Register(reg::kDebounce), UnitModel().Register(reg::kDebounce));
@@ -140,6 +144,78 @@ TEST_F(WindowCommandsTest, ANewUnitRateIsWrittenLastAndFoundAgainByDetection) {
     EXPECT_EQ(window.Config().CBbaud422->currentText(), "19200");
     EXPECT_EQ(window.PageControl1()->currentWidget(), window.TSinfo());
     EXPECT_TRUE(window.Tmodbus().isActive());
+}
+
+// The output test's restore, lost to a unit gone silent, stays owed: the
+// status line says so, closing the window asks first and naming the contacts
+// the test left driven, and the restore goes out once the unit answers again.
+TEST_F(WindowCommandsTest, AnOutputRestoreTheUnitDidNotConfirmStaysOwedUntilItIsSent) {
+    f_.paths = DeriveExePaths(folder_.PathOf("tool"));
+    StartupSettings settings;
+    settings.rtuBaud = 57600;
+    settings.outputCycleShown = true;
+    TFmain& window = f_.CreateOnSimulatedUnit(settings, {});
+    window.show();
+    f_.Ticks(4);
+    window.Info().CBcycle->click();
+    f_.Ticks(4);  // a live read and a pattern write, twice
+    const uint16_t pattern = f_.Unit().Register(reg::kOutputCommand);
+    ASSERT_NE(pattern, 0) << "the test drives an output";
+    QLabel* owed = window.Status()->OutputsLabel();
+    EXPECT_TRUE(owed->isHidden());
+
+    f_.Slave().Faults().silence = 1;
+    OperatorSelects(window.TSconfig());
+    EXPECT_EQ(f_.Unit().Register(reg::kOutputCommand), pattern);
+    EXPECT_FALSE(owed->isHidden());
+    EXPECT_EQ(owed->text(), "Outputs not restored");
+
+    f_.dialogs.answers = {false};
+    window.Exit1()->trigger();
+    EXPECT_TRUE(window.isVisible()) << "the operator chose to stay";
+    ASSERT_EQ(f_.dialogs.questions.size(), 1u);
+    const std::string contact = "DigOut" + std::to_string(std::countr_zero(pattern) + 1) + "\r";
+    EXPECT_NE(f_.dialogs.questions[0].find(contact), std::string::npos) << f_.dialogs.questions[0];
+
+    f_.Slave().Faults().silence = 0;
+    OperatorSelects(window.TSinfo());
+    f_.Ticks(1);
+    EXPECT_EQ(f_.Unit().Register(reg::kOutputCommand), 0) << "the drive before the test";
+    EXPECT_TRUE(owed->isHidden());
+    window.Exit1()->trigger();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(f_.dialogs.questions.size(), 1u) << "nothing owed, nothing asked";
+}
+
+// Leaving the configuration tab with a change not applied asks Apply,
+// Discard or Stay; each answer does what it says.
+TEST_F(WindowCommandsTest, LeavingTheTabWithChangesNotAppliedAsksFirst) {
+    TFmain& window = StartSteady();
+    const auto leaveAnswering = [&](const char* answer) {
+        OperatorSelects(window.TSconfig());
+        window.Config().CBinvdigin(3)->click();
+        f_.TakeRequests();
+        f_.dialogs.choices = {answer};
+        OperatorSelects(window.TSinfo());
+        return f_.TakeRequests();
+    };
+
+    EXPECT_TRUE(leaveAnswering("Stay").empty());
+    EXPECT_EQ(window.PageControl1()->currentWidget(), window.TSconfig());
+    EXPECT_TRUE(window.Config().CBinvdigin(3)->isChecked()) << "the change is kept";
+    OperatorSelects(window.TSconfig());  // the tab already shown: nothing happens
+
+    f_.dialogs.choices = {"Discard"};
+    OperatorSelects(window.TSinfo());
+    EXPECT_EQ(window.PageControl1()->currentWidget(), window.TSinfo());
+    EXPECT_EQ(f_.Unit().Register(reg::kDigInInvert), 0);
+
+    const Requests applied = leaveAnswering("Apply");
+    EXPECT_NE(std::find(applied.begin(), applied.end(), "write 4 to 1004"), applied.end());
+    EXPECT_EQ(f_.Unit().Register(reg::kDigInInvert), 4);
+    EXPECT_EQ(window.PageControl1()->currentWidget(), window.TSinfo()) << "a clean Apply ends there";
+    EXPECT_EQ(f_.dialogs.choiceQuestions.size(), 3u);
+    EXPECT_TRUE(f_.dialogs.errors.empty());
 }
 
 }  // namespace
