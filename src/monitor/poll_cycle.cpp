@@ -172,7 +172,10 @@ void PollCycle::StartTick() {
 // is there. True when the port is open for a transaction.
 bool PollCycle::FollowPort(TickOnLink& onLink) {
     try {
-        if (!link_.CommsOk()) workerPortPresent_ = portExists_(port_.Port());
+        // A job may have made the link usable before any tick looked for the
+        // port: a port not yet seen is looked for, whatever the link says.
+        if (!link_.CommsOk() || !workerPortPresent_)
+            workerPortPresent_ = portExists_(port_.Port());
         onLink.present = workerPortPresent_;
         if (!workerPortPresent_) {
             port_.Close();

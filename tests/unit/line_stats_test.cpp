@@ -92,8 +92,11 @@ TEST(LinkAttempts, EachAttemptAndWhyAReplyWasDamagedTravelInTheResult) {
          {{kDamaged, DamageReason::WrongEcho}}},
         {"a write's echo of another count", true, {WithCrc({0x00, 0x10, 0x03, 0xEB, 0x00, 0x02})},
          kDamaged, DamageReason::WrongEcho, {{kDamaged, DamageReason::WrongEcho}}},
-        {"an exception, then good", true, {WithCrc({0x00, 0x90, 0x04}), kWriteReply}, kGood,
+        {"a read's exception, then good", false, {WithCrc({0x00, 0x83, 0x04}), kInfoReply}, kGood,
          DamageReason::None, {{kException, DamageReason::None, 4}, {kGood}}},
+        // A refused write would be refused again: the unlock before it is spent.
+        {"a refused write", true, {WithCrc({0x00, 0x90, 0x04}), kWriteReply}, kException,
+         DamageReason::None, {{kException, DamageReason::None, 4}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -58,6 +58,8 @@ std::string TrafficOutcome(LinkOutcome outcome) {
 std::string ApplyReason(LinkOutcome outcome) {
     SettingResult result;
     result.write = {Setting::SlaveAddress, 0, 1, 5};
+    result.unlock = LinkOutcome::Good;
+    result.unlockSent = result.writeSent = true;
     result.written = outcome;
     result.writeException = kCode;
     ApplyReport report;
@@ -65,7 +67,9 @@ std::string ApplyReason(LinkOutcome outcome) {
     const std::string message = ApplyMessage(report);
     const std::string prefix = SettingName(Setting::SlaveAddress) + ": ";
     const auto at = message.find(prefix);
-    return at == std::string::npos ? message : message.substr(at + prefix.size());
+    if (at == std::string::npos) return message;
+    const std::string reason = message.substr(at + prefix.size());
+    return reason.substr(0, reason.find('\n'));  // a hint may follow on a line of its own
 }
 
 TEST(OutcomeWords, EveryViewNamesAnOutcomeWithTheTablesWord) {

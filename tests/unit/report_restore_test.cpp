@@ -117,14 +117,14 @@ TEST(RestoreMessageTest, NamesEachSettingWithBothValuesAndWhatWasLeftAlone) {
 // The tab takes only what Apply can write; every other value is named with
 // the reason, never listed as loaded.
 TEST(RestoreMessageTest, NamesEachValueTheTabCannotTakeAndWhy) {
-    UnitSettings report = Everything();
+    UnitSettings report = EverySetting();
     report.pcorSource = 12;
     report.baud422Code = 9;
     report.slaveAddress = 300;
     report.pressureAt4mA = std::bit_cast<float>(0x7FC00000u);  // shown as "Nan"
     report.digInInvertMask = 0x81;
     report.debounceMs = 0;
-    const RestorePlan plan = PlanRestore(report, Everything(), 10008, kNothingLocked);
+    const RestorePlan plan = PlanRestore(report, EverySetting(), 10008, kNothingLocked);
     for (Setting setting : {Setting::SourceChannel, Setting::Baud422, Setting::SlaveAddress,
                             Setting::PressureAt4mA, Setting::InputInversion, Setting::Debounce})
         EXPECT_EQ(VerdictOf(plan, setting), RestoreVerdict::NotWritable) << SettingName(setting);

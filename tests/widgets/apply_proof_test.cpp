@@ -376,7 +376,7 @@ std::vector<VisitCase> VisitCases() {
          [](ProofRig& r) {
              EXPECT_EQ(r.unit.Register(reg::kDigInInvert), 13);
              EXPECT_EQ(r.Message(),
-                       "Not taken by the unit:\nDigital Input Inversion: damaged answer to the "
+                       "Not taken by the unit:\nDigital Input Inversion: damaged reply to the "
                        "read-back");
              r.slave.Faults().aimed.readBack = false;
              ClickBox(r.rig.controls.CBinvdigin(3));  // the operator takes it back
