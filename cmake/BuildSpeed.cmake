@@ -1,6 +1,6 @@
-# What keeps a build from a fresh clone short: ccache when it is installed,
-# and precompiled headers for the Qt, GoogleTest and standard headers that
-# nearly every file parses again.
+# What keeps a build from a fresh clone short: ccache and lld when they are
+# installed, and precompiled headers for the Qt, GoogleTest and standard
+# headers that nearly every file parses again.
 
 # ccache keeps compiled objects across build folders and fresh clones. A
 # launcher given on the command line (or in the environment) is left as it
@@ -14,6 +14,14 @@ if(NOT DEFINED CMAKE_CXX_COMPILER_LAUNCHER)
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
       ${CCACHE_PROGRAM})
   endif()
+endif()
+
+# lld, when installed, links a test program with a fifth of the processor
+# time of the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld VANTREL_HAVE_LLD)
+if(VANTREL_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 # The headers of each precompiled header. A list names only standard, Qt or
