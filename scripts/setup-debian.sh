@@ -5,8 +5,8 @@
 set -euo pipefail
 
 packages=(
-  # build
-  cmake g++ pkg-config
+  # build; ccache keeps compiled files across build folders and clones, lld links faster
+  cmake g++ pkg-config ccache lld
   qt6-base-dev qt6-serialport-dev libsimpleini-dev
   libgtest-dev libgmock-dev
   # the independent Modbus peers of the end-to-end tests and benchmarks

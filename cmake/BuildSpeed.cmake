@@ -1,0 +1,56 @@
+# What keeps a build from a fresh clone short: ccache and lld when they are
+# installed, and precompiled headers for the Qt, GoogleTest and standard
+# headers that nearly every file parses again.
+
+# ccache keeps compiled objects across build folders and fresh clones. A
+# launcher given on the command line (or in the environment) is left as it
+# is. The sloppiness lets ccache cache files compiled with a precompiled
+# header: the header is rebuilt in every build folder, so its time stamps and
+# the build's own macros never match the cached ones.
+if(NOT DEFINED CMAKE_CXX_COMPILER_LAUNCHER)
+  find_program(CCACHE_PROGRAM ccache)
+  if(CCACHE_PROGRAM)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CCACHE_PROGRAM})
+  endif()
+endif()
+
+# lld, when installed, links a test program with a fifth of the processor
+# time of the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld VANTREL_HAVE_LLD)
+if(VANTREL_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# The headers of each precompiled header. A list names only standard, Qt or
+# GoogleTest headers, never one of the project's, so a precompiled header can
+# not carry a layer's header to a layer below it; and only headers of the Qt
+# modules that the targets using it link.
+set(VANTREL_PCH_STD
+  <algorithm> <array> <chrono> <cstdint> <functional> <map> <memory>
+  <optional> <stdexcept> <string> <string_view> <vector>)
+# modbus, monitor and the simulator: Qt Core and Serial Port.
+set(VANTREL_PCH_CORE ${VANTREL_PCH_STD}
+  <QByteArray> <QDateTime> <QObject> <QString> <QThread> <QTimer>)
+# ui and the layers above it: Qt Widgets.
+set(VANTREL_PCH_WIDGETS ${VANTREL_PCH_CORE}
+  <QApplication> <QDialog> <QEvent> <QFile> <QFileInfo> <QLabel> <QLineEdit>
+  <QPainter> <QPushButton> <QWidget>)
+# The tests: Qt Test, GoogleTest and GoogleMock besides.
+set(VANTREL_PCH_TESTS ${VANTREL_PCH_WIDGETS}
+  <QProcess> <QSignalSpy> <QTemporaryDir> <QTest> <gmock/gmock.h> <gtest/gtest.h>)
+
+# Gives target a precompiled header of its own made of the headers in the
+# list named by headers_var. Private: nothing that links the target, such as
+# the layer probes of tests/layers, is compiled with it.
+function(vantrel_precompile target headers_var)
+  target_precompile_headers(${target} PRIVATE ${${headers_var}})
+endfunction()
+
+# Compiles target with the precompiled header of owner, which has the same
+# compiler flags and sees the same Qt modules.
+function(vantrel_reuse_precompiled target owner)
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+endfunction()
