@@ -32,6 +32,7 @@ TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
     ApplyStartupSettings(settings);
     BuildPollCycle(environment);
     ConnectConfigTab(settings.writeUnlockCode);
+    BuildTrendFeed();
     BuildTakeHomeMenus();
     ShowPortInStatus();
     Tmodbus().start();
@@ -325,6 +326,10 @@ void TFmain::BuildViewMenu() {
     traffic1_ = view->addAction(QStringLiteral("Traffic"));
     traffic1_->setObjectName(QStringLiteral("Traffic1"));
     connect(traffic1_, &QAction::triggered, this, &TFmain::Traffic1Click);
+    trend1_ = view->addAction(QStringLiteral("&Trend"));
+    trend1_->setObjectName(QStringLiteral("Trend1"));
+    trend1_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    connect(trend1_, &QAction::triggered, this, &TFmain::Trend1Click);
 }
 
 void TFmain::BuildStatusLine() {
@@ -346,6 +351,7 @@ void TFmain::OnLinkReport(const LinkReport& report) {
 }
 
 void TFmain::OnPortChecked(bool present) {
+    TellPortChange(portWatch_.PortChecked(present));
     if (present) return;
     linkStatus_.PortNotFound(portSetup_.port);
     statusLine_->Show(linkStatus_);
@@ -357,6 +363,7 @@ void TFmain::ShowPortFailure(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const PortError&) {
+        TellPortChange(portWatch_.PortFailed());
         linkStatus_.PortFailed();
         statusLine_->Show(linkStatus_);
     } catch (...) {
@@ -384,6 +391,7 @@ void TFmain::RefreshStaleLook() {
     const uint32_t period = PollPeriodMs(
         pollInterval_, static_cast<int>(BaudRateValue(portSetup_.baudRate)), liveCount);
     staleLook_.Apply(ValuePanels(), staleWatch_.IsStale(clock_.TickCount(), period));
+    trendBuffer_.SetStaleAfterMs(StaleWatch::kPeriodsBeforeStale * period);
 }
 
 std::vector<QLabel*> TFmain::ValuePanels() const {
@@ -407,6 +415,28 @@ void TFmain::Traffic1Click() {
     trafficWindow_->activateWindow();
 }
 
+void TFmain::Trend1Click() {
+    if (trendWindow_ == nullptr) {
+        const std::string tempUnit = "\u00B0" + QString(QChar(tempUnit_)).toStdString();
+        trendWindow_ = new TrendWindow(
+            TrendWindowDeps{trendBuffer_, dialogs_, settingsFile_,
+                            [this] { return trendFeed_->Now().toMSecsSinceEpoch(); },
+                            [this] { return DefaultReportName(ReportOfShownUnit()) + "-trend"; },
+                            tempUnit},
+            *fileDialogs_, this);
+    }
+    trendWindow_->show();
+    trendWindow_->raise();
+    trendWindow_->activateWindow();
+}
+
+// The one place the trend's numbers are taken from the poll's results.
+void TFmain::BuildTrendFeed() {
+    trendFeed_ = std::make_unique<TrendFeed>(trendBuffer_, clock_, QDateTime::currentDateTime(),
+                                             tempUnit_,
+                                             [this] { return statusView_.PcorChannelIndex() >= 1; });
+}
+
 // --- what a technician takes home ---------------------------------------------
 
 void TFmain::BuildTakeHomeMenus() {
@@ -427,15 +457,33 @@ void TFmain::BuildTakeHomeMenus() {
                     !info_.Pcor->isHidden());
             },
             [this](const std::string& text) { statusLine_->ShowLogState(text); },
-            [this] { return DefaultReportName(ReportOfShownUnit()) + ".csv"; }, tempUnit},
+            [this] { return DefaultReportName(ReportOfShownUnit()); }, tempUnit},
         qtFileDialogs_, file1_, exit1_);
     file1_->insertSeparator(exit1_);
     pollCycle_->onResult = [this](const TransactionResult& result) {
+        TellPortChange(portWatch_.TransactionEnded());
         valueLogMenu_->TakeResult(result);
+        trendFeed_->TakeResult(result);
     };
 }
 
+void TFmain::TellPortChange(PortWatch::Change change) {
+    switch (change) {
+        case PortWatch::Change::Lost:
+            valueLogMenu_->PortLost();
+            trendFeed_->PortLost();
+            break;
+        case PortWatch::Change::Back:
+            valueLogMenu_->PortBack();
+            break;
+        case PortWatch::Change::None:
+            break;
+    }
+}
+
 void TFmain::UseFileDialogs(FileDialogs& files) {
+    fileDialogs_ = &files;
+    if (trendWindow_ != nullptr) trendWindow_->SetFileDialogs(files);
     reportMenu_->SetFileDialogs(files);
     valueLogMenu_->SetFileDialogs(files);
 }

@@ -21,6 +21,8 @@
 #include "app/status_line.h"
 #include "app/time_of_day.h"
 #include "app/traffic_window.h"
+#include "app/trend_feed.h"
+#include "app/trend_window.h"
 #include "app/unit_report_menu.h"
 #include "app/value_log_menu.h"
 #include "app/window_status_view.h"
@@ -30,6 +32,7 @@
 #include "monitor/link_status.h"
 #include "monitor/output_test.h"
 #include "monitor/poll_cycle.h"
+#include "monitor/port_watch.h"
 #include "monitor/stale_watch.h"
 #include "monitor/status_decoder.h"
 #include "platform/clock.h"
@@ -109,6 +112,7 @@ public:
     QMenu* PMcopy() const { return pmCopy_; }
     QAction* Copy1() const { return copy1_; }
     QAction* Traffic1() const { return traffic1_; }
+    QAction* Trend1() const { return trend1_; }
 
     // What a technician takes home: the unit report, a report's settings put
     // back, the value log. Their file choices go through `files` from now on.
@@ -122,6 +126,10 @@ public:
     const LinkStatus& LinkState() const { return linkStatus_; }
     TrafficLog& Traffic() { return trafficLog_; }
     TrafficWindow* TrafficView() const { return trafficWindow_; }
+    // The values over time behind View > Trend: recorded from the start,
+    // drawn only while the trend window (created when first opened) is open.
+    TrendBuffer& Trend() { return trendBuffer_; }
+    TrendWindow* TrendView() const { return trendWindow_; }
     // Greys the value panels when the live block has not been read for three
     // poll periods; a timer runs it, and every link report.
     void RefreshStaleLook();
@@ -146,10 +154,14 @@ private:
     void BuildStatusLine();
     void OnLinkReport(const LinkReport& report);
     void OnPortChecked(bool present);
+    // The port went away or came back: the value log and the trend mark it.
+    void TellPortChange(PortWatch::Change change);
     void ShowPortInStatus();
     void ShowPortFailure(std::exception_ptr error);
     void ReportDetection(const std::optional<BaudRate>& found);
     void Traffic1Click();
+    void Trend1Click();
+    void BuildTrendFeed();
     std::vector<QLabel*> ValuePanels() const;
     void ApplyStartupSettings(const StartupSettings& settings);
     void OpenCopyPopup(QLabel* panel, const QPoint& position);
@@ -218,6 +230,7 @@ private:
     QLabel* popupPanel_ = nullptr;
 
     LinkStatus linkStatus_;
+    PortWatch portWatch_;
     TimeOfDay timeOfDay_;  // when each transaction ended, for the status line
     StaleWatch staleWatch_;
     StaleLook staleLook_;
@@ -225,8 +238,13 @@ private:
     StatusLine* statusLine_ = nullptr;
     TrafficWindow* trafficWindow_ = nullptr;
     QAction* traffic1_ = nullptr;
+    TrendBuffer trendBuffer_;
+    std::unique_ptr<TrendFeed> trendFeed_;
+    TrendWindow* trendWindow_ = nullptr;
+    QAction* trend1_ = nullptr;
 
     QtFileDialogs qtFileDialogs_{this};
+    FileDialogs* fileDialogs_ = &qtFileDialogs_;  // the file choices go through these
     std::unique_ptr<UnitReportMenu> reportMenu_;
     std::unique_ptr<ValueLogMenu> valueLogMenu_;
 };
