@@ -40,10 +40,10 @@ def x_server_pid(display):
         return int(lock.read().strip())
 
 
-def open_trend(display, exe_name):
+def open_trend(display, pid):
     """Ctrl+T on the tool's main window, focused without a window manager."""
     env = dict(os.environ, DISPLAY=display)
-    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Vantrel$"],
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid)],
                            env=env, capture_output=True, text=True, timeout=20)
     window = found.stdout.split()[0]
     subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "--clearmodifiers",
@@ -73,7 +73,7 @@ def run_case(tool, sim, display, baud, seconds, values, span, trend_open):
             try:
                 if not wait_for(lambda: request_times(log_path), 15):
                     raise RuntimeError("no request from the tool")
-                opened = open_trend(display, exe_name) if trend_open else False
+                opened = open_trend(display, app.pid) if trend_open else False
                 if trend_open and not opened:
                     raise RuntimeError("the trend window did not open")
                 time.sleep(SETTLE_S)

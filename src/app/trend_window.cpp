@@ -243,7 +243,7 @@ void TrendWindow::AddStrip(std::size_t signal) {
     QCPGraph* graph = plot_->addGraph(time, value);
     graph->setName(QString::fromStdString(info.name));
     graph->setLineStyle(info.digital ? QCPGraph::lsStepLeft : QCPGraph::lsLine);
-    graph->setPen(QPen(kColours[strips_.size() % kColours.size()], 1.5));
+    graph->setPen(QPen(kColours[strips_.size() % kColours.size()], 1));
 
     auto* cursor = new QCPItemStraightLine(plot_);
     cursor->setClipAxisRect(rect);
@@ -276,7 +276,17 @@ void TrendWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
+// The line moves on by one pixel in span / width: a refresh more often than
+// that would draw the same picture again. At a span of an hour a pixel is
+// several seconds; the picture is still brought up to date every two.
+int TrendWindow::RefreshIntervalMs() const {
+    const int width = strips_.empty() ? plot_->width() : strips_.front().rect->width();
+    const int64_t msPerPixel = SpanMinutesShown() * 60'000LL / std::max(width, 1);
+    return static_cast<int>(std::clamp<int64_t>(msPerPixel, kRefreshMs, kSlowestRefreshMs));
+}
+
 void TrendWindow::Refresh() {
+    refresh_.setInterval(RefreshIntervalMs());
     if (Paused()) return;
     const TrendBuffer& buffer = deps_.buffer;
     const uint64_t fresh = buffer.Added() - shownAdded_;

@@ -45,7 +45,10 @@ struct TrendWindowDeps {
 // The chosen values and the span are kept in the settings file, [TREND].
 class TrendWindow final : public QWidget {
 public:
+    // The picture is brought up to date at most every kRefreshMs, at least
+    // every kSlowestRefreshMs, and no more often than the line moves by a pixel.
     static constexpr int kRefreshMs = 250;
+    static constexpr int kSlowestRefreshMs = 2000;
     static constexpr const char* kSection = "TREND";
     // The spans to choose from, in minutes.
     static const std::vector<int>& SpanMinutes();
@@ -58,6 +61,7 @@ public:
     // Takes what the buffer gained since the last refresh and moves the time
     // axis to now, unless paused; the refresh timer runs it while shown.
     void Refresh();
+    int RefreshIntervalMs() const;
 
     // The values drawn, by index into TrendSignals, in the order of the list.
     std::vector<std::size_t> Chosen() const;
