@@ -47,7 +47,7 @@ class TrendWindow final : public QWidget {
 public:
     // The picture is brought up to date at most every kRefreshMs, at least
     // every kSlowestRefreshMs, and no more often than the line moves by a pixel.
-    static constexpr int kRefreshMs = 250;
+    static constexpr int kRefreshMs = 500;
     static constexpr int kSlowestRefreshMs = 2000;
     static constexpr const char* kSection = "TREND";
     // The spans to choose from, in minutes.
