@@ -7,6 +7,7 @@
 #include <qcustomplot.h>
 
 #include <QImage>
+#include <QTest>
 #include <QStringList>
 #include <cmath>
 #include <string>
@@ -126,6 +127,26 @@ TEST_F(TrendWindowTest, TwoValuesChosenHoldThePolledPointsWithAGapForASilence) {
         << readout.toStdString();
     EXPECT_TRUE(readout.contains(polled_.back().digIn3 != 0 ? "DigIn 3: on" : "DigIn 3: off"))
         << readout.toStdString();
+}
+
+TEST_F(TrendWindowTest, TheCursorFollowsTheMouseOverTheChart) {
+    TrendWindow& view = Open();
+    Poll(4);
+    view.Refresh();
+    view.Plot()->replot();
+    QCPAxis* time = view.Plot()->axisRect(0)->axis(QCPAxis::atBottom);
+    const double lastKey = (view.GraphOf(kTrendAnalog1)->data()->constEnd() - 1)->key;
+    const QPoint over(static_cast<int>(time->coordToPixel(lastKey)), view.Plot()->height() / 2);
+
+    // Through the window, as the platform delivers a move with no button held.
+    ASSERT_NE(view.windowHandle(), nullptr);
+    QTest::mouseMove(view.windowHandle(), view.Plot()->mapTo(&view, over));
+
+    const QString readout = view.CursorReadout()->text();
+    EXPECT_TRUE(readout.startsWith(QDateTime::fromMSecsSinceEpoch(std::llround(lastKey * 1000))
+                                       .toString(QStringLiteral("yyyy-MM-dd'T'"))))
+        << readout.toStdString();
+    EXPECT_TRUE(readout.contains("Analog 1: ")) << readout.toStdString();
 }
 
 TEST_F(TrendWindowTest, PauseHoldsThePictureAndResumeCatchesUp) {
