@@ -8,6 +8,8 @@ packages=(
   # build; ccache keeps compiled files across build folders and clones, lld links faster
   cmake g++ pkg-config ccache lld
   qt6-base-dev qt6-serialport-dev libsimpleini-dev
+  # the trend's charts (the Qt 6 build of QCustomPlot)
+  libqcustomplot-dev
   libgtest-dev libgmock-dev
   # the independent Modbus peers of the end-to-end tests and benchmarks
   socat python3-pymodbus python3-serial python3-serial-asyncio libmodbus-dev

@@ -36,6 +36,7 @@ TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
     ApplyStartupSettings(settings);
     BuildPollCycle(environment);
     ConnectConfigTab(settings.writeUnlockCode);
+    BuildTrendFeed();
     BuildTakeHomeMenus();
     ShowPortInStatus();
     Tmodbus().start();
@@ -476,6 +477,10 @@ void TFmain::BuildViewMenu() {
         linkStatus_.ResetCounters();
         ShowLinkStatus();
     });
+    trend1_ = view->addAction(QStringLiteral("T&rend"));
+    trend1_->setObjectName(QStringLiteral("Trend1"));
+    trend1_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    connect(trend1_, &QAction::triggered, this, &TFmain::Trend1Click);
 }
 
 void TFmain::BuildStatusLine() {
@@ -517,6 +522,7 @@ void TFmain::OnUnitChange(const UnitChange& change, const UnitState& unit) {
 }
 
 void TFmain::OnPortChecked(bool present) {
+    TellPortChange(portWatch_.PortChecked(present));
     if (present) return;
     linkStatus_.PortNotFound(portSetup_.port);
     ShowLinkStatus();
@@ -528,6 +534,7 @@ bool TFmain::ShowPortFailure(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const PortError&) {
+        TellPortChange(portWatch_.PortFailed());
         linkStatus_.PortFailed();
         ShowLinkStatus();
         return true;
@@ -595,6 +602,7 @@ void TFmain::RefreshStaleLook() {
     const UnitIdentity& identity = decoder_.State().identity;
     identityLook_.Apply({info_.Psno, info_.Pversion},
                         stale || (identity.confirmedSerial && !identity.confirmed));
+    trendBuffer_.SetStaleAfterMs(StaleWatch::kPeriodsBeforeStale * period);
 }
 
 // The live values; the identity's two panels have a look of their own.
@@ -619,6 +627,28 @@ void TFmain::Traffic1Click() {
     trafficWindow_->activateWindow();
 }
 
+void TFmain::Trend1Click() {
+    if (trendWindow_ == nullptr) {
+        const std::string tempUnit = "\u00B0" + QString(QChar(tempUnit_)).toStdString();
+        trendWindow_ = new TrendWindow(
+            TrendWindowDeps{trendBuffer_, dialogs_, settingsFile_,
+                            [this] { return trendFeed_->Now().toMSecsSinceEpoch(); },
+                            [this] { return DefaultReportName(ReportOfShownUnit()) + "-trend"; },
+                            tempUnit},
+            *fileDialogs_, this);
+    }
+    trendWindow_->show();
+    trendWindow_->raise();
+    trendWindow_->activateWindow();
+}
+
+// The one place the trend's numbers are taken from the poll's results.
+void TFmain::BuildTrendFeed() {
+    trendFeed_ = std::make_unique<TrendFeed>(trendBuffer_, clock_, QDateTime::currentDateTime(),
+                                             tempUnit_,
+                                             [this] { return statusView_.PcorChannelIndex() >= 1; });
+}
+
 // --- what a technician takes home ---------------------------------------------
 
 void TFmain::BuildTakeHomeMenus() {
@@ -633,16 +663,34 @@ void TFmain::BuildTakeHomeMenus() {
         ValueLogMenuDeps{
             dialogs_, clock_, [this] { return SnapshotOf(decoder_.State(), tempUnit_); },
             [this](const std::string& text) { statusLine_->ShowLogState(text); },
-            [this] { return DefaultReportName(ReportOfShownUnit()) + ".csv"; }, tempUnit},
+            [this] { return DefaultReportName(ReportOfShownUnit()); }, tempUnit},
         qtFileDialogs_, file1_, exit1_);
     file1_->insertSeparator(exit1_);
     pollCycle_->onResult = [this](const TransactionResult& result) {
+        TellPortChange(portWatch_.TransactionEnded());
         valueLogMenu_->TakeResult(result);
         ShowOutputTest(&result);
+        trendFeed_->TakeResult(result);
     };
 }
 
+void TFmain::TellPortChange(PortWatch::Change change) {
+    switch (change) {
+        case PortWatch::Change::Lost:
+            valueLogMenu_->PortLost();
+            trendFeed_->PortLost();
+            break;
+        case PortWatch::Change::Back:
+            valueLogMenu_->PortBack();
+            break;
+        case PortWatch::Change::None:
+            break;
+    }
+}
+
 void TFmain::UseFileDialogs(FileDialogs& files) {
+    fileDialogs_ = &files;
+    if (trendWindow_ != nullptr) trendWindow_->SetFileDialogs(files);
     reportMenu_->SetFileDialogs(files);
     valueLogMenu_->SetFileDialogs(files);
 }

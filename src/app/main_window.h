@@ -24,6 +24,8 @@
 #include "app/status_line.h"
 #include "app/time_of_day.h"
 #include "app/traffic_window.h"
+#include "app/trend_feed.h"
+#include "app/trend_window.h"
 #include "app/unit_report_menu.h"
 #include "app/value_log_menu.h"
 #include "app/window_status_view.h"
@@ -33,6 +35,7 @@
 #include "monitor/link_status.h"
 #include "monitor/output_test.h"
 #include "monitor/poll_cycle.h"
+#include "monitor/port_watch.h"
 #include "monitor/stale_watch.h"
 #include "monitor/status_decoder.h"
 #include "platform/clock.h"
@@ -114,6 +117,7 @@ public:
     QAction* ResetCounters1() const { return resetCounters1_; }
     // The box that shows AutoBaud's progress while it runs; null otherwise.
     QProgressDialog* AutoBaudProgress() const { return autoBaudProgress_; }
+    QAction* Trend1() const { return trend1_; }
 
     // What a technician takes home: the unit report, a report's settings put
     // back, the value log. Their file choices go through `files` from now on.
@@ -130,6 +134,10 @@ public:
     void ShowAutoBaudTrying(int baudRate);
     TrafficLog& Traffic() { return trafficLog_; }
     TrafficWindow* TrafficView() const { return trafficWindow_; }
+    // The values over time behind View > Trend: recorded from the start,
+    // drawn only while the trend window (created when first opened) is open.
+    TrendBuffer& Trend() { return trendBuffer_; }
+    TrendWindow* TrendView() const { return trendWindow_; }
     // Greys the value panels when the live block has not been read for three
     // poll periods, and the serial number and version also while the unit's
     // identity is not confirmed; a timer runs it, and every link report.
@@ -157,6 +165,8 @@ private:
     void OnLinkReport(const LinkReport& report);
     void OnUnitChange(const UnitChange& change, const UnitState& unit);
     void OnPortChecked(bool present);
+    // The port went away or came back: the value log and the trend mark it.
+    void TellPortChange(PortWatch::Change change);
     void ShowPortInStatus();
     void ShowLinkStatus();
     // Polling, paused or the output test, as the page and the test stand.
@@ -166,6 +176,8 @@ private:
     void ReportDetection(const std::optional<BaudRate>& found, bool cancelled);
     QProgressDialog* ShowDetectionProgress(std::shared_ptr<std::atomic<bool>> cancelled);
     void Traffic1Click();
+    void Trend1Click();
+    void BuildTrendFeed();
     std::vector<QLabel*> ValuePanels() const;
     void ApplyStartupSettings(const StartupSettings& settings);
     void OpenCopyPopup(QLabel* panel, const QPoint& position);
@@ -235,6 +247,7 @@ private:
     QLabel* popupPanel_ = nullptr;
 
     LinkStatus linkStatus_;
+    PortWatch portWatch_;
     TimeOfDay timeOfDay_;  // when each transaction ended, for the status line
     StaleWatch staleWatch_;
     StaleLook staleLook_;
@@ -248,8 +261,13 @@ private:
     // The error box of a failed port is open; it closes itself once a
     // transaction has gone through the port again.
     bool portErrorOpen_ = false;
+    TrendBuffer trendBuffer_;
+    std::unique_ptr<TrendFeed> trendFeed_;
+    TrendWindow* trendWindow_ = nullptr;
+    QAction* trend1_ = nullptr;
 
     QtFileDialogs qtFileDialogs_{this};
+    FileDialogs* fileDialogs_ = &qtFileDialogs_;  // the file choices go through these
     std::unique_ptr<UnitReportMenu> reportMenu_;
     std::unique_ptr<ValueLogMenu> valueLogMenu_;
 };

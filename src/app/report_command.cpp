@@ -9,6 +9,7 @@
 #include "app/exe_paths.h"
 #include "app/file_version.h"
 #include "app/single_instance.h"
+#include "app/unused_name.h"
 #include "modbus/com_port.h"
 #include "modbus/link.h"
 #include "monitor/unit_report_read.h"
@@ -69,7 +70,7 @@ ReportFiles ReportFilesFor(const std::string& reportFile, const std::string& def
         (!base.empty() && base.back() == '/') || QFileInfo(QString::fromLocal8Bit(base)).isDir();
     if (folder) {
         if (!base.empty() && base.back() != '/') base += '/';
-        base += defaultName;
+        base = UnusedBase(base + defaultName, {".txt", ".json"});
     } else {
         base = WithoutEnding(base);
     }

@@ -20,7 +20,8 @@ struct ReportFiles {
 
 // Where the report asked for as FILE goes: FILE with a ".txt" or ".json"
 // ending dropped, then ".txt" and ".json"; FILE naming a folder (or ending in
-// a separator) puts defaultName there.
+// a separator) puts defaultName there, with a suffix when a report of that
+// name is there already.
 ReportFiles ReportFilesFor(const std::string& reportFile, const std::string& defaultName);
 
 // Writes the text and the JSON; std::runtime_error naming the file that

@@ -12,6 +12,7 @@
 #include "ui/dialogs.h"
 #include "app/file_dialogs.h"
 #include "app/report_command.h"
+#include "app/unused_name.h"
 #include "monitor/display_text.h"
 #include "monitor/link_jobs.h"
 #include "monitor/unit_report_read.h"
@@ -120,8 +121,9 @@ void UnitReportMenu::WriteReport(const UnitReport& report, bool answered) {
                                  std::to_string(report.baud) + " baud; no report was written");
     }
     const std::string name = DefaultReportName(report);
-    const std::optional<std::string> chosen = files_->AskSaveFile(
-        "Save Unit Report", folder_ + "/" + name + ".txt", "Unit reports (*.txt *.json)");
+    const std::string suggested = UnusedBase(folder_ + "/" + name, {".txt", ".json"});
+    const std::optional<std::string> chosen =
+        files_->AskSaveFile("Save Unit Report", suggested + ".txt", "Unit reports (*.txt *.json)");
     if (!chosen) return;
     const ReportFiles written = ReportFilesFor(*chosen, name);
     try {

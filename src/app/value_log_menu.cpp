@@ -8,6 +8,7 @@
 
 #include "ui/dialogs.h"
 #include "app/file_dialogs.h"
+#include "app/unused_name.h"
 #include "modbus/frames.h"
 #include "monitor/register_map.h"
 
@@ -43,8 +44,9 @@ void ValueLogMenu::LogValues1Click() {
                                                        .absolutePath()
                                                        .toLocal8Bit()
                                                        .toStdString();
-        const std::optional<std::string> chosen = files_->AskSaveFile(
-            "Log Values To CSV", folder + "/" + deps_.suggestedName(), "CSV files (*.csv)");
+        const std::string suggested = UnusedBase(folder + "/" + deps_.suggestedName(), {".csv"});
+        const std::optional<std::string> chosen =
+            files_->AskSaveFile("Log Values To CSV", suggested + ".csv", "CSV files (*.csv)");
         if (!chosen) return;
         Start(*chosen);
     });
@@ -97,4 +99,12 @@ void ValueLogMenu::TakeResult(const TransactionResult& result) {
         return;
     }
     if (result.startRegister == reg::kLiveBlock) log_->AppendValues(deps_.snapshot());
+}
+
+void ValueLogMenu::PortLost() {
+    if (log_) log_->AppendPortLost();
+}
+
+void ValueLogMenu::PortBack() {
+    if (log_) log_->AppendPortBack();
 }

@@ -23,7 +23,7 @@ struct ValueLogMenuDeps {
     Clock& clock;                            // the link's, by which the rows are stamped
     std::function<InfoSnapshot()> snapshot;  // the information tab as it shows now
     std::function<void(const std::string&)> showLogState;  // on the status line
-    std::function<std::string()> suggestedName;            // file name without folder
+    std::function<std::string()> suggestedName;  // file name without folder and ending
     std::string tempUnit;                                  // "°F"
 };
 
@@ -49,6 +49,9 @@ public:
 
     // Every transaction's result, after it has been decoded into the window.
     void TakeResult(const TransactionResult& result);
+    // The port went away, and came back: a row each, not a silent hole.
+    void PortLost();
+    void PortBack();
     // Ends the log: its last rows are written and the file closed.
     void Stop();
 

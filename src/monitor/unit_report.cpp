@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "monitor/display_text.h"
+#include "monitor/time_stamp.h"
 
 namespace {
 
@@ -393,7 +394,7 @@ std::string ReportText(const UnitReport& report) {
         for (const std::string& name : missing) text += "  - " + name + "\n";
         text += "\n";
     }
-    text += Line("Taken", report.takenAt.toString("yyyy-MM-dd HH:mm:ss t").toStdString());
+    text += Line("Taken", TimeStampText(report.takenAt));
     text += Line("Tool version", report.toolVersion);
     text += Line("Port", report.port + " at " + std::to_string(report.baud) + " baud");
 
@@ -433,7 +434,7 @@ QByteArray ReportJson(const UnitReport& report) {
     const QJsonObject root{
         {"report", kReportKind},
         {"format", kReportFormat},
-        {"taken_at", report.takenAt.toString(Qt::ISODate)},
+        {"taken_at", Q(TimeStampText(report.takenAt))},
         {"tool_version", Q(report.toolVersion)},
         {"port", Q(report.port)},
         {"baud", static_cast<double>(report.baud)},

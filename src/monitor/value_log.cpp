@@ -2,6 +2,12 @@
 
 #include "monitor/outcome_words.h"
 
+namespace {
+
+constexpr const char* kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
 std::string CsvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string quoted = "\"";
@@ -16,10 +22,9 @@ ValueLog::ValueLog(QFileDevice& out, Clock& clock, const QDateTime& startedAt,
                    const std::string& tempUnit)
     : out_(out),
       clock_(clock),
-      startedAt_(startedAt),
-      startTick_(clock.TickCount()),
-      lastFlushTick_(startTick_) {
-    std::string header = "Time,Status";
+      wallTime_(clock, startedAt),
+      lastFlushTick_(clock.TickCount()) {
+    std::string header = kUtf8ByteOrderMark + std::string("Time,Status");
     for (const SnapshotField& field : SnapshotFields(InfoSnapshot{}, tempUnit)) {
         header += "," + CsvField(field.name);
         ++valueColumns_;
@@ -44,8 +49,16 @@ void ValueLog::AppendGap(LinkOutcome outcome, uint8_t exceptionCode) {
     WriteRow(OutcomeWord(outcome, exceptionCode), std::vector<std::string>(valueColumns_));
 }
 
+void ValueLog::AppendPortLost() {
+    WriteRow("port lost", std::vector<std::string>(valueColumns_));
+}
+
+void ValueLog::AppendPortBack() {
+    WriteRow("port back", std::vector<std::string>(valueColumns_));
+}
+
 void ValueLog::WriteRow(const std::string& status, const std::vector<std::string>& values) {
-    std::string row = TimeStamp() + "," + CsvField(status);
+    std::string row = TimeStampText(wallTime_.Now()) + "," + CsvField(status);
     for (const std::string& value : values) row += "," + CsvField(value);
     row += "\n";
     out_.write(row.data(), static_cast<qint64>(row.size()));
@@ -62,11 +75,4 @@ void ValueLog::Flush() {
     out_.flush();
     pending_ = false;
     lastFlushTick_ = clock_.TickCount();
-}
-
-// Counted on the clock from the start, so a change of the wall clock in the
-// middle of a log does not reorder its rows.
-std::string ValueLog::TimeStamp() {
-    const uint32_t elapsed = clock_.TickCount() - startTick_;
-    return startedAt_.addMSecs(elapsed).toString(Qt::ISODateWithMs).toStdString();
 }

@@ -7,13 +7,16 @@
 
 #include "modbus/transaction.h"
 #include "monitor/info_snapshot.h"
+#include "monitor/time_stamp.h"
 #include "platform/clock.h"
 
 // The information tab logged to a CSV file, one row per live read: a header
 // row naming the columns with their units, then the time stamp of each read
 // (ISO 8601 with milliseconds and the UTC offset), whether the unit answered,
 // and every value as the tab shows it. A read without a good reply is a row
-// that says so, with no values, never a repeat of the last ones.
+// that says so, with no values, never a repeat of the last ones; so is the
+// moment the port went away and the moment it came back. The file starts
+// with a UTF-8 byte order mark, so that a spreadsheet shows "°" as it is.
 //
 // Rows are written through to the file at least once a second, so a laptop
 // closed in the middle loses at most the last second: each row written a
@@ -37,6 +40,9 @@ public:
     // A read of the live block that got no good reply: the outcome's word
     // and empty values.
     void AppendGap(LinkOutcome outcome, uint8_t exceptionCode = 0);
+    // The port went away; it came back (a transaction reached it again).
+    void AppendPortLost();
+    void AppendPortBack();
 
     void FlushIfDue();
     void Flush();
@@ -45,12 +51,10 @@ public:
 
 private:
     void WriteRow(const std::string& status, const std::vector<std::string>& values);
-    std::string TimeStamp();
 
     QFileDevice& out_;
     Clock& clock_;
-    QDateTime startedAt_;
-    uint32_t startTick_;
+    WallTime wallTime_;
     uint32_t lastFlushTick_;
     bool pending_ = false;
     uint64_t rows_ = 0;

@@ -28,6 +28,8 @@ TEST(DocumentedSettings, EveryKeyAtItsDefault) {
         {"OPTIONS", "PRESSURE_SLAVE"},
         {"OPTIONS", "PRESSURE_CORRECTION"},
         {"OPTIONS", "PRESSURE_RANGE"},
+        {"TREND", "VALUES"},
+        {"TREND", "SPAN"},
     };
     for (const auto& [section, key] : keys)
         EXPECT_NE(file.IniReadString(section, key, "<absent>"), "<absent>") << key;

@@ -75,6 +75,23 @@ TEST(ReportCommand, AsksAtOnceOnThePortItHasJustOpened) {
     EXPECT_EQ(*port.firstWriteAt, start);
 }
 
+TEST(ReportCommand, TwoReportsInTheSameSecondEachKeepTheirFiles) {
+    ReportRig rig;
+    ASSERT_EQ(rig.Run(), exit_code::kOk) << rig.err.str();
+    const std::string first = rig.FileOf(".txt");
+    ASSERT_EQ(rig.Run(), exit_code::kOk) << rig.err.str();
+    ASSERT_EQ(rig.Run(), exit_code::kOk) << rig.err.str();
+
+    EXPECT_EQ(rig.FileOf(".txt"), first) << "the first is not overwritten";
+    for (const char* name : {"001234-56789A-20240517-143205-2", "001234-56789A-20240517-143205-3"}) {
+        for (const char* ending : {".txt", ".json"})
+            EXPECT_NE(TempFolder::ReadFile(rig.folder.PathOf(std::string(name) + ending)),
+                      "<unreadable>")
+                << name << ending;
+    }
+    EXPECT_NE(rig.out.str().find("143205-3.json"), std::string::npos) << rig.out.str();
+}
+
 TEST(ReportCommand, NoUnitAnsweringWritesNothingAndSaysSo) {
     ReportRig rig;
     rig.setup.settings.rtuBaud = 9600;  // the unit runs at 57600 and hears nothing

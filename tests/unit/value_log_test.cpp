@@ -28,11 +28,16 @@ InfoSnapshot Values(const std::string& tick) {
     return s;
 }
 
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+
 // A log on a file of a test folder, its clock at a tick near the wrap.
 struct LogRig {
-    // What another program reading the file would find on the disk now.
+    // What another program reading the file would find on the disk now,
+    // after the byte order mark.
     QStringList LinesOnDisk() const {
-        const QString text = QString::fromStdString(TempFolder::ReadFile(path));
+        const std::string bytes = TempFolder::ReadFile(path);
+        if (bytes.rfind(kByteOrderMark, 0) != 0) return {"<no byte order mark>"};
+        const QString text = QString::fromStdString(bytes.substr(3));
         QStringList lines = text.split('\n');
         lines.removeLast();  // after the last line break
         return lines;
@@ -111,6 +116,26 @@ TEST(ValueLog, RowsReachTheFileWithinASecond) {
     rig.clock.Advance(1);
     rig.log.FlushIfDue();
     EXPECT_EQ(rig.LinesOnDisk().size(), 13);
+}
+
+TEST(ValueLog, ThePortGoingAndComingBackAreRowsOfTheirOwn) {
+    LogRig rig;
+    rig.log.AppendValues(Values("100"));
+    rig.clock.Advance(100);
+    rig.log.AppendPortLost();
+    rig.clock.Advance(60000);  // a minute without the port
+    rig.log.AppendPortBack();
+    rig.log.AppendValues(Values("60200"));
+    rig.log.Flush();
+
+    const QStringList lines = rig.LinesOnDisk();
+    ASSERT_EQ(lines.size(), 5);
+    const QStringList statuses = {lines[1].split(',')[1], lines[2].split(',')[1],
+                                  lines[3].split(',')[1], lines[4].split(',')[1]};
+    EXPECT_EQ(statuses, (QStringList{"ok", "port lost", "port back", "ok"}));
+    EXPECT_EQ(lines[2].split(',')[0], "2024-05-17T14:32:05.100+02:00");
+    EXPECT_EQ(lines[3].split(',')[0], "2024-05-17T14:33:05.100+02:00");
+    EXPECT_EQ(lines[2].split(',').size(), lines[0].split(',').size());
 }
 
 TEST(CsvField, QuotesOnlyWhatNeedsIt) {

@@ -322,9 +322,9 @@ TEST_F(TakeHomeTest, ValueLogRecordsAGapRowForEachUnansweredReadAndResumes) {
     EXPECT_FALSE(window.LogMenu().Logging());
     EXPECT_FALSE(window.LogMenu().StopLogging1()->isEnabled());
 
-    const QStringList lines =
-        QString::fromStdString(TempFolder::ReadFile(folder_.PathOf("values.csv")))
-            .split('\n', Qt::SkipEmptyParts);
+    const std::string csv = TempFolder::ReadFile(folder_.PathOf("values.csv"));
+    ASSERT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u) << "a spreadsheet shows the degree sign";
+    const QStringList lines = QString::fromStdString(csv.substr(3)).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
     const QStringList header = lines[0].split(',');
     ASSERT_EQ(header.mid(0, 3), (QStringList{"Time", "Status", "S/No"}));
@@ -344,6 +344,28 @@ TEST_F(TakeHomeTest, ValueLogRecordsAGapRowForEachUnansweredReadAndResumes) {
     }
     // Values before, one gap row per silent poll, values again.
     EXPECT_TRUE(statuses.contains(QRegularExpression(QStringLiteral("^o+gggo+$"))))
+        << statuses.toStdString();
+}
+
+TEST_F(TakeHomeTest, ValueLogSaysWhenThePortWentAndWhenItCameBack) {
+    TFmain& window = Start();
+    files_.saveAs = folder_.PathOf("values.csv");
+    window.LogMenu().LogValues1()->trigger();
+    f_.Ticks(2);
+    f_.Slave().Faults().silence = 1;  // the adapter is pulled: no reply, then no port
+    f_.portPresent = false;
+    f_.Ticks(4);
+    f_.Slave().Faults().silence = 0;
+    f_.portPresent = true;
+    f_.Ticks(6);
+    window.LogMenu().StopLogging1()->trigger();
+
+    const std::string csv = TempFolder::ReadFile(folder_.PathOf("values.csv"));
+    QString statuses;
+    for (const QString& line : QString::fromStdString(csv).split('\n', Qt::SkipEmptyParts).mid(1))
+        statuses += line.section(',', 1, 1) + "|";
+    EXPECT_TRUE(statuses.contains(QRegularExpression(
+        QStringLiteral("^(ok\\|)+no reply\\|port lost\\|port back\\|(no reply\\|)*(ok\\|)+$"))))
         << statuses.toStdString();
 }
 

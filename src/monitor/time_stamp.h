@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDateTime>
+#include <cstdint>
+#include <string>
+
+class Clock;
+
+// A moment as every file of the tool writes it: ISO 8601 with milliseconds and
+// the offset from UTC of the zone it was taken in, "2026-12-16T21:30:05.123+00:00".
+// The offset is written for local time too, and "+00:00" for UTC rather than
+// "Z", so that a ticket compares times from machines in different zones.
+std::string TimeStampText(const QDateTime& moment);
+
+// The wall time at the current tick of a clock, counted on the clock from the
+// wall time at which it read its first tick: a change of the wall clock in
+// the middle of a recording does not reorder what it stamps.
+class WallTime {
+public:
+    WallTime(Clock& clock, const QDateTime& startedAt);
+
+    QDateTime Now() const;
+
+private:
+    Clock& clock_;
+    QDateTime startedAt_;
+    uint32_t startTick_;
+};

@@ -1,0 +1,194 @@
+// The trend's numbers: taken from good replies to the live read, kept in a
+// bounded ring with a break wherever no good read came, and exported as CSV.
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QTimeZone>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/trend_feed.h"
+#include "monitor/register_map.h"
+#include "monitor/trend_buffer.h"
+#include "monitor/trend_export.h"
+#include "support/fake_clock.h"
+#include "support/register_reply.h"
+
+namespace {
+
+constexpr uint32_t kStaleAfterMs = 300;
+const QDateTime kStart(QDate(2026, 12, 16), QTime(21, 30, 5), QTimeZone(3600));
+
+// A good reply to the live read with the given analog input 1 (millionths of
+// a mA), DigIn 3 level and pulse count A.
+TransactionResult LiveRead(uint32_t analog1, bool digIn3High, uint32_t countA,
+                           uint16_t count = reg::kLiveCount) {
+    RegisterReply reply(reg::kLiveBlock, count);
+    reply.SetPair(reg::kAnalog1, analog1);
+    reply.SetPair(reg::kDigInState, digIn3High ? 1u << 2 : 0u);
+    reply.SetPair(reg::kPulseCount1, countA);
+    reply.SetPair(reg::kFrequency1 + 2, 6000000);  // channel B, 60 Hz
+    reply.SetPair(reg::kTemperature, 2150);        // 21.50 °C
+    TransactionResult result;
+    result.outcome = LinkOutcome::Good;
+    result.functionCode = kFnReadHolding;
+    result.startRegister = reg::kLiveBlock;
+    result.count = count;
+    result.reply = reply.buffer;
+    return result;
+}
+
+TransactionResult Unanswered() {
+    TransactionResult result;
+    result.outcome = LinkOutcome::NoReply;
+    result.functionCode = kFnReadHolding;
+    result.startRegister = reg::kLiveBlock;
+    result.count = reg::kLiveCount;
+    return result;
+}
+
+// A trend fed on a fake clock, every read 100 ms after the last.
+struct TrendRig {
+    TrendRig() { buffer.SetStaleAfterMs(kStaleAfterMs); }
+
+    void Read(const TransactionResult& result) {
+        clock.Advance(100);
+        feed.TakeResult(result);
+    }
+    int64_t Ms(uint32_t sinceStart) const { return kStart.toMSecsSinceEpoch() + sinceStart; }
+    std::optional<double> Analog1At(uint32_t sinceStart) const {
+        return buffer.ValueAt(kTrendAnalog1, Ms(sinceStart));
+    }
+    std::string Kinds() const {
+        std::string kinds;
+        for (std::size_t i = 0; i < buffer.Size(); ++i)
+            kinds += buffer.At(i).IsBreak() ? TrendStatusText(buffer.At(i)) + "|" : "v|";
+        return kinds;
+    }
+
+    FakeClock clock{0xFFFFFF00u};  // the tick count wraps in the middle
+    TrendBuffer buffer;
+    TrendFeed feed{buffer, clock, kStart, u'C', [] { return true; }};
+};
+
+TEST(TrendFeed, TakesTheNumbersOfTheLiveReadWhereTheRegisterMapPutsThem) {
+    const TrendValues values = TrendValuesOfLiveRead(LiveRead(12345678, true, 4000000000u), u'F', true);
+    EXPECT_DOUBLE_EQ(values[kTrendAnalog1], 12.345678);
+    EXPECT_DOUBLE_EQ(values[kTrendCount1], 4000000000.0) << "a count beyond a float's digits";
+    EXPECT_DOUBLE_EQ(values[kTrendFrequency1 + 1], 60.0);
+    EXPECT_DOUBLE_EQ(values[kTrendTemperature], 70.7) << "21.50 °C as °F";
+    EXPECT_EQ(values[kTrendDigIn1 + 2], 1.0);
+    EXPECT_EQ(values[kTrendDigIn1 + 1], 0.0);
+    EXPECT_TRUE(std::isnan(values[kTrendPressureCorrection])) << "not carried by the short read";
+
+    // An inverted input is on while its level is low; so is an inverted output open.
+    TransactionResult inverted = LiveRead(0, false, 0, reg::kLiveCountExtended);
+    RegisterReply masks(reg::kLiveBlock, reg::kLiveCountExtended);
+    masks.SetPair(reg::kDigInInvertRead, 1u << 2);
+    masks.SetPair(reg::kDigOutInvertRead, 1u);
+    masks.SetPair(reg::kPressureCorrection, 1250000);
+    inverted.reply = masks.buffer;
+    const TrendValues invertedValues = TrendValuesOfLiveRead(inverted, u'C', true);
+    EXPECT_EQ(invertedValues[kTrendDigIn1 + 2], 1.0);
+    EXPECT_EQ(invertedValues[kTrendDigOut1], 1.0);
+    EXPECT_DOUBLE_EQ(invertedValues[kTrendPressureCorrection], 1.25);
+    EXPECT_TRUE(std::isnan(TrendValuesOfLiveRead(inverted, u'C', false)[kTrendPressureCorrection]))
+        << "the tab shows \"Disabled\"";
+}
+
+TEST(TrendBuffer, ASilenceBreaksTheLineWhereTheValuesWentStale) {
+    TrendRig rig;
+    rig.Read(LiveRead(4000000, false, 1));  // at 100 ms
+    rig.Read(LiveRead(5000000, false, 2));  // at 200 ms
+    rig.clock.Advance(2000);                // nothing is read
+    rig.Read(LiveRead(6000000, false, 3));  // at 2300 ms
+
+    EXPECT_EQ(rig.Kinds(), "v|v|no read|v|");
+    EXPECT_EQ(rig.buffer.At(2).timeMs, rig.Ms(200 + kStaleAfterMs));
+    EXPECT_EQ(rig.Analog1At(250), 5.0);
+    EXPECT_EQ(rig.Analog1At(199 + kStaleAfterMs), 5.0) << "fresh up to the limit";
+    EXPECT_EQ(rig.Analog1At(1200), std::nullopt) << "not drawn across the silence";
+    EXPECT_EQ(rig.Analog1At(2300), 6.0);
+}
+
+TEST(TrendBuffer, TheLostPortAndUnansweredReadsBreakTheLineOnce) {
+    TrendRig rig;
+    rig.Read(LiveRead(4000000, true, 1));
+    rig.clock.Advance(50);
+    rig.feed.PortLost();
+    rig.clock.Advance(50);
+    rig.feed.PortLost();  // still gone
+    rig.Read(Unanswered());
+    rig.Read(LiveRead(7000000, true, 2));
+    rig.Read(Unanswered());
+    rig.Read(Unanswered());
+    rig.Read(LiveRead(8000000, true, 3));
+
+    EXPECT_EQ(rig.Kinds(), "v|port lost|v|no good read|v|");
+    EXPECT_EQ(rig.buffer.At(1).timeMs, rig.Ms(150));
+    EXPECT_EQ(rig.Analog1At(149), 4.0);
+    EXPECT_EQ(rig.Analog1At(150), std::nullopt) << "from the moment the port went";
+    EXPECT_EQ(rig.buffer.ValueAt(kTrendDigIn1 + 2, rig.Ms(160)), std::nullopt);
+    EXPECT_EQ(rig.Analog1At(300), std::nullopt) << "an unanswered read while the port is back";
+    EXPECT_EQ(rig.Analog1At(450), 7.0);
+    EXPECT_EQ(rig.Analog1At(550), std::nullopt);
+}
+
+TEST(TrendBuffer, TheLastValueIsNotShownAsLiveOnceItIsStale) {
+    TrendRig rig;
+    rig.Read(LiveRead(9000000, false, 1));  // at 100 ms, then nothing more comes
+    EXPECT_EQ(rig.Analog1At(100 + kStaleAfterMs), 9.0);
+    EXPECT_EQ(rig.Analog1At(101 + kStaleAfterMs), std::nullopt);
+    EXPECT_EQ(rig.Analog1At(99), std::nullopt) << "nothing before the first read";
+}
+
+TEST(TrendBuffer, TheRingKeepsTheNewestEntriesWithinItsCapacity) {
+    TrendBuffer ring(4);
+    ring.SetStaleAfterMs(1000);
+    TrendValues values{};
+    for (int i = 0; i < 7; ++i) {
+        values[kTrendAnalog1] = i;
+        ring.AddSample(100 * i, values);
+    }
+    EXPECT_EQ(ring.Size(), 4u);
+    EXPECT_EQ(ring.Added(), 7u);
+    EXPECT_EQ(ring.At(0).timeMs, 300);
+    EXPECT_EQ(ring.At(3).timeMs, 600);
+    EXPECT_EQ(ring.ValueAt(kTrendAnalog1, 450), 4.0) << "looked up across the ring's seam";
+    EXPECT_EQ(ring.ValueAt(kTrendAnalog1, 250), std::nullopt) << "dropped";
+
+    // The ring that holds the longest span at the fastest poll.
+    EXPECT_GE(TrendBuffer::kCapacity * TrendBuffer::kFastestPollMs, TrendBuffer::kLongestSpanMs);
+}
+
+TEST(TrendCsv, HasARowOfThePolledValuesForEveryRead) {
+    TrendRig rig;
+    rig.Read(LiveRead(4000000, false, 10));
+    rig.Read(LiveRead(4250000, true, 11));
+    rig.Read(Unanswered());
+    rig.Read(LiveRead(20000000, false, 4294967295u));
+    const std::vector<TrendSignal> catalogue = TrendSignals("\u00B0C");
+    const std::string csv =
+        TrendCsv(rig.buffer, catalogue, {kTrendAnalog1, kTrendCount1, kTrendDigIn1 + 2, kTrendTemperature},
+                 rig.Ms(0), rig.Ms(1000), QTimeZone(3600));
+
+    ASSERT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u) << "a spreadsheet reads it as UTF-8";
+    const QStringList lines = QString::fromStdString(csv.substr(3)).split('\n', Qt::SkipEmptyParts);
+    const QStringList expected = {
+        "Time,Status,Analog 1 (mA),Pulse Count A,DigIn 3,Temperature (\u00B0C)",
+        "2026-12-16T21:30:05.100+01:00,ok,4.000000,10,0,21.500",
+        "2026-12-16T21:30:05.200+01:00,ok,4.250000,11,1,21.500",
+        "2026-12-16T21:30:05.300+01:00,no good read,,,,",
+        "2026-12-16T21:30:05.400+01:00,ok,20.000000,4294967295,0,21.500",
+    };
+    EXPECT_EQ(lines, expected);
+
+    const std::string shorter = TrendCsv(rig.buffer, catalogue, {kTrendAnalog1}, rig.Ms(150),
+                                         rig.Ms(300), QTimeZone(3600));
+    EXPECT_EQ(QString::fromStdString(shorter.substr(3)).split('\n', Qt::SkipEmptyParts).size(), 3)
+        << "only the reads on the time axis shown";
+}
+
+}  // namespace
