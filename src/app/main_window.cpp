@@ -642,11 +642,13 @@ void TFmain::Trend1Click() {
     trendWindow_->activateWindow();
 }
 
-// The one place the trend's numbers are taken from the poll's results.
+// The trend takes its numbers from the unit state, as every view does.
 void TFmain::BuildTrendFeed() {
     trendFeed_ = std::make_unique<TrendFeed>(trendBuffer_, clock_, QDateTime::currentDateTime(),
-                                             tempUnit_,
-                                             [this] { return statusView_.PcorChannelIndex() >= 1; });
+                                             tempUnit_);
+    decoder_.Listen([this](const UnitChange& change, const UnitState& unit) {
+        trendFeed_->TakeChange(change, unit);
+    });
 }
 
 // --- what a technician takes home ---------------------------------------------
@@ -670,7 +672,6 @@ void TFmain::BuildTakeHomeMenus() {
         TellPortChange(portWatch_.TransactionEnded());
         valueLogMenu_->TakeResult(result);
         ShowOutputTest(&result);
-        trendFeed_->TakeResult(result);
     };
 }
 
@@ -678,7 +679,6 @@ void TFmain::TellPortChange(PortWatch::Change change) {
     switch (change) {
         case PortWatch::Change::Lost:
             valueLogMenu_->PortLost();
-            trendFeed_->PortLost();
             break;
         case PortWatch::Change::Back:
             valueLogMenu_->PortBack();

@@ -1,33 +1,24 @@
 #pragma once
 
-#include <functional>
-
-#include "modbus/transaction.h"
+#include "monitor/status_decoder.h"
 #include "monitor/time_stamp.h"
 #include "monitor/trend_buffer.h"
+#include "monitor/unit_state.h"
 
-// Where the trend's numbers come from today: each good reply to a read of the
-// live block, its registers taken where the register map puts them, the way
-// the decoder reads them for the tab. Kept in this one place so that the
-// trend can take the unit's state instead when the tool has one.
-//
-// tempUnit: the settings file's character ('F' converts the unit's Celsius);
-// pcorEnabled: the unit has a channel for the pressure correction (the tab
-// shows "Disabled" otherwise, and the trend no value).
-TrendValues TrendValuesOfLiveRead(const TransactionResult& result, char16_t tempUnit,
-                                  bool pcorEnabled);
+// The trend's numbers of one unit state, as the information tab shows them.
+// tempUnit: the settings file's character ('F' converts the unit's Celsius).
+// The pressure correction has no value while the unit's source is disabled
+// (the tab shows "Disabled") or the live read was too short to carry it.
+TrendValues TrendValuesOf(const UnitState& unit, char16_t tempUnit);
 
-// Feeds the trend buffer from the poll cycle's results and the port's
-// coming and going, each entry stamped with the wall time of the link's
-// clock.
+// Feeds the trend buffer from the changes of the unit state: every live read
+// is a sample, a transaction that got no good reply or the port's loss a
+// break. Each entry is stamped with the wall time of the link's clock.
 class TrendFeed {
 public:
-    TrendFeed(TrendBuffer& buffer, Clock& clock, const QDateTime& startedAt, char16_t tempUnit,
-              std::function<bool()> pcorEnabled);
+    TrendFeed(TrendBuffer& buffer, Clock& clock, const QDateTime& startedAt, char16_t tempUnit);
 
-    // Every transaction's result, after it has been decoded into the window.
-    void TakeResult(const TransactionResult& result);
-    void PortLost();
+    void TakeChange(const UnitChange& change, const UnitState& unit);
 
     TrendBuffer& Buffer() { return buffer_; }
     QDateTime Now() const { return wallTime_.Now(); }
@@ -38,5 +29,4 @@ private:
     TrendBuffer& buffer_;
     WallTime wallTime_;
     char16_t tempUnit_;
-    std::function<bool()> pcorEnabled_;
 };

@@ -1,5 +1,6 @@
-// The trend's numbers: taken from good replies to the live read, kept in a
-// bounded ring with a break wherever no good read came, and exported as CSV.
+// The trend's numbers: taken from the unit state each good live read makes,
+// kept in a bounded ring with a break wherever no good read came, and
+// exported as CSV.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 #include "app/trend_feed.h"
 #include "monitor/register_map.h"
+#include "monitor/status_decoder.h"
+#include "monitor/unit_state.h"
 #include "monitor/trend_buffer.h"
 #include "monitor/trend_export.h"
 #include "support/fake_clock.h"
@@ -53,10 +56,19 @@ TransactionResult Unanswered() {
 struct TrendRig {
     TrendRig() { buffer.SetStaleAfterMs(kStaleAfterMs); }
 
+    // The reply decoded into the next unit state, and the change told to the
+    // feed as the decoder tells its listeners.
     void Read(const TransactionResult& result) {
         clock.Advance(100);
-        feed.TakeResult(result);
+        if (!result.Good()) {
+            feed.TakeChange({UnitChange::Kind::ReadFailed, clock.Now(), 0, result.outcome}, unit);
+            return;
+        }
+        unit = AfterGoodRead(unit, result.reply, result.startRegister, result.functionCode,
+                             result.count, clock.Now());
+        feed.TakeChange({UnitChange::Kind::GoodRead, clock.Now(), result.startRegister}, unit);
     }
+    void PortLost() { feed.TakeChange({UnitChange::Kind::PortLost, clock.Now()}, unit); }
     int64_t Ms(uint32_t sinceStart) const { return kStart.toMSecsSinceEpoch() + sinceStart; }
     std::optional<double> Analog1At(uint32_t sinceStart) const {
         return buffer.ValueAt(kTrendAnalog1, Ms(sinceStart));
@@ -70,11 +82,21 @@ struct TrendRig {
 
     FakeClock clock{0xFFFFFF00u};  // the tick count wraps in the middle
     TrendBuffer buffer;
-    TrendFeed feed{buffer, clock, kStart, u'C', [] { return true; }};
+    UnitState unit;
+    TrendFeed feed{buffer, clock, kStart, u'C'};
 };
 
-TEST(TrendFeed, TakesTheNumbersOfTheLiveReadWhereTheRegisterMapPutsThem) {
-    const TrendValues values = TrendValuesOfLiveRead(LiveRead(12345678, true, 4000000000u), u'F', true);
+// The unit state after a good live read, with the pressure correction's
+// source as the unit holds it.
+UnitState AfterLiveRead(const TransactionResult& result, uint16_t pcorSource = 0) {
+    UnitState unit;
+    unit.settings.pcorSource.value = pcorSource;
+    return AfterGoodRead(unit, result.reply, result.startRegister, result.functionCode,
+                         result.count, 0);
+}
+
+TEST(TrendFeed, TakesTheNumbersOfTheUnitState) {
+    const TrendValues values = TrendValuesOf(AfterLiveRead(LiveRead(12345678, true, 4000000000u), 1), u'F');
     EXPECT_DOUBLE_EQ(values[kTrendAnalog1], 12.345678);
     EXPECT_DOUBLE_EQ(values[kTrendCount1], 4000000000.0) << "a count beyond a float's digits";
     EXPECT_DOUBLE_EQ(values[kTrendFrequency1 + 1], 60.0);
@@ -90,11 +112,11 @@ TEST(TrendFeed, TakesTheNumbersOfTheLiveReadWhereTheRegisterMapPutsThem) {
     masks.SetPair(reg::kDigOutInvertRead, 1u);
     masks.SetPair(reg::kPressureCorrection, 1250000);
     inverted.reply = masks.buffer;
-    const TrendValues invertedValues = TrendValuesOfLiveRead(inverted, u'C', true);
+    const TrendValues invertedValues = TrendValuesOf(AfterLiveRead(inverted, 3), u'C');
     EXPECT_EQ(invertedValues[kTrendDigIn1 + 2], 1.0);
     EXPECT_EQ(invertedValues[kTrendDigOut1], 1.0);
     EXPECT_DOUBLE_EQ(invertedValues[kTrendPressureCorrection], 1.25);
-    EXPECT_TRUE(std::isnan(TrendValuesOfLiveRead(inverted, u'C', false)[kTrendPressureCorrection]))
+    EXPECT_TRUE(std::isnan(TrendValuesOf(AfterLiveRead(inverted, 0), u'C')[kTrendPressureCorrection]))
         << "the tab shows \"Disabled\"";
 }
 
@@ -117,9 +139,9 @@ TEST(TrendBuffer, TheLostPortAndUnansweredReadsBreakTheLineOnce) {
     TrendRig rig;
     rig.Read(LiveRead(4000000, true, 1));
     rig.clock.Advance(50);
-    rig.feed.PortLost();
+    rig.PortLost();
     rig.clock.Advance(50);
-    rig.feed.PortLost();  // still gone
+    rig.PortLost();  // still gone
     rig.Read(Unanswered());
     rig.Read(LiveRead(7000000, true, 2));
     rig.Read(Unanswered());

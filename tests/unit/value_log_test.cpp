@@ -132,7 +132,7 @@ TEST(ValueLog, ThePortGoingAndComingBackAreRowsOfTheirOwn) {
     ASSERT_EQ(lines.size(), 5);
     const QStringList statuses = {lines[1].split(',')[1], lines[2].split(',')[1],
                                   lines[3].split(',')[1], lines[4].split(',')[1]};
-    EXPECT_EQ(statuses, (QStringList{"ok", "port lost", "port back", "ok"}));
+    EXPECT_EQ(statuses, (QStringList{"good", "port lost", "port back", "good"}));
     EXPECT_EQ(lines[2].split(',')[0], "2024-05-17T14:32:05.100+02:00");
     EXPECT_EQ(lines[3].split(',')[0], "2024-05-17T14:33:05.100+02:00");
     EXPECT_EQ(lines[2].split(',').size(), lines[0].split(',').size());

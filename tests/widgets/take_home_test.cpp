@@ -365,7 +365,7 @@ TEST_F(TakeHomeTest, ValueLogSaysWhenThePortWentAndWhenItCameBack) {
     for (const QString& line : QString::fromStdString(csv).split('\n', Qt::SkipEmptyParts).mid(1))
         statuses += line.section(',', 1, 1) + "|";
     EXPECT_TRUE(statuses.contains(QRegularExpression(
-        QStringLiteral("^(ok\\|)+no reply\\|port lost\\|port back\\|(no reply\\|)*(ok\\|)+$"))))
+        QStringLiteral("^(good\\|)+no reply\\|port lost\\|port back\\|(no reply\\|)*(good\\|)+$"))))
         << statuses.toStdString();
 }
 
