@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for the tool's window thread: a plain Qt program that does the information tab's
 // label updates and nothing else. 33 fixed-size QLabels with the value panels' look (a box, one
 // pixel of margin, centred plain text, a filled face), 17 of which get a new text on every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads of the tool's live block from vantrel-sim over a pseudo-terminal, by the tool's link and
 // by libmodbus as the reference master, each against a simulator of its own started alike, with
 // the simulator answering at once or pacing its bytes at the line rate.

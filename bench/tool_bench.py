@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The whole tool as a technician runs it, polling vantrel-sim over a pseudo-terminal, beside
 mbpoll polling the same line and the plain-Qt floor of its window thread (label_floor).
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What View > Trend costs: the tool polling vantrel-sim with the trend open against closed.
 
 The tool is copied into a folder of its own with a vantrel-tool.ini that names the simulator's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory of an hour of the trend: a TrendBuffer filled with an hour of
 // reads at INTERVAL 75 (the fastest poll), then a trend window drawing eight
 // of its values, the resident memory measured after each step (VmRSS of

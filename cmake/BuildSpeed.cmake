@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What keeps a build from a fresh clone short: ccache and lld when they are
 # installed, and precompiled headers for the Qt, GoogleTest and standard
 # headers that nearly every file parses again.

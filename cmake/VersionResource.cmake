@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # vantrel_add_version_resource(<target> <version> <description>)
 #
 # Gives a Windows executable a version resource whose file version is

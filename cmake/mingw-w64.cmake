@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (packages
 # g++-mingw-w64-x86-64-posix and binutils-mingw-w64-x86-64). The posix
 # variant of the compiler is the one with std::thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whatever the line brings, through the link's reply collection and checks
 // and on into the status decoding: the fuzzer makes the bytes and their timing.
 // Fails on anything the sanitizers see, on a wait that never ends (the fake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A settings file of any content: the start-up read gives settings within
 // their rules, and writing one of the keys the tool writes reads back as
 // written while every other setting of the file reads as before.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the seed inputs of fuzz_reply: real replies of the simulated unit,
 laid out as FuzzedDataProvider reads them (bytes from the front, the numbers
 that steer the run from the back)."""

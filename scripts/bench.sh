@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks as a release build in build-bench/ and runs them: link_bench (the link
 # beside libmodbus, reading the live block in turns), then tool_bench.py (the whole tool polling
 # the simulator, beside mbpoll and the plain-Qt floor label_floor, and --report). Each starts

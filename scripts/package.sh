@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds a Release into build-release/ and makes the Debian package there,
 # build-release/vantrel-tool_<version>_<arch>.deb (install it with
 # `sudo apt install ./build-release/vantrel-tool_*.deb`).

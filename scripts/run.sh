@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One command from a fresh Debian 12 machine to the tool talking to a
 # simulated unit: installs what is missing, builds, starts vantrel-sim on a
 # pseudo-terminal, points the tool's settings file at it and opens the tool.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's pictures of the tool polling the simulated unit under
 # Xvfb: the light scheme, a dark scheme (a KDE colour scheme, which Qt reads
 # from kdeglobals) and the light scheme at 150 % scaling. Needs a built tool

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs, on Debian 12, every package that building, running and testing the
 # tool needs and that this machine lacks. Safe to run again: it installs only
 # what is missing.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One command from a fresh Debian 12 machine to every test passing: the unit,
 # widget and end-to-end tests in build/, then the soak under AddressSanitizer
 # and UndefinedBehaviorSanitizer in build-asan/ (VANTREL_SOAK_TRANSACTIONS or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-sim: a Vantrel unit on the far end of a pseudo-terminal. Prints the
 // device path for the tool to open, then answers its requests until SIGINT or
 // SIGTERM.

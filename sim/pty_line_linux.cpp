@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pty_line.h"
 
 // The kernel's termios2 carries the rate as a number, also for rates without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/file_version.h"
 
 std::string FileVersionFromHalves(uint32_t mostSignificant, uint32_t leastSignificant) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/file_version.h"
 
 // The four numbers come from the project's version in CMake, compiled in. A

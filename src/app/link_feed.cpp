@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/link_feed.h"
 
 LinkFeed::LinkFeed(TrafficLog& log, ToWindow toWindow,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Process entry: the command line first, then one copy per executable file
 // name, the main window and the hidden network settings dialog, then the
 // message loop.

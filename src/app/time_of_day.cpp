@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/time_of_day.h"
 
 uint32_t TimeOfDay::NowMs() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "monitor/output_test.h"
 
 #include "monitor/register_map.h"

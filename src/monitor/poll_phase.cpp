@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "monitor/poll_phase.h"
 
 #include "modbus/frames.h"

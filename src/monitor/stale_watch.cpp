@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "monitor/stale_watch.h"
 
 bool StaleWatch::IsStale(uint32_t nowMs, uint32_t pollPeriodMs) const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/settings_file.h"
 
 // Only the 8-bit CSimpleIniA is used: the file's bytes are kept as they are,

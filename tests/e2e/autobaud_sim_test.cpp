@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Baud-rate detection in real time, through the tool's own serial port, against
 // vantrel-sim on a pseudo-terminal.
 

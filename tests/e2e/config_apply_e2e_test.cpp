@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Apply on the configuration tab against vantrel-sim on a pseudo-terminal, in
 // real time: what Apply writes is what the unit then holds.
 

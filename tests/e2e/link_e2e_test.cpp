@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link as the tool runs it: ModbusLink over the real serial port, the system clock and real
 // time, against vantrel-sim on a pseudo-terminal and against an independent Modbus RTU slave.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The poll tick over the real serial port on a pseudo-terminal, in real time:
 // the simulated unit answers on the master end, and hanging the master up
 // stands for an adapter pulled out while the tool polls.

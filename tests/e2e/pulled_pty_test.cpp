@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on the real serial port over a pseudo-terminal, in real time,
 // with the far end hung up in the middle of a reply, of the configuration
 // tab's drain, of baud-rate detection and of an Apply: the handler returns

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """An independent Modbus RTU slave for end-to-end tests: Debian's pymodbus (3.0) serving holding
 registers on a serial device.
 

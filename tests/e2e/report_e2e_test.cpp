@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool's command line as a service desk's script runs it: the real
 // executable, no display, and vantrel-sim on a pseudo-terminal.
 

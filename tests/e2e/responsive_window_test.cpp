@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as the operator meets it while the unit does not answer (the
 // wrong line speed, left from the last unit): the real event loop, the link
 // on its own thread, the simulated unit in process on the system clock.

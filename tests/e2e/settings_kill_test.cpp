@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A process killed while it writes the settings file leaves the old file or
 // the new one, whole, never a mix of both. The new text goes to a temporary
 // file beside the old one (QSaveFile), which then takes its place in one

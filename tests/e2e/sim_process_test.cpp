@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-sim as a separate process on a real pseudo-terminal, driven through
 // termios the way a serial tool would.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real executable started twice under one file name, and once renamed,
 // on a private X display.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a source under FOLDERS includes a file by a path that climbs out
 # of its folder ("../"), which the layers' include roots would not see.
 set(found "")

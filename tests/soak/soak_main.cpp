@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The soak: runs the poll cycle over a faulty simulated line for as many
 // transactions (VANTREL_SOAK_TRANSACTIONS) or seconds (VANTREL_SOAK_SECONDS)
 // as asked, prints what the link made of the replies, and fails when a bad

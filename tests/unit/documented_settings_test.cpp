@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file installed under /usr/share/doc lists every key at its
 // default: read by the tool, it must give exactly what no file gives.
 

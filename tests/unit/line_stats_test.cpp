@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the link says of each attempt and why a reply was damaged, and the
 // line's statistics built from it: counted per attempt as well as per
 // request, the error rate over the last minute on the link clock, reset.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's observer of the link reports each transaction from its result:
 // how it ended and how each attempt ended; never from the bytes of the frames
 // it saw.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line noise that runs into a reply: the frame the link then collects is not
 // the unit's, and must not be decoded even when its CRC holds by chance.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One word for each outcome, the same in every view that names one: the
 // status line, the traffic view, the value log and Apply's message.
 

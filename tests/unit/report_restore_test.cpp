@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which of a report's settings go back onto the unit, and what the operator
 // is told about the rest.
 

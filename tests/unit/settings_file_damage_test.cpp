@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings files that are no settings file at all, or far bigger than one:
 // reading gives what it can (the defaults for the rest) and a write of a key
 // still reads back while the rest of the file stays as it was.

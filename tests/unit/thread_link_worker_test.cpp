@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the link's thread hands back reaches the window's thread in the order
 // it was handed over, and no call that waits in a loop of its own, or fails,
 // holds up the calls that came with it.

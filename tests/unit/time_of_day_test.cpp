@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The local time of day that the status line gives each transaction.
 
 #include "app/time_of_day.h"

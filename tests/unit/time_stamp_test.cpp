@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every time stamp the tool writes carries its offset from UTC, so that a
 // ticket compares times taken on machines in different zones.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trend's numbers: taken from the unit state each good live read makes,
 // kept in a bounded ring with a break wherever no good read came, and
 // exported as CSV.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Apply against a simulated unit that misbehaves as real lines and units do:
 // one case for each way the configuration flow once wrote what nobody asked
 // for, took values from replies that failed their checks, or kept quiet about

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Apply on the configuration tab against the simulated unit: which writes go
 // out, in which order, each behind its own unlock, and how an Apply ends.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the operator can put into the configuration tab's fields, typed key by
 // key, pasted, or set as the program sets texts: empty, letters, a minus sign,
 // control characters, other scripts, very long text and numbers out of range.

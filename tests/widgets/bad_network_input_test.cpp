@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the operator can put into the network dialog's fields, typed, pasted
 // or set by the program: empty, letters, a minus sign, control characters,
 // other scripts, very long text and numbers beyond an address's range. For

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading the configuration tab from the simulated unit, and what its change
 // handlers track.
 

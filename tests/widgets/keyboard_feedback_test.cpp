@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window from the keyboard, and what it tells while it works: the
 // mnemonics and shortcuts, copying any value, AutoBaud's progress and the
 // output test's banner.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line at the bottom of the main window, driven through the
 // simulated unit's faults on a fake clock: the link's state in words, the
 // counters, the port and rate, the unit's type, the missing port and what

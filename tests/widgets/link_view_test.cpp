@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window shows about the link besides the status line: values that
 // have grown old look old (on the fake clock), the value panels stay legible
 // in a dark scheme, the layout scales with the display, and the traffic view

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The poll tick of the main window against the simulated unit: the timer, the
 // output test driven by the window's controls (the rules of the phase and the
 // test are the poll cycle's own tests), the port, and what the information

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter pulled out of the machine at every point of a poll
 // transaction, of the configuration tab's drain and reads, of baud-rate
 // detection and of an Apply, on the whole window over the simulated unit and

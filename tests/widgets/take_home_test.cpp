@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a technician takes home, through the window's File menu against the
 // simulated unit on a fake clock: the unit report written and read back, a
 // report's settings put back onto a unit that holds others, a report of

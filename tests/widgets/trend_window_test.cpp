@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // View > Trend on the whole window over the simulated unit and a fake clock:
 // two values chosen, the chart holds the points that were polled, a silence
 // of the unit is a gap, and the choices are kept in the settings file.

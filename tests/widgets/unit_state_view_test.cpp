@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window drawn from the unit state: the panels, the value log's row and
 // the names of the files a technician takes home come from the state, never
 // from a panel's text; the identity looks unconfirmed while the unit on the

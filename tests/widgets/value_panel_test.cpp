@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A value panel as MakeValuePanel makes it. What it shows must be, pixel for
 // pixel, what a QLabel with the panel's look shows, for the texts and colours
 // the information tab gives it.

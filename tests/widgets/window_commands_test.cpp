@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's own commands wired to the unit: the configuration tab's
 // loading when the operator selects it, Apply, and AutoBaud from the menu,
 // against the simulated unit on a fake clock.

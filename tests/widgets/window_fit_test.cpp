@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on screens that hold it and on screens that do not.
 
 #include <gtest/gtest.h>

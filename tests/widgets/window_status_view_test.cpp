@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status decoding's view of the main window, driven directly.
 
 #include "app/window_status_view.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks of the Windows-only platform pieces, run under wine: the process list
 // from the tool-help snapshot, the version resource, the port query and the
 // paths derived from a Windows executable path. Prints one line per failed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Built without a version resource: the version text falls back to 0.0.0.0.
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a Windows program under wine in a private wine prefix, without a display.
 #   wine-run.sh PREFIX                      creates the prefix if it is missing
 #   wine-run.sh PREFIX PROGRAM [ARGS...]    runs the program; its exit status is ours
