@@ -196,6 +196,24 @@ void TFmain::ConnectConfigTab(uint16_t writeUnlockCode) {
             [this] { RunHandler(dialogs_, [this] { configTab_->BapplyClick(); }); });
 }
 
+namespace {
+
+// A QLabel that takes the keyboard focus lays its text out through a whole
+// text document at every change, and a panel changes with every poll: that
+// alone made the window thread several times dearer. The focus goes to a
+// transparent child over the panel instead, the panel's focus proxy.
+QWidget* PanelFocus(QLabel* panel) {
+    auto* focus = new QWidget(panel);
+    focus->setObjectName(panel->objectName() + QStringLiteral("Focus"));
+    focus->setFocusPolicy(Qt::StrongFocus);
+    focus->setAttribute(Qt::WA_TransparentForMouseEvents);
+    focus->setGeometry(panel->rect());  // panels keep their size
+    panel->setFocusProxy(focus);
+    return focus;
+}
+
+}  // namespace
+
 void TFmain::BuildCopyPopup() {
     pmCopy_ = new QMenu(this);
     pmCopy_->setObjectName(QStringLiteral("PMcopy"));
@@ -207,14 +225,14 @@ void TFmain::BuildCopyPopup() {
     std::vector<QLabel*> panels = ValuePanels();
     panels.insert(panels.begin(), {info_.Psno, info_.Pversion});
     for (QLabel* panel : panels) {
-        panel->setFocusPolicy(Qt::StrongFocus);
+        QWidget* focus = PanelFocus(panel);
         panel->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(panel, &QWidget::customContextMenuRequested, this,
                 [this, panel](const QPoint& position) { OpenCopyPopup(panel, position); });
-        auto* copyKey = new QAction(panel);
+        auto* copyKey = new QAction(focus);
         copyKey->setShortcut(QKeySequence::Copy);
         copyKey->setShortcutContext(Qt::WidgetShortcut);
-        panel->addAction(copyKey);
+        focus->addAction(copyKey);
         connect(copyKey, &QAction::triggered, this, [this, panel] {
             popupPanel_ = panel;
             Copy1Click();
@@ -290,6 +308,7 @@ void TFmain::EndOutputTest(std::function<void()> done) {
 
 void TFmain::OpenCopyPopup(QLabel* panel, const QPoint& position) {
     popupPanel_ = panel;
+    panel->setFocus(Qt::MouseFocusReason);  // Ctrl+C then copies it too
     pmCopy_->popup(panel->mapToGlobal(position));
 }
 

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
-constexpr int kLastPcorChannel = 8;
 
 // On (or closed) when the state's bit differs from its inversion bit.
 double OnOff(uint16_t state, uint16_t inversion, int bit) {
@@ -28,7 +27,7 @@ TrendValues TrendValuesOf(const UnitState& unit, char16_t tempUnit) {
     values[kTrendTemperature] =
         tempUnit == u'F' ? live.temperatureCelsius * 1.8 + 32 : live.temperatureCelsius;
     const uint16_t source = unit.settings.pcorSource.value.value_or(0);
-    values[kTrendPressureCorrection] = source >= 1 && source <= kLastPcorChannel
+    values[kTrendPressureCorrection] = source >= 1 && source <= reg::kLastPcorChannel
                                            ? live.pressureCorrection.value_or(kNoValue)
                                            : kNoValue;
     const uint16_t digInInvert = unit.settings.digInInvertMask.value.value_or(0);

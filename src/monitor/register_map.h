@@ -64,6 +64,8 @@ inline constexpr uint16_t kPressureAt20mA = 1232;
 inline constexpr int kDigitalInputs = 7;
 inline constexpr int kDigitalOutputs = 5;
 inline constexpr int kAnalogInputs = 8;
+// The pressure correction's source is one of the analog inputs; 0 disables it.
+inline constexpr int kLastPcorChannel = kAnalogInputs;
 inline constexpr int kChannels = 3;
 
 }  // namespace reg

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int kLastPcorChannel = 8;
 constexpr uint16_t kLastBaud422Code = 7;
 constexpr uint16_t kBaud422CodeBeyondRange = 6;  // a code above 7 selects "57600"
 
@@ -111,7 +110,7 @@ void StatusDecoder::DrawInfoBlockSettings() {
     view_.SetDebounceVisible(id.HasDebounce());
 
     const uint16_t source = h.pcorSource.value.value_or(0);
-    view_.SetPcorChannelIndex(source <= kLastPcorChannel ? source : 0);
+    view_.SetPcorChannelIndex(source <= reg::kLastPcorChannel ? source : 0);
     if (h.pcorSlave.Known())
         view_.SetConfigEditText(ConfigEdit::Epcorslave, std::to_string(*h.pcorSlave.value));
     if (h.pcorRegister.Known())

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr uint16_t kIoProfileNamed = 2;
-constexpr int kLastPcorChannel = 8;
 
 constexpr std::array<const char*, reg::kDigitalInputs> kInputNames = {
     "Fwd Reset",   "Fwd Endstop",  "Rev Endstop",     "Fault Detect",
@@ -82,7 +81,7 @@ std::string VersionText(const UnitIdentity& identity) {
 // changed.
 std::string PressureCorrectionText(const UnitState& state) {
     const uint16_t source = state.settings.pcorSource.value.value_or(0);
-    if (source < 1 || source > kLastPcorChannel) return "Disabled";
+    if (source < 1 || source > reg::kLastPcorChannel) return "Disabled";
     const std::optional<double>& correction = state.live.pressureCorrection;
     return correction ? FormatReal(1, 3, *correction) : "";
 }

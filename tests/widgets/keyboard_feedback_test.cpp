@@ -159,9 +159,14 @@ TEST(Keyboard, EveryValuePanelCopiesFromItsPopupAndWithCtrlC) {
         EXPECT_EQ(clipboard->text(), panel->text()) << "pop-up on " << name.toStdString();
 
         clipboard->setText(QStringLiteral("left over"));
-        EXPECT_NE(panel->focusPolicy() & Qt::TabFocus, 0) << name.toStdString();
+        // The focus goes to the panel's proxy: a QLabel that takes the focus
+        // itself lays its text out through a text document at every poll.
+        EXPECT_EQ(panel->focusPolicy(), Qt::NoFocus) << name.toStdString();
+        ASSERT_NE(panel->focusProxy(), nullptr) << name.toStdString();
+        EXPECT_NE(panel->focusProxy()->focusPolicy() & Qt::TabFocus, 0) << name.toStdString();
         panel->setFocus();
-        QTest::keySequence(panel, QKeySequence::Copy);
+        ASSERT_TRUE(panel->focusProxy()->hasFocus()) << name.toStdString();
+        QTest::keySequence(panel->focusProxy(), QKeySequence::Copy);
         EXPECT_EQ(clipboard->text(), panel->text()) << "Ctrl+C on " << name.toStdString();
     }
     EXPECT_TRUE(f.dialogs.errors.empty());
