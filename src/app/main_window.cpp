@@ -519,11 +519,6 @@ void TFmain::OnLinkReport(const LinkReport& report) {
     linkStatus_.TransactionEnded(report.outcome, report.exceptionCode, timeOfDay_.NowMs(),
                                  std::span(report.attempts.data(), report.attemptCount),
                                  report.endTickMs);
-    // The port works again: its error box has nothing more to say.
-    if (portErrorOpen_) {
-        portErrorOpen_ = false;
-        dialogs_.CloseErrorBox();
-    }
     RefreshStaleLook();
     NoteActivity();
     ShowPortInStatus();
@@ -702,6 +697,11 @@ void TFmain::TellPortChange(PortWatch::Change change) {
             break;
         case PortWatch::Change::Back:
             valueLogMenu_->PortBack();
+            // The port works again: its error box has nothing more to say.
+            if (portErrorOpen_) {
+                portErrorOpen_ = false;
+                dialogs_.CloseErrorBox();
+            }
             break;
         case PortWatch::Change::None:
             break;

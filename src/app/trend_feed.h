@@ -21,7 +21,6 @@ public:
 
     void TakeChange(const UnitChange& change, const UnitState& unit);
 
-    TrendBuffer& Buffer() { return buffer_; }
     QDateTime Now() const { return wallTime_.Now(); }
 
 private:

@@ -24,5 +24,9 @@ std::string OutcomeWithReason(LinkOutcome outcome, uint8_t exceptionCode, Damage
 // The word of one frame: "sent", "good", "damaged reply (cut short)",
 // "exception 4", "echo skipped", "no reply after 3 attempts".
 std::string FrameWord(const LinkFrame& frame);
+// What the value log and the trend's export say where the port went away and
+// where a transaction reached it again.
+inline constexpr const char* kPortLostWord = "port lost";
+inline constexpr const char* kPortBackWord = "port back";
 // The word as a status line's text starts: "No reply".
 std::string Capitalised(std::string word);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cmath>
 
+#include "monitor/outcome_words.h"
 #include "monitor/time_stamp.h"
 #include "monitor/value_log.h"
 
@@ -18,7 +19,7 @@ std::string TrendStatusText(const TrendPoint& point) {
         case TrendBreak::NoGoodRead:
             return "no good read";
         case TrendBreak::PortLost:
-            return "port lost";
+            return kPortLostWord;
         case TrendBreak::Silence:
             return "no read";
     }

@@ -51,11 +51,11 @@ void ValueLog::AppendGap(LinkOutcome outcome, uint8_t exceptionCode) {
 }
 
 void ValueLog::AppendPortLost() {
-    WriteRow("port lost", std::vector<std::string>(valueColumns_));
+    WriteRow(kPortLostWord, std::vector<std::string>(valueColumns_));
 }
 
 void ValueLog::AppendPortBack() {
-    WriteRow("port back", std::vector<std::string>(valueColumns_));
+    WriteRow(kPortBackWord, std::vector<std::string>(valueColumns_));
 }
 
 void ValueLog::WriteRow(const std::string& status, const std::vector<std::string>& values) {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QTest>
 
 QStringList TabFocusOrder(QWidget* root) {
@@ -38,4 +39,19 @@ const char* EntryName(Entry entry) {
             return "set";
     }
     return "?";
+}
+
+ChildTestRun RunTestInChild(const QString& testName,
+                            const QList<std::pair<QString, QString>>& environment) {
+    QProcess child;
+    QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : environment) childEnvironment.insert(name, value);
+    child.setProcessEnvironment(childEnvironment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + testName});
+    ChildTestRun run;
+    run.finished = child.waitForFinished(60'000);
+    run.exitCode = child.exitCode();
+    run.output = QString::fromLocal8Bit(child.readAll());
+    return run;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <utility>
 
 // Object names of the descendants of root that take the focus by Tab, in
 // the order Tab visits them, starting after root.
@@ -13,6 +14,18 @@ QStringList TabFocusOrder(QWidget* root);
 // through QTest's key clicks, other characters as key presses that carry
 // only their text (as an input method delivers them).
 void TypeText(QWidget* widget, const QString& text);
+
+// One test of this program run again in a child process, with `environment`
+// added to this one's: for what the platform reads only at start-up (a scale
+// factor, another screen). `finished` is false when it did not end within a
+// minute; `output` holds what it printed, both channels.
+struct ChildTestRun {
+    bool finished = false;
+    int exitCode = -1;
+    QString output;
+};
+ChildTestRun RunTestInChild(const QString& testName,
+                            const QList<std::pair<QString, QString>>& environment);
 
 // The ways an operator's text gets into a field, for tables of input cases.
 enum class Entry { Typed, Pasted, SetText };

@@ -8,11 +8,11 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QProcess>
 #include <QTest>
 
 #include "monitor/status_decoder.h"
 #include "support/temp_folder.h"
+#include "support/widget_helpers.h"
 #include "support/window_fixture.h"
 #include "ui/panel_look.h"
 
@@ -217,18 +217,12 @@ TEST(LayoutScale, TheWindowScalesWithTheDisplay) {
 }
 
 TEST(LayoutScale, AtOneAndAHalfEverythingIsHalfAsLargeAgain) {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_SCALE_FACTOR", "1.5");
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=LayoutScale.TheWindowScalesWithTheDisplay"});
-    ASSERT_TRUE(child.waitForFinished(60'000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    const ChildTestRun child = RunTestInChild(
+        "LayoutScale.TheWindowScalesWithTheDisplay",
+        {{"QT_SCALE_FACTOR", "1.5"}, {"QT_QPA_PLATFORM", "offscreen"}});
+    ASSERT_TRUE(child.finished);
+    EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
+    EXPECT_TRUE(child.output.contains("[  PASSED  ] 1 test")) << child.output.toStdString();
 }
 
 // --- the traffic view -------------------------------------------------------------

@@ -5,13 +5,13 @@
 
 #include <QApplication>
 #include <QMenuBar>
-#include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 
+#include "support/widget_helpers.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -73,20 +73,15 @@ TEST(WindowFit, TheWindowAndItsBarsStayOnTheScreenAndThePagesScroll) {
 // 1366 x 768 at 150 % leaves 911 x 512 for the window, at 200 % 683 x 384.
 TEST(WindowFit, OnALaptopScreenAtOneAndAHalfAndTwo) {
     for (const char* scale : {"1.5", "2"}) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_SCALE_FACTOR", scale);
-        environment.insert("QT_QPA_PLATFORM",
-                           "offscreen:configfile=" VANTREL_TEST_SCREENS "/screen_laptop.json");
-        environment.insert("VANTREL_SMALL_SCREEN", "1");
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=WindowFit.TheWindowAndItsBarsStayOnTheScreenAndThePagesScroll"});
-        ASSERT_TRUE(child.waitForFinished(60'000));
-        const QString output = QString::fromLocal8Bit(child.readAll());
-        EXPECT_EQ(child.exitCode(), 0) << scale << "\n" << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        const ChildTestRun child = RunTestInChild(
+            "WindowFit.TheWindowAndItsBarsStayOnTheScreenAndThePagesScroll",
+            {{"QT_SCALE_FACTOR", scale},
+             {"QT_QPA_PLATFORM",
+              "offscreen:configfile=" VANTREL_TEST_SCREENS "/screen_laptop.json"},
+             {"VANTREL_SMALL_SCREEN", "1"}});
+        ASSERT_TRUE(child.finished);
+        EXPECT_EQ(child.exitCode, 0) << scale << "\n" << child.output.toStdString();
+        EXPECT_TRUE(child.output.contains("[  PASSED  ] 1 test")) << child.output.toStdString();
     }
 }
 
