@@ -55,3 +55,23 @@ endfunction()
 function(vantrel_reuse_precompiled target owner)
   target_precompile_headers(${target} REUSE_FROM ${owner})
 endfunction()
+
+# Compiles the sources of target in batches of batch_size files, each batch one
+# translation unit: the headers and the inline code the files share are
+# parsed, instantiated and optimised once per batch instead of once per file.
+# A batch holds files of this one target, compiled with its include flags
+# only, so a layer's batch sees no header of a layer above it.
+function(vantrel_unity target batch_size)
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch_size})
+endfunction()
+
+# Turns moc off for targets that declare no QObject, Q_GADGET or Q_NAMESPACE
+# of their own: Qt's setup turns it on everywhere, and on such a target it
+# still runs its scan and compiles an empty file against the precompiled
+# header (two seconds for a test program). A class with Q_OBJECT added to one
+# of them fails to link ("undefined reference to vtable") until its target is
+# taken off this list.
+function(vantrel_without_moc)
+  set_target_properties(${ARGN} PROPERTIES AUTOMOC OFF)
+endfunction()

@@ -23,7 +23,7 @@ struct SettingPlace {
     uint16_t readCount;
 };
 
-constexpr SettingPlace kPlaces[] = {
+constexpr SettingPlace kSettingPlaces[] = {
     {Setting::InputInversion, "Digital Input Inversion", reg::kDigInInvert, 1,
      reg::kDigInInvertRead, 2},
     {Setting::OutputInversion, "Digital Output Inversion", reg::kDigOutInvert, 1,
@@ -43,7 +43,7 @@ constexpr SettingPlace kPlaces[] = {
 };
 
 const SettingPlace& PlaceOf(Setting setting) {
-    return *std::find_if(std::begin(kPlaces), std::end(kPlaces),
+    return *std::find_if(std::begin(kSettingPlaces), std::end(kSettingPlaces),
                          [setting](const SettingPlace& p) { return p.setting == setting; });
 }
 
@@ -52,7 +52,6 @@ SettingWrite WriteOf(Setting setting, uint32_t value) {
     return {setting, place.registerNumber, place.count, value, std::nullopt};
 }
 
-constexpr uint16_t kHundredthsPerSecond = 100;
 constexpr const char* kPortNotOpen = "not sent, the port is not open";
 
 // Why a setting was not taken, in the words every view uses. A request that

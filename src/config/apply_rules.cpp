@@ -14,7 +14,6 @@ namespace {
 constexpr uint16_t kOutputBits = 0x1F;
 constexpr uint16_t kDefaultDebounceMs = 300;
 constexpr uint32_t kFirstDebounceTooLong = 65535;
-constexpr int32_t kHundredthsPerSecond = 100;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';

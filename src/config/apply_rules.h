@@ -39,6 +39,8 @@ ConversionError OutOfRange(const std::string& field, int32_t low, int32_t high,
                            const std::string& unit = "");
 
 inline constexpr int32_t kMaxFwdRevTimeoutSeconds = 655;  // 65535 hundredths, 16 bits
+// The unit keeps the forward/reverse timeout in hundredths of a second.
+inline constexpr int32_t kHundredthsPerSecond = 100;
 
 // The forward/reverse timeout text in whole seconds, as hundredths for
 // register 1006. Throws the integer conversion error for text that is no

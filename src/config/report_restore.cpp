@@ -13,7 +13,7 @@
 namespace {
 
 // Where each setting lies in a report and which unit types have it.
-struct Place {
+struct ReportedSetting {
     Setting setting;
     SettingNeeds needs;
     std::optional<uint32_t> (*from)(const UnitSettings&);
@@ -33,7 +33,7 @@ std::optional<uint32_t> SingleBits(const UnitSettings& s) {
     return std::bit_cast<uint32_t>(*value);
 }
 
-constexpr std::array<Place, 11> kPlaces = {{
+constexpr std::array<ReportedSetting, 11> kReportedSettings = {{
     {Setting::InputInversion, SettingNeeds::Any, Word<&UnitSettings::digInInvertMask>},
     {Setting::OutputInversion, SettingNeeds::Any, Word<&UnitSettings::digOutInvertMask>},
     {Setting::FwdRevTimeout, SettingNeeds::Any, Word<&UnitSettings::fwdRevTimeout>},
@@ -47,7 +47,8 @@ constexpr std::array<Place, 11> kPlaces = {{
     {Setting::Baud422, SettingNeeds::Extended, Word<&UnitSettings::baud422Code>},
 }};
 
-RestoreVerdict Judge(const Place& place, const RestoreItem& item, std::optional<uint16_t> unitType,
+RestoreVerdict Judge(const ReportedSetting& place, const RestoreItem& item,
+                     std::optional<uint16_t> unitType,
                      const std::function<bool(Setting)>& locked) {
     if (!UnitTypeHas(place.needs, unitType)) return RestoreVerdict::NotOnUnitType;
     if (!item.reportValue) return RestoreVerdict::NotInReport;
@@ -87,7 +88,7 @@ RestorePlan PlanRestore(const UnitSettings& report, const UnitSettings& unit,
                         std::optional<uint16_t> unitType,
                         const std::function<bool(Setting)>& locked) {
     RestorePlan plan;
-    for (const Place& place : kPlaces) {
+    for (const ReportedSetting& place : kReportedSettings) {
         RestoreItem item{place.setting, RestoreVerdict::NotInReport, place.from(report),
                          place.from(unit), {}};
         item.verdict = Judge(place, item, unitType, locked);

@@ -52,14 +52,14 @@ private:
     QString path_;
 };
 
-class SimUnit {
+class SimUnitForTool {
 public:
-    explicit SimUnit(const QStringList& args) {
+    explicit SimUnitForTool(const QStringList& args) {
         process_.start(VANTREL_SIM_PATH, args);
         if (process_.waitForStarted(5000) && process_.waitForReadyRead(5000))
             devicePath_ = QString::fromUtf8(process_.readLine()).trimmed();
     }
-    ~SimUnit() {
+    ~SimUnitForTool() {
         process_.kill();
         process_.waitForFinished(5000);
     }
@@ -84,7 +84,7 @@ TEST(ToolCommandLine, HelpAndVersionWithoutADisplay) {
 }
 
 TEST(ToolCommandLine, ReportOfTheSimulatedUnit) {
-    SimUnit unit({"--serial", "ABCDEF012345", "--type", "10007"});
+    SimUnitForTool unit({"--serial", "ABCDEF012345", "--type", "10007"});
     ASSERT_TRUE(unit.Started());
     ToolCopy tool(unit.Settings());
     const QString base = tool.Folder() + "/visit";
@@ -103,7 +103,7 @@ TEST(ToolCommandLine, ReportOfTheSimulatedUnit) {
 }
 
 TEST(ToolCommandLine, ReportWhenNoUnitAnswers) {
-    SimUnit unit({"--silence", "1"});
+    SimUnitForTool unit({"--silence", "1"});
     ASSERT_TRUE(unit.Started());
     ToolCopy tool(unit.Settings());
     EXPECT_EQ(tool.Run({"--report", tool.Folder()}), 1);

@@ -24,9 +24,6 @@ constexpr LinkOutcome kNone = LinkOutcome::NoReply;
 constexpr LinkOutcome kDamaged = LinkOutcome::Damaged;
 constexpr LinkOutcome kException = LinkOutcome::Exception;
 
-const Bytes kInfoReply = ReadReply(0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
-                                       18});  // the 18 registers of the info block
-const Bytes kWriteReply = WithCrc({0x00, 0x10, 0x03, 0xEB, 0x00, 0x01});
 
 // One transaction on a link of its own, each reply arriving 5 ms after the
 // write of its attempt; what the link reported, with the frames it told of.

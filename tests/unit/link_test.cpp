@@ -17,9 +17,6 @@ namespace {
 
 const Bytes kInfoRequest{0x00, 0x03, 0x03, 0xE8, 0x00, 0x12, 0x44, 0x66};
 const Bytes kGoodReply = ReadReply(0, {0x1234, 0x5678});  // 9 bytes, a read of 2 registers
-const Bytes kInfoReply = ReadReply(0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
-                                       18});  // a read of the 18 registers of the info block
-const Bytes kWriteReply = WithCrc({0x00, 0x10, 0x03, 0xEB, 0x00, 0x01});
 const Bytes kExceptionReply = WithCrc({0x00, 0x83, 0x02});
 
 // What can be seen of a link, to show that a refused transaction changed nothing.

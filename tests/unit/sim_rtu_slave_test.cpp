@@ -142,7 +142,6 @@ struct FaultCase {
     void (*check)(const std::vector<Reply>& replies, const UnitModel& unit);
 };
 
-const Bytes kInfoRead = {0x00, 0x03, 0x03, 0xE8, 0x00, 0x12, 0x44, 0x66};
 
 const FaultCase kFaultCases[] = {
     {"silence", &FaultSettings::silence,

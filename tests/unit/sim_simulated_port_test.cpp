@@ -10,7 +10,6 @@ namespace {
 
 using namespace sim_frames;
 
-const Bytes kInfoRead = {0x00, 0x03, 0x03, 0xE8, 0x00, 0x12, 0x44, 0x66};
 const Bytes kUnlock = WriteRequest(0, reg::kWriteUnlock, reg::kDefaultWriteUnlockCode);
 const Bytes kBaudCode3 = WriteRequest(0, reg::kBaud422, 3);  // 9600
 

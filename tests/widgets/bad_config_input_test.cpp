@@ -81,7 +81,7 @@ void AddRefusedByValidator(std::vector<InputCase>& cases, const Field& field) {
     cases.push_back({field, Entry::Pasted, "12a", kBefore, "", {}});
 }
 
-std::vector<InputCase> Cases() {
+std::vector<InputCase> InputCases() {
     std::vector<InputCase> cases;
     // Forward/reverse timeout: at most 3 digits, 0..655 seconds.
     AddRefusedByValidator(cases, kTimeout);
@@ -311,7 +311,7 @@ TEST_P(BadConfigInputTest, ShowsTheRuleAndWritesOnlyWhatWasEntered) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, BadConfigInputTest, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Fields, BadConfigInputTest, ::testing::ValuesIn(InputCases()),
                          [](const ::testing::TestParamInfo<InputCase>& info) {
                              return std::string(info.param.field.name) + "_" +
                                     EntryName(info.param.entry) + "_" + std::to_string(info.index);

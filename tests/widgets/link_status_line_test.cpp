@@ -348,9 +348,9 @@ TEST_F(StatusLineTest, ThePortFailureBoxClosesItselfWhenThePortIsBack) {
 namespace {
 
 // Runs `onWrite` as each request goes out, before it is sent.
-class WatchedPort final : public ForwardingPort {
+class HookedPort final : public ForwardingPort {
 public:
-    WatchedPort(std::unique_ptr<SimulatedPort> inner, std::function<void()> onWrite)
+    HookedPort(std::unique_ptr<SimulatedPort> inner, std::function<void()> onWrite)
         : ForwardingPort(*inner), inner_(std::move(inner)), onWrite_(std::move(onWrite)) {}
     void Write(const uint8_t* data, int count) override {
         onWrite_();
@@ -365,7 +365,7 @@ private:
 TEST_F(StatusLineTest, SaysAutoBaudIsTryingRatesWhileItDoes) {
     std::vector<std::string> statesSeen;
     f_.wrapPort = [this, &statesSeen](std::unique_ptr<SimulatedPort> port) {
-        return std::make_unique<WatchedPort>(std::move(port), [this, &statesSeen] {
+        return std::make_unique<HookedPort>(std::move(port), [this, &statesSeen] {
             statesSeen.push_back(Shown(&StatusLine::StateLabel));
         });
     };
