@@ -65,9 +65,13 @@ endfunction()
 # parsed, instantiated and optimised once per batch instead of once per file.
 # A batch holds files of this one target, compiled with its include flags
 # only, so a layer's batch sees no header of a layer above it.
+# gcc takes a file included into a batch for a header, and warns of each
+# class of it that uses a type of its anonymous namespace; in a source file
+# that is what the namespace is for.
 function(vantrel_unity target batch_size)
   set_target_properties(${target} PROPERTIES
     UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch_size})
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # Turns moc off for targets that declare no QObject, Q_GADGET or Q_NAMESPACE
