@@ -155,11 +155,9 @@ void TFmain::BuildPollCycle(const LinkEnvironment& environment) {
     connect(pageControl1_, &QTabWidget::currentChanged, this, &TFmain::ShowActivity);
     pollCycle_->onPortChecked = [this](bool present) { OnPortChecked(present); };
     pollCycle_->onRestoreOwed = [this](bool owed) { statusLine_->ShowOutputsNotRestored(owed); };
-    // One observer of the link feeds both the traffic log and the status line.
-    linkFeed_ = std::make_unique<LinkFeed>(
-        trafficLog_, [this](std::function<void()> call) { pollCycle_->ToWindow(std::move(call)); },
-        [this](const LinkReport& report) { OnLinkReport(report); });
-    pollCycle_->SetLinkObserver(linkFeed_.get());
+    // Every frame goes into the traffic log as the link sees it; how each
+    // transaction ended comes back with its result.
+    pollCycle_->SetLinkObserver(&trafficLog_);
     decoder_.Listen(
         [this](const UnitChange& change, const UnitState& unit) { OnUnitChange(change, unit); });
 }
@@ -496,6 +494,7 @@ void TFmain::BuildViewMenu() {
     connect(resetCounters1_, &QAction::triggered, this, [this] {
         linkStatus_.ResetCounters();
         ShowLinkStatus();
+        statusLine_->ShowCounts(linkStatus_, clock_.TickCount());
     });
     trend1_ = view->addAction(QStringLiteral("T&rend"));
     trend1_->setObjectName(QStringLiteral("Trend1"));
@@ -515,11 +514,10 @@ void TFmain::BuildStatusLine() {
     staleTimer_.start();
 }
 
-void TFmain::OnLinkReport(const LinkReport& report) {
-    linkStatus_.TransactionEnded(report.outcome, report.exceptionCode, timeOfDay_.NowMs(),
-                                 std::span(report.attempts.data(), report.attemptCount),
-                                 report.endTickMs);
-    RefreshStaleLook();
+void TFmain::OnTransactionEnded(const TransactionResult& result) {
+    linkStatus_.TransactionEnded(result.outcome, result.exceptionCode, timeOfDay_.NowMs(),
+                                 std::span(result.attempts.data(), result.attemptCount),
+                                 result.endTickMs);
     NoteActivity();
     ShowPortInStatus();
 }
@@ -684,6 +682,7 @@ void TFmain::BuildTakeHomeMenus() {
         qtFileDialogs_, file1_, exit1_);
     file1_->insertSeparator(exit1_);
     pollCycle_->onResult = [this](const TransactionResult& result) {
+        OnTransactionEnded(result);
         TellPortChange(portWatch_.TransactionEnded());
         valueLogMenu_->TakeResult(result);
         ShowOutputTest(&result);
