@@ -111,8 +111,7 @@ QLabel* StatusLine::AddLabel(const char* name) {
 
 void StatusLine::Show(const LinkStatus& status, uint32_t nowTickMs) {
     const bool newState = ShowState(status);
-    if (newState || !countsShownAt_ || nowTickMs - *countsShownAt_ >= CountsEveryMs)
-        ShowCounts(status, nowTickMs);
+    if (newState || CountsDue(nowTickMs)) ShowCounts(status, nowTickMs);
 }
 
 bool StatusLine::ShowState(const LinkStatus& status) {

@@ -30,6 +30,10 @@ public:
     static constexpr uint32_t CountsEveryMs = 1000;
     // The counters now, whenever they were drawn last: after a reset.
     void ShowCounts(const LinkStatus& status, uint32_t nowTickMs);
+    // A second has passed since the counters were drawn, or they never were.
+    bool CountsDue(uint32_t nowTickMs) const {
+        return !countsShownAt_ || nowTickMs - *countsShownAt_ >= CountsEveryMs;
+    }
     // Words that stay for noticeMs, then go: what a command just did.
     static constexpr int NoticeMs = 8000;
     void ShowNotice(const QString& text);
