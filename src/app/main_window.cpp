@@ -506,7 +506,9 @@ void TFmain::BuildStatusLine() {
     statusLine_ = new StatusLine(this);
     setStatusBar(statusLine_);
     connect(statusLine_->SetupButton(), &QPushButton::clicked, this, &TFmain::Setup1Click);
-    // Also when nothing reaches the link (the port has gone), values age.
+    // Also when nothing reaches the link (the port has gone), values age. Each
+    // transaction's end starts the timer again: while transactions come, they
+    // keep the look and the line up to date themselves.
     staleTimer_.setInterval(250);
     connect(&staleTimer_, &QTimer::timeout, this, &TFmain::RefreshStaleLook);
     // The error rate's minute moves on also when nothing is sent.
@@ -528,6 +530,7 @@ void TFmain::OnTransactionEnded(const TransactionResult& result) {
     if (linkStatus_.PortText() != portBefore || linkStatus_.StateText() != stateBefore ||
         statusLine_->CountsDue(clock_.TickCount()))
         ShowLinkStatus();
+    staleTimer_.start();
 }
 
 // The status line's unit and the look of the identity follow the unit state.
