@@ -31,6 +31,9 @@ public:
     void ShowError(const std::string& message) override { std::fprintf(stderr, "%s\n", message.c_str()); }
     bool ConfirmWarning(const std::string&) override { return false; }
     void ShowWarning(const std::string&) override {}
+    size_t Choose(const std::string&, const std::vector<std::string>& buttons) override {
+        return buttons.size() - 1;  // the last button: leave things as they are
+    }
 };
 
 }  // namespace

@@ -155,11 +155,9 @@ void TFmain::BuildPollCycle(const LinkEnvironment& environment) {
     connect(pageControl1_, &QTabWidget::currentChanged, this, &TFmain::ShowActivity);
     pollCycle_->onPortChecked = [this](bool present) { OnPortChecked(present); };
     pollCycle_->onRestoreOwed = [this](bool owed) { statusLine_->ShowOutputsNotRestored(owed); };
-    // One observer of the link feeds both the traffic log and the status line.
-    linkFeed_ = std::make_unique<LinkFeed>(
-        trafficLog_, [this](std::function<void()> call) { pollCycle_->ToWindow(std::move(call)); },
-        [this](const LinkReport& report) { OnLinkReport(report); });
-    pollCycle_->SetLinkObserver(linkFeed_.get());
+    // Every frame goes into the traffic log as the link sees it; how each
+    // transaction ended comes back with its result.
+    pollCycle_->SetLinkObserver(&trafficLog_);
     decoder_.Listen(
         [this](const UnitChange& change, const UnitState& unit) { OnUnitChange(change, unit); });
 }
@@ -496,6 +494,7 @@ void TFmain::BuildViewMenu() {
     connect(resetCounters1_, &QAction::triggered, this, [this] {
         linkStatus_.ResetCounters();
         ShowLinkStatus();
+        statusLine_->ShowCounts(linkStatus_, clock_.TickCount());
     });
     trend1_ = view->addAction(QStringLiteral("T&rend"));
     trend1_->setObjectName(QStringLiteral("Trend1"));
@@ -507,7 +506,9 @@ void TFmain::BuildStatusLine() {
     statusLine_ = new StatusLine(this);
     setStatusBar(statusLine_);
     connect(statusLine_->SetupButton(), &QPushButton::clicked, this, &TFmain::Setup1Click);
-    // Also when nothing reaches the link (the port has gone), values age.
+    // Also when nothing reaches the link (the port has gone), values age. Each
+    // transaction's end starts the timer again: while transactions come, they
+    // keep the look and the line up to date themselves.
     staleTimer_.setInterval(250);
     connect(&staleTimer_, &QTimer::timeout, this, &TFmain::RefreshStaleLook);
     // The error rate's minute moves on also when nothing is sent.
@@ -515,13 +516,21 @@ void TFmain::BuildStatusLine() {
     staleTimer_.start();
 }
 
-void TFmain::OnLinkReport(const LinkReport& report) {
-    linkStatus_.TransactionEnded(report.outcome, report.exceptionCode, timeOfDay_.NowMs(),
-                                 std::span(report.attempts.data(), report.attemptCount),
-                                 report.endTickMs);
-    RefreshStaleLook();
+// A transaction that leaves the port and the state as they were moves on only
+// the counters and the time of the last good reply: the line draws those when
+// they are due and with its timer, not with every poll.
+void TFmain::OnTransactionEnded(const TransactionResult& result) {
+    const std::string portBefore = linkStatus_.PortText();
+    const std::string stateBefore = linkStatus_.StateText();
+    linkStatus_.TransactionEnded(result.outcome, result.exceptionCode, timeOfDay_.NowMs(),
+                                 std::span(result.attempts.data(), result.attemptCount),
+                                 result.endTickMs);
     NoteActivity();
-    ShowPortInStatus();
+    linkStatus_.SetPort(portSetup_.port, static_cast<int>(BaudRateValue(portSetup_.baudRate)));
+    if (linkStatus_.PortText() != portBefore || linkStatus_.StateText() != stateBefore ||
+        statusLine_->CountsDue(clock_.TickCount()))
+        ShowLinkStatus();
+    staleTimer_.start();
 }
 
 // The status line's unit and the look of the identity follow the unit state.
@@ -684,6 +693,7 @@ void TFmain::BuildTakeHomeMenus() {
         qtFileDialogs_, file1_, exit1_);
     file1_->insertSeparator(exit1_);
     pollCycle_->onResult = [this](const TransactionResult& result) {
+        OnTransactionEnded(result);
         TellPortChange(portWatch_.TransactionEnded());
         valueLogMenu_->TakeResult(result);
         ShowOutputTest(&result);

@@ -19,7 +19,6 @@
 #include "app/exe_paths.h"
 #include "app/file_dialogs.h"
 #include "app/info_tab_layout.h"
-#include "app/link_feed.h"
 #include "app/page_control.h"
 #include "app/startup_settings.h"
 #include "app/status_line.h"
@@ -39,6 +38,7 @@
 #include "monitor/port_watch.h"
 #include "monitor/stale_watch.h"
 #include "monitor/status_decoder.h"
+#include "monitor/traffic_log.h"
 #include "platform/clock.h"
 #include "platform/port_exists.h"
 #include "ui/dialogs.h"
@@ -163,7 +163,7 @@ private:
     void BuildCopyPopup();
     void BuildViewMenu();
     void BuildStatusLine();
-    void OnLinkReport(const LinkReport& report);
+    void OnTransactionEnded(const TransactionResult& result);
     void OnUnitChange(const UnitChange& change, const UnitState& unit);
     void OnPortChecked(bool present);
     // The port went away or came back: the value log and the trend mark it.
@@ -235,7 +235,6 @@ private:
     // The link's observer: declared before the poll cycle, so it outlives
     // the link's thread.
     TrafficLog trafficLog_{[] { return QTime::currentTime().msecsSinceStartOfDay(); }};
-    std::unique_ptr<LinkFeed> linkFeed_;
     std::unique_ptr<PollCycle> pollCycle_;
     std::unique_ptr<ConfigTab> configTab_;
     QMenu* file1_ = nullptr;

@@ -110,16 +110,20 @@ QLabel* StatusLine::AddLabel(const char* name) {
 }
 
 void StatusLine::Show(const LinkStatus& status, uint32_t nowTickMs) {
+    const bool newState = ShowState(status);
+    if (newState || CountsDue(nowTickMs)) ShowCounts(status, nowTickMs);
+}
+
+bool StatusLine::ShowState(const LinkStatus& status) {
     port_->setText(QString::fromStdString(status.PortText()));
     const QString state = QString::fromStdString(status.StateText());
+    const bool newState = state != state_->text();
     // Where the last report went is news of an earlier state.
-    if (state != state_->text()) ShowReportState({});
+    if (newState) ShowReportState({});
     state_->setText(state);
     unit_->setText(QString::fromStdString(status.UnitText()));
     unit_->setToolTip(unit_->text());
     lastGood_->setText(QString::fromStdString(status.LastGoodText()));
-    counters_->setText(QString::fromStdString(status.CountersText(nowTickMs)));
-    counters_->setToolTip(QString::fromStdString(status.CountersDetailText(nowTickMs)));
     detection_->setText(QString::fromStdString(status.DetectionText()));
     setup_->setVisible(status.CurrentState() == LinkStatus::State::PortNotFound);
     state_->setToolTip(status.CurrentState() == LinkStatus::State::NoReply
@@ -127,6 +131,13 @@ void StatusLine::Show(const LinkStatus& status, uint32_t nowTickMs) {
                                             "try Comms > AutoBaud (F6), and check the cable "
                                             "and the port under Comms > Setup.")
                            : QString());
+    return newState;
+}
+
+void StatusLine::ShowCounts(const LinkStatus& status, uint32_t nowTickMs) {
+    counters_->setText(QString::fromStdString(status.CountersText(nowTickMs)));
+    counters_->setToolTip(QString::fromStdString(status.CountersDetailText(nowTickMs)));
+    countsShownAt_ = nowTickMs;
 }
 
 void StatusLine::ShowNotice(const QString& text) {

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "monitor/link_status.h"
@@ -20,8 +22,18 @@ class StatusLine final : public QStatusBar {
 public:
     explicit StatusLine(QWidget* parent = nullptr);
 
-    // nowTickMs, the link clock now, ends the minute of the error rate.
+    // nowTickMs, the link clock now, ends the minute of the error rate. The
+    // counters move on with every poll; they are drawn again once a second
+    // (CountsEveryMs), and at once with a new state, so the eye can follow
+    // them and a poll costs the window no new layout of the line.
     void Show(const LinkStatus& status, uint32_t nowTickMs);
+    static constexpr uint32_t CountsEveryMs = 1000;
+    // The counters now, whenever they were drawn last: after a reset.
+    void ShowCounts(const LinkStatus& status, uint32_t nowTickMs);
+    // A second has passed since the counters were drawn, or they never were.
+    bool CountsDue(uint32_t nowTickMs) const {
+        return !countsShownAt_ || nowTickMs - *countsShownAt_ >= CountsEveryMs;
+    }
     // Words that stay for noticeMs, then go: what a command just did.
     static constexpr int NoticeMs = 8000;
     void ShowNotice(const QString& text);
@@ -55,6 +67,8 @@ public:
 
 private:
     QLabel* AddLabel(const char* name);
+    // True when the state's words changed.
+    bool ShowState(const LinkStatus& status);
 
     QLabel* port_;
     QLabel* state_;
@@ -69,4 +83,5 @@ private:
     QTimer reportTimer_;
     QLabel* outputs_;
     QPushButton* setup_;
+    std::optional<uint32_t> countsShownAt_;  // link clock
 };

@@ -24,7 +24,7 @@ public:
     QDateTime Now() const { return wallTime_.Now(); }
 
 private:
-    int64_t NowMs() const { return wallTime_.Now().toMSecsSinceEpoch(); }
+    int64_t NowMs() const { return wallTime_.MsSinceEpoch(); }
 
     TrendBuffer& buffer_;
     WallTime wallTime_;

@@ -222,7 +222,6 @@ bool ModbusLink::ModbusTransact(uint8_t functionCode, uint16_t startRegister, ui
         commsOk_ = replyBytesArrived_;
         throw;
     }
-    if (observer_ != nullptr) observer_->TransactionEnded(lastResult_);
     return true;
 }
 
@@ -299,8 +298,9 @@ TransactionResult ModbusLink::Transact(uint8_t functionCode, uint16_t startRegis
 
 void ModbusLink::Tell(FrameKind kind, const uint8_t* bytes, int length, uint8_t exceptionCode,
                       DamageReason damage) {
+    lastResult_.endTickMs = clock_.TickCount();
     if (observer_ == nullptr) return;
-    LinkFrame frame{kind, clock_.TickCount(), std::vector<uint8_t>(bytes, bytes + length),
+    LinkFrame frame{kind, lastResult_.endTickMs, std::vector<uint8_t>(bytes, bytes + length),
                     exceptionCode, damage};
     observer_->FrameSeen(frame);
 }

@@ -53,8 +53,7 @@ public:
     uint8_t ReplyAddress() const { return replyAddress_; }
     bool InTransaction() const { return busy_; }
 
-    // Told of every frame and every transaction's end from now on; nullptr
-    // for none. The observer must outlive the link or be taken off first.
+    // Told of every frame from now on; nullptr for none. The observer must outlive the link or be taken off first.
     void SetObserver(LinkObserver* observer) { observer_ = observer; }
     // Asked before each repeated attempt: true ends the transaction there as
     // no reply, so that a command someone waits for need not sit out the
@@ -76,7 +75,8 @@ private:
     DamageReason ReplyDamage(uint8_t functionCode, uint16_t startRegister, uint16_t count) const;
     // Adds one attempt's end to the running transaction's result.
     void NoteAttempt(const AttemptResult& attempt);
-    // Hands one frame to the observer, if there is one.
+    // Notes when the frame was seen, as the transaction's end so far, and
+    // hands it to the observer, if there is one.
     void Tell(FrameKind kind, const uint8_t* bytes, int length, uint8_t exceptionCode = 0,
               DamageReason damage = DamageReason::None);
 

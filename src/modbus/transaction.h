@@ -56,6 +56,7 @@ struct TransactionResult {
     uint8_t replyAddress = 0;   // the unit's own address, from a good reply
     FrameBuffer reply{};        // the good reply as it came, CRC included
     uint16_t replyLength = 0;
+    uint32_t endTickMs = 0;     // the link clock's tick count when its last frame was seen
 
     bool Good() const { return outcome == LinkOutcome::Good; }
 };
@@ -78,14 +79,12 @@ struct LinkFrame {
     DamageReason damage = DamageReason::None;  // with FrameKind::DamagedReply
 };
 
-// Told of every frame and of every transaction's end. Called on the thread the
-// link runs on; an implementation that feeds widgets hands the call over to
-// the window's thread itself.
+// Told of every frame, on the thread the link runs on. How a transaction
+// ended is its result, which the link hands back to whoever asked for it.
 class LinkObserver {
 public:
     virtual ~LinkObserver() = default;
     virtual void FrameSeen(const LinkFrame& frame) = 0;
-    virtual void TransactionEnded(const TransactionResult& result) = 0;
 };
 
 // What a job that has the link to itself can do: whole transactions and the

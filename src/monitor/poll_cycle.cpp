@@ -12,15 +12,21 @@ class PollCycle::JobTransactor final : public Transactor {
 public:
     explicit JobTransactor(PollCycle& cycle) : cycle_(cycle) {}
 
+    TransactionResult Transact(uint8_t functionCode, uint16_t startRegister, uint16_t count,
+                               uint32_t value) override {
+        TransactionResult result = TransactKept(functionCode, startRegister, count, value);
+        cycle_.worker_->ToWindow([this, result] { cycle_.TakeResult(result); });
+        return result;
+    }
+    // A transaction whose result the caller hands over itself: a poll tick's
+    // goes back with the tick's end, in one trip to the window's thread.
     // Every request of a job goes out while the port is open, whatever became
     // of the one before: one silent reply does not silence the rest of an
     // Apply. A closed port sends nothing, and the result says it was not sent.
-    TransactionResult Transact(uint8_t functionCode, uint16_t startRegister, uint16_t count,
-                               uint32_t value) override {
+    TransactionResult TransactKept(uint8_t functionCode, uint16_t startRegister, uint16_t count,
+                                   uint32_t value) {
         if (cycle_.port_.Connected()) cycle_.link_.MarkUsable();
-        TransactionResult result = cycle_.link_.Transact(functionCode, startRegister, count, value);
-        cycle_.worker_->ToWindow([this, result] { cycle_.TakeResult(result); });
-        return result;
+        return cycle_.link_.Transact(functionCode, startRegister, count, value);
     }
     void Pause(uint32_t ms) override { cycle_.link_.Pause(ms); }
     void DrainInput() override { cycle_.link_.DrainInput(); }
@@ -151,13 +157,15 @@ void PollCycle::StartTick() {
             if (!read.send) return;
             pollOnLink_ = true;
             try {
-                transactor_->Transact(read.functionCode, read.start, read.count, 0);
+                onLink->result =
+                    transactor_->TransactKept(read.functionCode, read.start, read.count, 0);
             } catch (...) {
                 onLink->transactionError = std::current_exception();
             }
             pollOnLink_ = false;
         },
         [this, startPhase, readNow, onLink, owed] {
+            if (onLink->result) TakeResult(*onLink->result);
             if (owed) RestoreAnswered(onLink->restoreConfirmed);
             if (!PortChecked(*onLink)) return;
             if (readNow) {
@@ -221,21 +229,21 @@ void PollCycle::RunPhase() {
     const bool restoring = output && outputTest_.RestoreIsNext();
     const uint32_t value = output ? outputTest_.TakeOutputWord() : 0;
     auto error = std::make_shared<std::exception_ptr>();
-    auto good = std::make_shared<bool>(false);
+    auto result = std::make_shared<std::optional<TransactionResult>>();
     worker_->Post(
-        [this, request, value, error, good] {
+        [this, request, value, error, result] {
             pollOnLink_ = true;
             try {
-                *good = transactor_->Transact(request.functionCode, request.start, request.count,
-                                              value)
-                            .Good();
+                *result = transactor_->TransactKept(request.functionCode, request.start,
+                                                    request.count, value);
             } catch (...) {
                 *error = std::current_exception();
             }
             pollOnLink_ = false;
         },
-        [this, startPhase, error, good, restoring] {
-            if (restoring) RestoreAnswered(*good);
+        [this, startPhase, error, result, restoring] {
+            if (*result) TakeResult(**result);
+            if (restoring) RestoreAnswered(*result && (*result)->Good());
             PhaseDone(startPhase, *error);
         });
 }

@@ -125,6 +125,7 @@ private:
     struct TickOnLink {
         bool present = false;
         bool restoreConfirmed = false;
+        std::optional<TransactionResult> result;  // of the tick's read
         std::exception_ptr portError;
         std::exception_ptr transactionError;
     };

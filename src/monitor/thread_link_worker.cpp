@@ -44,14 +44,16 @@ void ThreadLinkWorker::Post(std::function<void()> work, std::function<void()> ba
 void ThreadLinkWorker::ToWindow(std::function<void()> call) {
     QObject* window = windowContext_.data();
     if (window == nullptr) return;  // the window has gone
+    ++*callsHandedOver_;
     QMetaObject::invokeMethod(
         window,
-        [call = std::move(call)] {
+        [call = std::move(call), handedOver = callsHandedOver_] {
             // A call may wait in an event loop of its own (an error box). Under
-            // the GLib event dispatcher such a loop takes the calls queued
-            // behind this one only once something new has been posted, so one
-            // is marked as posted before the call runs.
-            QCoreApplication::eventDispatcher()->wakeUp();
+            // the GLib event dispatcher such a loop takes the calls already
+            // queued behind this one only once something new has been posted,
+            // so then one is marked as posted before the call runs. A call
+            // handed over later is posted anew and needs nothing.
+            if (--*handedOver > 0) QCoreApplication::eventDispatcher()->wakeUp();
             call();
         },
         Qt::QueuedConnection);

@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QThread>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "monitor/link_worker.h"
 
@@ -33,4 +35,6 @@ private:
     QThread thread_;
     QObject* workerContext_;           // lives on thread_
     QPointer<QObject> windowContext_;  // lives on the window's thread
+    // Calls handed to the window's thread that have not begun yet.
+    std::shared_ptr<std::atomic<int>> callsHandedOver_ = std::make_shared<std::atomic<int>>(0);
 };

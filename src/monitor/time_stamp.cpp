@@ -16,8 +16,15 @@ std::string TimeStampText(const QDateTime& moment) {
 }
 
 WallTime::WallTime(Clock& clock, const QDateTime& startedAt)
-    : clock_(clock), startedAt_(startedAt), startTick_(clock.TickCount()) {}
+    : clock_(clock),
+      startedAt_(startedAt),
+      startedAtMs_(startedAt.toMSecsSinceEpoch()),
+      startTick_(clock.TickCount()) {}
 
 QDateTime WallTime::Now() const {
     return startedAt_.addMSecs(clock_.TickCount() - startTick_);
+}
+
+int64_t WallTime::MsSinceEpoch() const {
+    return startedAtMs_ + (clock_.TickCount() - startTick_);
 }

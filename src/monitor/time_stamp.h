@@ -21,9 +21,13 @@ public:
     WallTime(Clock& clock, const QDateTime& startedAt);
 
     QDateTime Now() const;
+    // The same moment as milliseconds since the epoch: with every poll, where
+    // a local QDateTime would look up its zone again.
+    int64_t MsSinceEpoch() const;
 
 private:
     Clock& clock_;
     QDateTime startedAt_;
+    int64_t startedAtMs_;
     uint32_t startTick_;
 };

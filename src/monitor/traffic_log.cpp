@@ -50,7 +50,7 @@ std::string TrafficText(const std::vector<TrafficRow>& rows) {
 TrafficLog::TrafficLog(std::function<uint32_t()> msOfDayNow, std::size_t capacity)
     : msOfDayNow_(std::move(msOfDayNow)), capacity_(capacity) {}
 
-void TrafficLog::Add(const LinkFrame& frame) {
+void TrafficLog::FrameSeen(const LinkFrame& frame) {
     const std::lock_guard lock(mutex_);
     // The first frame ties the link's tick count to the time of day; later
     // frames are stamped from their ticks, to the millisecond of the link.

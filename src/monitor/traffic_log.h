@@ -33,10 +33,11 @@ struct TrafficChanges {
 };
 
 // The frames that went over the wire, the newest kept up to a limit. The link
-// adds frames from its own thread while the window reads them, so every call
-// takes the log's lock; Add only copies the frame, and the texts are made when
-// the rows are read, so recording costs the poll next to nothing.
-class TrafficLog {
+// tells the log of each frame from its own thread while the window reads
+// them, so every call takes the log's lock; a frame seen is only copied, and
+// the texts are made when the rows are read, so recording costs the poll next
+// to nothing.
+class TrafficLog final : public LinkObserver {
 public:
     static constexpr std::size_t kDefaultCapacity = 10000;
 
@@ -45,7 +46,7 @@ public:
     explicit TrafficLog(std::function<uint32_t()> msOfDayNow,
                         std::size_t capacity = kDefaultCapacity);
 
-    void Add(const LinkFrame& frame);
+    void FrameSeen(const LinkFrame& frame) override;
     void Clear();
 
     // Grows by one with every frame added, also when the oldest is dropped,

@@ -45,13 +45,12 @@ TEST(AutoBaudOnTheSimulator, FindsAUnitAt9600AtTheFifthAttempt) {
     com.SetPort(unit.DevicePath());
     RecordingPort port(com);
     SystemClock clock;
-    ResultLog results;
     ModbusLink link(port, clock);
-    link.SetObserver(&results);
+    ResultLog results(link);
 
     QElapsedTimer elapsed;
     elapsed.start();
-    const auto found = AutoBaud(port, link, link, 57600);  // the stored rate as start
+    const auto found = AutoBaud(port, link, results, 57600);  // the stored rate as start
     const qint64 ms = elapsed.elapsed();
 
     EXPECT_EQ(found, BaudRate::br9600);
@@ -65,7 +64,7 @@ TEST(AutoBaudOnTheSimulator, FindsAUnitAt9600AtTheFifthAttempt) {
     RecordProperty("detection_ms", static_cast<int>(ms));
 
     // The port is left open at the rate found: the next poll gets its info block.
-    ASSERT_TRUE(link.ModbusTransact(3, 1000, 18, 0));
+    EXPECT_TRUE(results.Transact(3, 1000, 18, 0).Good());
     EXPECT_TRUE(link.CommsOk());
     EXPECT_EQ(results.GoodCount(), 2);
 }

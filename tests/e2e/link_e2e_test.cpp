@@ -65,12 +65,13 @@ struct RealLink {
         comPort.SetBaudRate(rate);
         comPort.Open();
         link.MarkUsable();
-        link.SetObserver(&results);
     }
 
     // One transaction; false when the link refused to start it.
     bool Transact(uint8_t functionCode, uint16_t start, uint16_t count, uint32_t value = 0) {
-        return link.ModbusTransact(functionCode, start, count, value);
+        if (!link.ModbusTransact(functionCode, start, count, value)) return false;
+        results.results.push_back(link.LastResult());
+        return true;
     }
     // The reply's length; 0 unless the last transaction got a good reply.
     uint16_t RxLen() const { return link.LastResult().replyLength; }
@@ -83,8 +84,8 @@ struct RealLink {
     ComPort comPort;
     WriteLoggingPort port{comPort};
     SystemClock clock;
-    ResultLog results;
     ModbusLink link{port, clock};
+    ResultLog results{link};
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "modbus/link.h"
 #include "modbus/transaction.h"
 
-// Keeps the result of every transaction the link ends; what the poll cycle
-// would decode are the good ones.
-class ResultLog final : public LinkObserver {
+// Whole transactions on a link, each result kept; what the poll cycle would
+// decode are the good ones. Hand it to a job in place of the link to see the
+// results of the transactions the job makes.
+class ResultLog final : public Transactor {
 public:
     // The request a good result answers.
     struct Answered {
@@ -18,8 +20,15 @@ public:
         bool operator==(const Answered&) const = default;
     };
 
-    void FrameSeen(const LinkFrame&) override {}
-    void TransactionEnded(const TransactionResult& result) override { results.push_back(result); }
+    explicit ResultLog(ModbusLink& link) : link_(link) {}
+
+    TransactionResult Transact(uint8_t functionCode, uint16_t startRegister, uint16_t count,
+                               uint32_t value) override {
+        results.push_back(link_.Transact(functionCode, startRegister, count, value));
+        return results.back();
+    }
+    void Pause(uint32_t ms) override { link_.Pause(ms); }
+    void DrainInput() override { link_.DrainInput(); }
 
     std::vector<Answered> GoodAnswers() const {
         std::vector<Answered> answered;
@@ -30,4 +39,7 @@ public:
     size_t GoodCount() const { return GoodAnswers().size(); }
 
     std::vector<TransactionResult> results;
+
+private:
+    ModbusLink& link_;
 };

@@ -25,9 +25,7 @@ using Rates = std::vector<int>;
 // The detection against the simulated unit at its line rate, on a fake clock,
 // with a settings file of its own.
 struct DetectionRig {
-    explicit DetectionRig(uint32_t unitRate = 57600) : model(UnitConfig{.baudRate = unitRate}) {
-        link.SetObserver(&results);
-    }
+    explicit DetectionRig(uint32_t unitRate = 57600) : model(UnitConfig{.baudRate = unitRate}) {}
 
     void WriteSettings(const std::string& text) const {
         TempFolder::WriteFile(settings.Path(), text);
@@ -39,7 +37,7 @@ struct DetectionRig {
     // the found rate stored and shown.
     std::optional<BaudRate> Detect() {
         const int startRate = StrToInt(settings.IniReadString("COMMS", "RTUBAUD", "57600"));
-        const std::optional<BaudRate> found = AutoBaud(port, link, link, startRate);
+        const std::optional<BaudRate> found = AutoBaud(port, link, results, startRate);
         if (found) {
             settings.IniWriteString("COMMS", "RTUBAUD", BaudRateToStr(*found));
             shown.push_back(std::to_string(BaudRateValue(*found)));
@@ -59,8 +57,8 @@ struct DetectionRig {
     RtuSlave slave{model};
     SimulatedPort sim{slave, clock};
     RecordingPort port{sim};
-    ResultLog results;
     ModbusLink link{port, clock};
+    ResultLog results{link};
     SettingsFile settings{folder.PathOf("vantrel-tool.ini")};
     std::vector<std::string> shown;
 };

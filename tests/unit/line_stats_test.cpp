@@ -35,7 +35,6 @@ struct Transacted {
 class FrameRecorder final : public LinkObserver {
 public:
     void FrameSeen(const LinkFrame& frame) override { frames.push_back(frame); }
-    void TransactionEnded(const TransactionResult&) override {}
     std::vector<LinkFrame> frames;
 };
 

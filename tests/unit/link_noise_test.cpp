@@ -8,7 +8,6 @@
 #include "modbus/link.h"
 #include "support/fake_clock.h"
 #include "support/frame_bytes.h"
-#include "support/result_log.h"
 #include "support/scripted_port.h"
 
 namespace {
@@ -39,13 +38,10 @@ TEST(LinkNoiseTest, NoiseAheadOfAReplyIsNotDecodedEvenWhenItsCrcHolds) {
     ScriptedPort port(clock);
     port.Open();
     port.ReplyToWrite(0, 2, line);
-    ResultLog results;
     ModbusLink link(port, clock);
-    link.SetObserver(&results);
     link.MarkUsable();
     link.ModbusTransact(kFnReadHolding, 1100, 6, 0);
 
-    EXPECT_EQ(results.GoodCount(), 0u);
     EXPECT_EQ(link.LastResult().outcome, LinkOutcome::Damaged);
     EXPECT_TRUE(link.CommsOk());          // a damaged reply: the unit answers
     EXPECT_EQ(port.Writes().size(), 1u);  // and it is not repeated

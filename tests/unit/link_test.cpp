@@ -38,7 +38,6 @@ public:
         frames.push_back(frame);
         if (onFrame) onFrame(frame);
     }
-    void TransactionEnded(const TransactionResult& result) override { results.push_back(result); }
 
     std::vector<FrameKind> Kinds() const {
         std::vector<FrameKind> kinds;
@@ -53,28 +52,7 @@ public:
         return received;
     }
 
-    // The results with a good reply: what the poll cycle decodes.
-    std::vector<TransactionResult> GoodResults() const {
-        std::vector<TransactionResult> good;
-        for (const auto& r : results)
-            if (r.Good()) good.push_back(r);
-        return good;
-    }
-    // The request a good result answers.
-    struct Answered {
-        uint16_t start;
-        uint8_t functionCode;
-        uint16_t count;
-        bool operator==(const Answered&) const = default;
-    };
-    std::vector<Answered> GoodAnswers() const {
-        std::vector<Answered> answered;
-        for (const auto& r : GoodResults()) answered.push_back({r.startRegister, r.functionCode, r.count});
-        return answered;
-    }
-
     std::vector<LinkFrame> frames;
-    std::vector<TransactionResult> results;
     std::function<void(const LinkFrame&)> onFrame;
 };
 
@@ -144,7 +122,9 @@ TEST_P(LinkTest, SilentUnitGetsTheSameRequestThreeTimes150msApart) {
     // Nothing came back, so nothing but the requests and the end was seen.
     EXPECT_EQ(observer.Kinds(), (std::vector<FrameKind>{FrameKind::Request, FrameKind::Request,
                                                         FrameKind::Request, FrameKind::NoReply}));
-    EXPECT_TRUE(observer.GoodResults().empty());
+    EXPECT_FALSE(link.LastResult().Good());
+    EXPECT_EQ(link.LastResult().endTickMs, observer.frames.back().tickMs)
+        << "the transaction ends with its last frame";
     EXPECT_FALSE(link.InTransaction());
 }
 
@@ -167,11 +147,10 @@ TEST_P(LinkTest, GoodReplyIsDecodedOnce) {
     ReadInfoBlock();
 
     EXPECT_EQ(port.Writes().size(), 1u);
-    EXPECT_EQ(observer.GoodAnswers(),
-              (std::vector<RecordingObserver::Answered>{{1000, kFnReadHolding, 18}}));
-    EXPECT_EQ(Bytes(observer.results[0].reply.begin(),
-                    observer.results[0].reply.begin() + kInfoReply.size()),
-              kInfoReply);
+    EXPECT_EQ(link.LastResult().startRegister, 1000);
+    EXPECT_EQ(link.LastResult().functionCode, kFnReadHolding);
+    EXPECT_EQ(link.LastResult().count, 18);
+    EXPECT_EQ(link.LastResult().endTickMs, kStart + 20) << "when the reply was complete";
     EXPECT_TRUE(link.CommsOk());
     EXPECT_EQ(link.LastResult().outcome, LinkOutcome::Good);
     EXPECT_EQ(ReplyBytes(), kInfoReply);
@@ -252,7 +231,7 @@ TEST_P(LinkTest, GapsOfUnder100msAreToleratedAndLongerOnesDropTheReply) {
 
         caseLink.ModbusTransact(kFnReadHolding, 1000, 2, 0);
 
-        EXPECT_EQ(caseObserver.GoodResults().size(), 1u);
+        EXPECT_TRUE(caseLink.LastResult().Good());
         EXPECT_TRUE(caseLink.CommsOk());
         if (c.firstAttemptGood) {
             EXPECT_EQ(casePort.Writes().size(), 1u);
@@ -298,7 +277,7 @@ TEST_P(LinkTest, RepliesThatNeverCompleteCountAsNoReplyAndAreReported) {
             EXPECT_EQ(caseLink.LastResult().outcome, LinkOutcome::NoReply);
         EXPECT_EQ(caseObserver.Received(FrameKind::DamagedReply),
                   (std::vector<Bytes>{reply, reply, reply}));
-        EXPECT_TRUE(caseObserver.GoodResults().empty());
+        EXPECT_FALSE(caseLink.LastResult().Good());
     }
 }
 
@@ -307,7 +286,7 @@ TEST_P(LinkTest, ReplyFromAnyAddressIsAcceptedAndRecorded) {
     link.ModbusTransact(kFnReadHolding, 1098, 1, 0);
 
     EXPECT_EQ(link.ReplyAddress(), 7);
-    EXPECT_EQ(observer.GoodResults().size(), 1u);
+    EXPECT_TRUE(link.LastResult().Good());
     EXPECT_EQ(RegValue(link.LastResult().reply, link.LastResult().startRegister, 1098, 1),
               0x0102u);
 }
@@ -348,10 +327,9 @@ TEST_P(LinkTest, StrayInputIsDrainedUntil50msOfQuietBeforeTheRequest) {
 
         ASSERT_EQ(casePort.Writes().size(), 1u);
         EXPECT_EQ(casePort.Writes()[0].tick - kStart, c.writeTime);
-        const std::vector<TransactionResult> good = caseObserver.GoodResults();
-        ASSERT_EQ(good.size(), 1u);
-        EXPECT_EQ(Bytes(good[0].reply.begin(), good[0].reply.begin() + 9),
-                  kGoodReply);
+        const TransactionResult& good = caseLink.LastResult();
+        ASSERT_TRUE(good.Good());
+        EXPECT_EQ(Bytes(good.reply.begin(), good.reply.begin() + 9), kGoodReply);
     }
 }
 
@@ -500,8 +478,10 @@ TEST_P(LinkTest, TransactionStartedFromInsideARunningOneIsRefused) {
     EXPECT_FALSE(link.InTransaction());
     ASSERT_EQ(port.Writes().size(), 1u);
     EXPECT_EQ(port.Writes()[0].bytes, kInfoRequest);
-    EXPECT_EQ(observer.GoodAnswers(),
-              (std::vector<RecordingObserver::Answered>{{1000, kFnReadHolding, 18}}));
+    // The result is the running transaction's, not the refused one's.
+    EXPECT_TRUE(link.LastResult().Good());
+    EXPECT_EQ(link.LastResult().startRegister, 1000);
+    EXPECT_EQ(link.LastResult().functionCode, kFnReadHolding);
 }
 
 // What each reply makes of a transaction: a good reply must also match its
@@ -576,7 +556,6 @@ TEST_P(LinkTest, RepliesAreCheckedAgainstTheirRequest) {
         }
         EXPECT_EQ(caseLink.CommsOk(), c.commsOk);
         EXPECT_EQ(caseLink.ReplyAddress(), c.replyAddress);
-        EXPECT_EQ(caseObserver.GoodResults().size(), c.outcome == LinkOutcome::Good ? 1u : 0u);
         std::vector<FrameKind> received;
         for (FrameKind kind : caseObserver.Kinds()) {
             if (kind != K::Request && kind != K::NoReply) received.push_back(kind);

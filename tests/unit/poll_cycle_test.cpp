@@ -401,7 +401,6 @@ TEST(PollCycleTest, ACycleClickDuringTheReadIsSeenByThatTick) {
             if (frame.kind == FrameKind::Request && !std::exchange(clicked, true))
                 cycle.ClickCycle();
         }
-        void TransactionEnded(const TransactionResult&) override {}
     } clicker(cycle);
     cycle.rig.cycle.SetLinkObserver(&clicker);
     ExpectRows(cycle, {{5, kLive, kReadLive, 1, kOut}});

@@ -43,6 +43,7 @@ TEST(WallTime, CountsOnTheClockFromItsStart) {
     const WallTime wall(clock, start);
     clock.Advance(35);  // across the tick wrap and midnight
     EXPECT_EQ(wall.Now(), start.addMSecs(35));
+    EXPECT_EQ(wall.MsSinceEpoch(), start.addMSecs(35).toMSecsSinceEpoch());
 }
 
 // The moment as the tool takes it, in the machine's own zone: the offset

@@ -53,7 +53,7 @@ TEST(TrafficLog, EachOutcomeHasItsRow) {
     };
     for (const auto& c : cases) {
         TrafficLog log = MakeLog();
-        log.Add(c.frame);
+        log.FrameSeen(c.frame);
         const auto rows = log.Rows();
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].time, "14:03:22.481");
@@ -65,9 +65,9 @@ TEST(TrafficLog, EachOutcomeHasItsRow) {
 
 TEST(TrafficLog, StampsFollowTheLinkClockToTheMillisecond) {
     TrafficLog log = MakeLog();
-    log.Add(Frame(FrameKind::Request, {0x00}, 4294967000u));  // just before the tick count wraps
-    log.Add(Frame(FrameKind::NoReply, {}, 4294967000u + 450));
-    log.Add(Frame(FrameKind::Request, {0x00}, 4294967000u + 37'519));
+    log.FrameSeen(Frame(FrameKind::Request, {0x00}, 4294967000u));  // just before the tick count wraps
+    log.FrameSeen(Frame(FrameKind::NoReply, {}, 4294967000u + 450));
+    log.FrameSeen(Frame(FrameKind::Request, {0x00}, 4294967000u + 37'519));
     const auto rows = log.Rows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].time, "14:03:22.481");
@@ -77,7 +77,7 @@ TEST(TrafficLog, StampsFollowTheLinkClockToTheMillisecond) {
 
 TEST(TrafficLog, KeepsTheNewestUpToItsCapacity) {
     TrafficLog log = MakeLog(3);
-    for (uint8_t n = 1; n <= 5; ++n) log.Add(Frame(FrameKind::Request, {n}));
+    for (uint8_t n = 1; n <= 5; ++n) log.FrameSeen(Frame(FrameKind::Request, {n}));
     const auto rows = log.Rows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows.front().hex, "03");
@@ -101,12 +101,12 @@ TEST(TrafficLog, ChangesFromASequenceNumber) {
     };
     EXPECT_EQ(log.ChangesFrom(0).first, 0u);
     EXPECT_TRUE(log.ChangesFrom(0).added.empty());
-    for (uint8_t n = 0; n < 2; ++n) log.Add(Frame(FrameKind::Request, {n}));
+    for (uint8_t n = 0; n < 2; ++n) log.FrameSeen(Frame(FrameKind::Request, {n}));
     EXPECT_EQ(hexOf(log.ChangesFrom(0)), (std::vector<std::string>{"00", "01"}));
     EXPECT_EQ(hexOf(log.ChangesFrom(1)), (std::vector<std::string>{"01"}));
     EXPECT_TRUE(log.ChangesFrom(2).added.empty());
 
-    for (uint8_t n = 2; n < 5; ++n) log.Add(Frame(FrameKind::Request, {n}));
+    for (uint8_t n = 2; n < 5; ++n) log.FrameSeen(Frame(FrameKind::Request, {n}));
     const TrafficChanges overrun = log.ChangesFrom(1);
     EXPECT_EQ(overrun.first, 2u) << "frames 0 and 1 were dropped";
     EXPECT_EQ(hexOf(overrun), (std::vector<std::string>{"02", "03", "04"}));
@@ -114,7 +114,7 @@ TEST(TrafficLog, ChangesFromASequenceNumber) {
 
     log.Clear();
     EXPECT_EQ(log.ChangesFrom(5).first, 5u) << "every frame held is gone";
-    log.Add(Frame(FrameKind::Request, {0x05}));
+    log.FrameSeen(Frame(FrameKind::Request, {0x05}));
     EXPECT_EQ(log.ChangesFrom(5).first, 5u);
     EXPECT_EQ(hexOf(log.ChangesFrom(5)), (std::vector<std::string>{"05"}));
 }
@@ -122,7 +122,7 @@ TEST(TrafficLog, ChangesFromASequenceNumber) {
 TEST(TrafficLog, KeepsTenThousandFramesByDefault) {
     TrafficLog log = MakeLog();
     for (int n = 0; n < 10'050; ++n)
-        log.Add(Frame(FrameKind::Request, {}, static_cast<uint32_t>(n)));
+        log.FrameSeen(Frame(FrameKind::Request, {}, static_cast<uint32_t>(n)));
     EXPECT_EQ(log.Size(), 10'000u);
 }
 
@@ -132,7 +132,7 @@ TEST(TrafficLog, TakesFramesFromTwoThreadsWhileRead) {
     constexpr int kPerThread = 20'000;
     std::atomic<int> running{2};
     const auto add = [&](uint8_t marker) {
-        for (int n = 0; n < kPerThread; ++n) log.Add(Frame(FrameKind::Request, {marker}));
+        for (int n = 0; n < kPerThread; ++n) log.FrameSeen(Frame(FrameKind::Request, {marker}));
         --running;
     };
     std::thread first(add, 0xAA);

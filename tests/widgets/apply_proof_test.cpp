@@ -314,10 +314,10 @@ void PrintTo(const VisitCase& c, std::ostream* out) {
 class CablePuller : public LinkObserver {
 public:
     explicit CablePuller(SimulatedPort& port) : port_(port) {}
-    void FrameSeen(const LinkFrame&) override {}
-    void TransactionEnded(const TransactionResult& result) override {
-        if (result.Good() && result.functionCode == kFnWriteMultiple &&
-            result.startRegister != reg::kWriteUnlock)
+    void FrameSeen(const LinkFrame& frame) override {
+        const std::vector<uint8_t>& b = frame.bytes;
+        if (frame.kind == FrameKind::Reply && b[1] == kFnWriteMultiple &&
+            (b[2] << 8 | b[3]) != reg::kWriteUnlock)
             port_.PullCable();
     }
 

@@ -60,7 +60,9 @@ TEST_F(StatusLineTest, StateAndCountersFollowTheLine) {
         TFmain& window = StartSteady();
         ASSERT_EQ(window.LinkState().Count(), (LinkStatus::Counters{4, 0, 0, 0}));
         if (c.fault != nullptr) f_.Slave().Faults().*c.fault = 1;
-        f_.Ticks(3);
+        f_.Ticks(2);
+        f_.clock.Advance(StatusLine::CountsEveryMs);  // the counters are drawn again
+        f_.Tick();
         EXPECT_EQ(Shown(&StatusLine::StateLabel), c.state) << c.name;
         EXPECT_EQ(window.LinkState().Count(), c.afterThreeTicks) << c.name;
         EXPECT_EQ(Shown(&StatusLine::CountersLabel),
@@ -185,13 +187,13 @@ TEST_F(StatusLineTest, EveryTextChangeReachesTheScreenInItsPlace) {
         std::function<void()> change;
     } steps[] = {
         {"a poll", [this] { f_.Tick(); }},
-        {"counters a digit longer", [status] { status->Show(PollingWith(123456), 0); }},
-        {"counters shorter again", [status] { status->Show(PollingWith(7), 0); }},
+        {"counters a digit longer", [status] { status->Show(PollingWith(123456), 10000); }},
+        {"counters shorter again", [status] { status->Show(PollingWith(7), 20000); }},
         {"a notice", [status] { status->ShowNotice("Settings written to the unit"); }},
         {"the value log's row", [status] { status->ShowLogState("Logging to /tmp/values.csv"); }},
         {"the row gone again", [status] { status->ShowLogState(""); }},
         {"a missing port and its button", [status, missing] { status->Show(missing, 0); }},
-        {"the port back", [status] { status->Show(PollingWith(8), 0); }},
+        {"the port back", [status] { status->Show(PollingWith(8), 30000); }},
         {"two more polls", [this] { f_.Ticks(2); }},
     };
     for (const auto& step : steps) {
@@ -318,8 +320,29 @@ TEST_F(StatusLineTest, CountsEveryAttemptAndResetCountersStartsAgain) {
     EXPECT_EQ(Shown(&StatusLine::CountersLabel), "requests 0  attempts 0  errors - last min");
     f_.Slave().Faults() = {};
     f_.Tick();
-    EXPECT_EQ(Shown(&StatusLine::CountersLabel),
-              "requests 1  attempts 1  errors 0.0 % last min");
+    EXPECT_EQ(Shown(&StatusLine::StateLabel), "Polling");
+    EXPECT_EQ(Shown(&StatusLine::CountersLabel), "requests 1  attempts 1  errors 0.0 % last min")
+        << "a new state draws the counters at once";
+}
+
+// While the state stays, the counters are drawn once a second, not with every
+// poll.
+TEST_F(StatusLineTest, CountersOfASteadyLineAreDrawnOnceASecond) {
+    TFmain& window = StartSteady();
+    f_.clock.Advance(StatusLine::CountsEveryMs);
+    f_.Tick();
+    const std::string drawn = Shown(&StatusLine::CountersLabel);
+    ASSERT_EQ(drawn, window.LinkState().CountersText(f_.clock.Now()));
+
+    const uint32_t drawnAt = f_.clock.Now();
+    f_.Ticks(3);
+    ASSERT_LT(f_.clock.Now() - drawnAt, StatusLine::CountsEveryMs);
+    EXPECT_NE(window.LinkState().CountersText(f_.clock.Now()), drawn) << "the counts moved on";
+    EXPECT_EQ(Shown(&StatusLine::CountersLabel), drawn) << "three polls later";
+
+    f_.clock.Advance(StatusLine::CountsEveryMs);
+    f_.Tick();
+    EXPECT_EQ(Shown(&StatusLine::CountersLabel), window.LinkState().CountersText(f_.clock.Now()));
 }
 
 // The error box of a pulled cable closes itself once the port is back and a

@@ -318,7 +318,7 @@ TEST(TrafficWindowRefresh, KeepsTheSelectedRowAndItsPlace) {
     TrafficLog log([] { return 3'600'000u; }, 40);
     uint8_t next = 0;  // frame n goes out at tick n with the one byte n
     const auto addFrames = [&log, &next](int count) {
-        for (int n = 0; n < count; ++n, ++next) log.Add({FrameKind::Request, next, {next}, 0});
+        for (int n = 0; n < count; ++n, ++next) log.FrameSeen({FrameKind::Request, next, {next}, 0});
     };
     addFrames(30);
     FakeDialogs dialogs;
@@ -348,9 +348,9 @@ TEST(TrafficWindowRefresh, KeepsTheSelectedRowAndItsPlace) {
 // wrong stand out from good ones.
 TEST(TrafficWindowRows, WholeFrameInTheTooltipAndFailuresTinted) {
     TrafficLog log([] { return 3'600'000u; });
-    log.Add({FrameKind::Reply, 0, std::vector<uint8_t>(80, 0xAB), 0});
-    log.Add({FrameKind::DamagedReply, 1, {0x01, 0x03}, 0});
-    log.Add({FrameKind::NoReply, 2, {}, 0});
+    log.FrameSeen({FrameKind::Reply, 0, std::vector<uint8_t>(80, 0xAB), 0});
+    log.FrameSeen({FrameKind::DamagedReply, 1, {0x01, 0x03}, 0});
+    log.FrameSeen({FrameKind::NoReply, 2, {}, 0});
     FakeDialogs dialogs;
     TrafficWindow view(log, dialogs);
     view.show();
@@ -371,9 +371,9 @@ TEST(TrafficWindowRows, WholeFrameInTheTooltipAndFailuresTinted) {
 TEST(TrafficWindowSave, WritesTheRowsShownAsText) {
     TempFolder folder;
     TrafficLog log([] { return 3'600'000u; });
-    log.Add({FrameKind::Request, 100, {0x00, 0x03}, 0});
-    log.Add({FrameKind::EchoSkipped, 101, {0x00, 0x03}, 0});
-    log.Add({FrameKind::NoReply, 550, {}, 0});
+    log.FrameSeen({FrameKind::Request, 100, {0x00, 0x03}, 0});
+    log.FrameSeen({FrameKind::EchoSkipped, 101, {0x00, 0x03}, 0});
+    log.FrameSeen({FrameKind::NoReply, 550, {}, 0});
     FakeDialogs dialogs;
     std::string asked;
     const std::string path = folder.PathOf("traffic.txt");
