@@ -46,11 +46,13 @@ if [ $# -eq 0 ]; then
 fi
 cmake --build build -j"$(nproc)"
 finish "$asan_build" build-asan/build.log
+# Ended before the tests of build/ start, which time windows and replies of
+# their own: only the soak runs beside them.
+if [ -n "${windows:-}" ]; then finish "$windows" build/windows.log; fi
 
 (cd build-asan && exec setsid --wait ctest --output-on-failure -L soak) >build-asan/soak.log 2>&1 &
 soak=$!
 background+=("$soak")
 export QT_QPA_PLATFORM=offscreen
 (cd build && ctest --output-on-failure -j"$(nproc)" -LE "$not_here" "$@")
-if [ -n "${windows:-}" ]; then finish "$windows" build/windows.log; fi
 finish "$soak" build-asan/soak.log
