@@ -516,19 +516,17 @@ void TFmain::BuildStatusLine() {
     staleTimer_.start();
 }
 
-// A transaction that leaves the port and the state as they were moves on only
-// the counters and the time of the last good reply: the line draws those when
-// they are due and with its timer, not with every poll.
+// A transaction that leaves the state as it was moves on only the counters
+// and the time of the last good reply: the line draws those when they are due
+// and with its timer, not with every poll. (The port is told to the line
+// wherever it is set: at start-up, after Setup and after AutoBaud.)
 void TFmain::OnTransactionEnded(const TransactionResult& result) {
-    const std::string portBefore = linkStatus_.PortText();
     const std::string stateBefore = linkStatus_.StateText();
     linkStatus_.TransactionEnded(result.outcome, result.exceptionCode, timeOfDay_.NowMs(),
                                  std::span(result.attempts.data(), result.attemptCount),
                                  result.endTickMs);
     NoteActivity();
-    linkStatus_.SetPort(portSetup_.port, static_cast<int>(BaudRateValue(portSetup_.baudRate)));
-    if (linkStatus_.PortText() != portBefore || linkStatus_.StateText() != stateBefore ||
-        statusLine_->CountsDue(clock_.TickCount()))
+    if (linkStatus_.StateText() != stateBefore || statusLine_->CountsDue(clock_.TickCount()))
         ShowLinkStatus();
     staleTimer_.start();
 }

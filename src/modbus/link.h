@@ -53,7 +53,8 @@ public:
     uint8_t ReplyAddress() const { return replyAddress_; }
     bool InTransaction() const { return busy_; }
 
-    // Told of every frame from now on; nullptr for none. The observer must outlive the link or be taken off first.
+    // Told of every frame from now on; nullptr for none. The observer must
+    // outlive the link or be taken off first.
     void SetObserver(LinkObserver* observer) { observer_ = observer; }
     // Asked before each repeated attempt: true ends the transaction there as
     // no reply, so that a command someone waits for need not sit out the

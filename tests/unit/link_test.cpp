@@ -15,7 +15,6 @@
 
 namespace {
 
-const Bytes kInfoRequest{0x00, 0x03, 0x03, 0xE8, 0x00, 0x12, 0x44, 0x66};
 const Bytes kGoodReply = ReadReply(0, {0x1234, 0x5678});  // 9 bytes, a read of 2 registers
 const Bytes kExceptionReply = WithCrc({0x00, 0x83, 0x02});
 
@@ -115,7 +114,7 @@ TEST_P(LinkTest, SilentUnitGetsTheSameRequestThreeTimes150msApart) {
     EXPECT_TRUE(ReadInfoBlock());
 
     EXPECT_EQ(WriteTimes(), (std::vector<uint32_t>{0, 150, 300}));
-    for (const auto& w : port.Writes()) EXPECT_EQ(w.bytes, kInfoRequest);
+    for (const auto& w : port.Writes()) EXPECT_EQ(w.bytes, kInfoRead);
     EXPECT_EQ(Elapsed(), 450u);
     EXPECT_FALSE(link.CommsOk());
     EXPECT_EQ(link.LastResult().outcome, LinkOutcome::NoReply);
@@ -477,7 +476,7 @@ TEST_P(LinkTest, TransactionStartedFromInsideARunningOneIsRefused) {
     EXPECT_EQ(*before, *after);
     EXPECT_FALSE(link.InTransaction());
     ASSERT_EQ(port.Writes().size(), 1u);
-    EXPECT_EQ(port.Writes()[0].bytes, kInfoRequest);
+    EXPECT_EQ(port.Writes()[0].bytes, kInfoRead);
     // The result is the running transaction's, not the refused one's.
     EXPECT_TRUE(link.LastResult().Good());
     EXPECT_EQ(link.LastResult().startRegister, 1000);
@@ -488,7 +487,7 @@ TEST_P(LinkTest, TransactionStartedFromInsideARunningOneIsRefused) {
 // request; the adapter's echo of the request is skipped; an exception reply
 // is repeated like silence but remembered.
 TEST_P(LinkTest, RepliesAreCheckedAgainstTheirRequest) {
-    const Bytes readRequest = kInfoRequest;  // read 1000x18
+    const Bytes readRequest = kInfoRead;  // read 1000x18
     const Bytes writeRequest = WithCrc({0x00, 0x10, 0x03, 0xEB, 0x00, 0x01, 0x02, 0x00, 0x05});
     const Bytes writeReply = WithCrc({0x07, 0x10, 0x03, 0xEB, 0x00, 0x01});
     Bytes infoFromUnit7 = kInfoReply;
@@ -566,7 +565,7 @@ TEST_P(LinkTest, RepliesAreCheckedAgainstTheirRequest) {
 
 // Silence after the echo is timed from the echo's last byte, as from any byte.
 TEST_P(LinkTest, AnEchoWithoutAUnitKeepsTheTimingOfSilence) {
-    for (int attempt = 0; attempt < 3; ++attempt) port.ReplyToWrite(attempt, 2, kInfoRequest);
+    for (int attempt = 0; attempt < 3; ++attempt) port.ReplyToWrite(attempt, 2, kInfoRead);
 
     ReadInfoBlock();
 
