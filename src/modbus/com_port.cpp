@@ -10,7 +10,9 @@
 #include "modbus/line_time.h"
 
 #ifdef Q_OS_UNIX
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -19,7 +21,7 @@
 namespace {
 
 // The driver takes a frame at once unless its queue is full (flow control holding the line), so
-// a write waits only briefly; bytes still queued after that go out with the next write or event.
+// a write waits only briefly; a request the driver has not taken by then goes unanswered.
 constexpr int kWriteTimeoutMs = 100;
 
 std::string ToLocal8Bit(const QString& text) {
@@ -212,6 +214,37 @@ void ComPort::TakeBlock() {
 void ComPort::Write(const uint8_t* data, int count) {
     RequireUsable();
     if (count <= 0) return;
+#ifdef Q_OS_UNIX
+    WriteToDriver(data, count);
+#else
+    WriteThroughQt(data, count);
+#endif
+}
+
+#ifdef Q_OS_UNIX
+// The frame goes to the driver straight from here. Through Qt's buffer it would also go at once,
+// but Qt would leave its watch for a writable port switched on, and the thread's event loop would
+// turn three more times after every request to switch it off again.
+void ComPort::WriteToDriver(const uint8_t* data, int count) {
+    const QDeadlineTimer deadline(kWriteTimeoutMs);
+    while (count > 0) {
+        const ssize_t written = ::write(serial_.handle(), data, static_cast<size_t>(count));
+        if (written > 0) {
+            data += written;
+            count -= static_cast<int>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) FailNow(std::strerror(errno));
+        // The driver's queue is full (flow control holds the line): wait until it takes more.
+        if (deadline.hasExpired()) return;
+        pollfd writable{serial_.handle(), POLLOUT, 0};
+        ::poll(&writable, 1, static_cast<int>(deadline.remainingTime()));
+        if (writable.revents & (POLLERR | POLLHUP | POLLNVAL)) FailNow(FailureReason(serial_));
+    }
+}
+#else
+void ComPort::WriteThroughQt(const uint8_t* data, int count) {
     if (serial_.write(reinterpret_cast<const char*>(data), count) != count) {
         throw PortError("Serial port " + name_ + " failed: " + FailureReason(serial_));
     }
@@ -225,6 +258,7 @@ void ComPort::Write(const uint8_t* data, int count) {
     }
     ForgetTimeout();
 }
+#endif
 
 void ComPort::PullWaitingInput() {
     // Qt's buffer fills only from the event loop or a wait; a wait of 0 ms moves whatever the
@@ -259,6 +293,11 @@ void ComPort::OnSerialError(QSerialPort::SerialPortError error) {
     if (!IsDeviceFailure(error) || !serial_.isOpen()) return;
     failure_ = "Serial port " + name_ + " failed: " + FailureReason(serial_);
     serial_.close();
+}
+
+void ComPort::FailNow(const std::string& reason) {
+    serial_.close();
+    throw PortError("Serial port " + name_ + " failed: " + reason);
 }
 
 void ComPort::RequireUsable() {

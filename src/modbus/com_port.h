@@ -62,7 +62,13 @@ private:
     int Waiting() const;
     void TakeBlock();
     void ForgetTimeout();
+#ifdef Q_OS_UNIX
+    void WriteToDriver(const uint8_t* data, int count);
+#else
+    void WriteThroughQt(const uint8_t* data, int count);
+#endif
     void OnSerialError(QSerialPort::SerialPortError error);
+    [[noreturn]] void FailNow(const std::string& reason);
     void RequireUsable();
     [[noreturn]] void ThrowSettingError(const std::string& what);
 
