@@ -199,13 +199,13 @@ namespace {
 // A QLabel that takes the keyboard focus lays its text out through a whole
 // text document at every change, and a panel changes with every poll: that
 // alone made the window thread several times dearer. The focus goes to a
-// transparent child over the panel instead, the panel's focus proxy.
+// child of the panel instead, the panel's focus proxy. The child has no size:
+// one over the panel would be painted again with each new value.
 QWidget* PanelFocus(QLabel* panel) {
     auto* focus = new QWidget(panel);
     focus->setObjectName(panel->objectName() + QStringLiteral("Focus"));
     focus->setFocusPolicy(Qt::StrongFocus);
-    focus->setAttribute(Qt::WA_TransparentForMouseEvents);
-    focus->setGeometry(panel->rect());  // panels keep their size
+    focus->setGeometry(0, 0, 0, 0);
     panel->setFocusProxy(focus);
     return focus;
 }
