@@ -58,7 +58,7 @@ std::string TrafficOutcome(LinkOutcome outcome) {
 // Apply's reason for a setting whose write ended so.
 std::string ApplyReason(LinkOutcome outcome) {
     SettingResult result;
-    result.write = {Setting::SlaveAddress, 0, 1, 5};
+    result.write = {Setting::SlaveAddress, 0, 1, 5, std::nullopt};
     result.unlock = LinkOutcome::Good;
     result.unlockSent = result.writeSent = true;
     result.written = outcome;
