@@ -508,8 +508,9 @@ void TFmain::BuildStatusLine() {
     connect(statusLine_->SetupButton(), &QPushButton::clicked, this, &TFmain::Setup1Click);
     // Also when nothing reaches the link (the port has gone), values age. Each
     // transaction's end starts the timer again: while transactions come, they
-    // keep the look and the line up to date themselves.
-    staleTimer_.setInterval(250);
+    // keep the look and the line up to date themselves. The look sets the
+    // timer's interval from the poll period.
+    staleTimer_.setInterval(kQuietCheckAfterMs);
     connect(&staleTimer_, &QTimer::timeout, this, &TFmain::RefreshStaleLook);
     // The error rate's minute moves on also when nothing is sent.
     connect(&staleTimer_, &QTimer::timeout, this, &TFmain::ShowLinkStatus);
@@ -618,6 +619,10 @@ void TFmain::RefreshStaleLook() {
         decoder_.State().ExtendedLive() ? reg::kLiveCountExtended : reg::kLiveCount;
     const uint32_t period = PollPeriodMs(
         pollInterval_, static_cast<int>(BaudRateValue(portSetup_.baudRate)), liveCount);
+    // A quarter second after the next transaction was due: so the timer does
+    // not fire between polls on a slow line, and a quiet line is seen soon.
+    const int quietAfter = static_cast<int>(period) + kQuietCheckAfterMs;
+    if (staleTimer_.interval() != quietAfter) staleTimer_.setInterval(quietAfter);
     const bool stale = staleWatch_.IsStale(clock_.TickCount(), period);
     staleLook_.Apply(ValuePanels(), stale);
     // Never a unit's identity in black while the unit on the line may be another.

@@ -252,7 +252,10 @@ private:
     StaleWatch staleWatch_;
     StaleLook staleLook_;
     StaleLook identityLook_;  // Psno and Pversion
+    // Refreshes the stale look and the status line when transactions stop
+    // coming; each transaction's end starts it again.
     QTimer staleTimer_;
+    static constexpr int kQuietCheckAfterMs = 250;
     StatusLine* statusLine_ = nullptr;
     TrafficWindow* trafficWindow_ = nullptr;
     QPointer<QProgressDialog> autoBaudProgress_;

@@ -109,6 +109,16 @@ TEST_F(StaleValuesTest, ASilentUnitTurnsThemGreyUntilTheNextLiveRead) {
     for (int n = 1; n <= 5; ++n) EXPECT_TRUE(IsStatusColour(Face(window.Info().Pdigout(n)))) << n;
 }
 
+// No transaction ends any more (the cable is out): the window's own timer
+// turns the values grey, a little after the next poll was due.
+TEST_F(StaleValuesTest, ValuesTurnGreyByThemselvesWhenPollsStop) {
+    TFmain& window = StartSteady();
+    window.Tmodbus().stop();
+    f_.clock.Advance(kThreePeriodsMs);
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return window.Staleness().Stale(); }, 2000));
+    EXPECT_EQ(TextColour(window.Info().Ptick), StaleLook::kStaleText);
+}
+
 TEST_F(StaleValuesTest, FieldsNeverReadStayEmptyAndUnmarked) {
     StartupSettings settings;
     f_.CreateOnSimulatedUnit(settings);
