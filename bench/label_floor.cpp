@@ -4,16 +4,22 @@
 // pixel of margin, centred plain text, a filled face), 17 of which get a new text on every
 // update, as a poll of the simulated unit changes them. No link, no decoding, no status line.
 //
-// Usage: label_floor [--period-ms P] [--updates N] [--settle N]
+// Usage: label_floor [--period-ms P] [--updates N] [--settle N] [--as-in-the-tool]
 // Updates every P ms (92: the tool's poll period at 115200 baud); after `settle` updates it
 // measures its own thread's CPU time over the next N and prints it per update, then ends.
+// --as-in-the-tool puts the panels where the tool's window has them: on a tab's page, inside a
+// scroll area, in a main window; the panels and their updates stay the same.
 
 #include <time.h>
 
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +63,25 @@ QString TextOf(int panel, int n) {
     return QString::number(4.0 + ((n * 13 + panel * 7) % 1600) / 100.0, 'f', 4);
 }
 
+// A main window with two tabs; the first page holds a scroll area whose content is returned.
+QWidget* TabbedScrolledContent(QMainWindow& window) {
+    auto* tabs = new QTabWidget(&window);
+    window.setCentralWidget(tabs);
+    auto* page = new QWidget;
+    tabs->addTab(page, QStringLiteral("Information"));
+    tabs->addTab(new QWidget, QStringLiteral("Configuration"));
+    auto* scroll = new QScrollArea(page);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget;
+    content->setMinimumSize(560, 340);
+    scroll->setWidget(content);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    return content;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,26 +89,37 @@ int main(int argc, char** argv) {
     int periodMs = 92;
     int updates = 200;
     int settle = 20;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--period-ms") == 0)
-            periodMs = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--updates") == 0)
-            updates = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--settle") == 0)
-            settle = std::atoi(argv[i + 1]);
+    bool asInTheTool = false;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--as-in-the-tool") == 0)
+            asInTheTool = true;
+        else if (hasValue && std::strcmp(argv[i], "--period-ms") == 0)
+            periodMs = std::atoi(argv[++i]);
+        else if (hasValue && std::strcmp(argv[i], "--updates") == 0)
+            updates = std::atoi(argv[++i]);
+        else if (hasValue && std::strcmp(argv[i], "--settle") == 0)
+            settle = std::atoi(argv[++i]);
     }
 
     QFont font;
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
     font.setPixelSize(13);
-    QWidget window;
-    window.resize(680, 560);
+    QWidget plainWindow;
+    QMainWindow mainWindow;
+    QWidget* window = &plainWindow;
+    QWidget* parent = &plainWindow;
+    if (asInTheTool) {
+        window = &mainWindow;
+        parent = TabbedScrolledContent(mainWindow);
+    }
+    window->resize(680, 560);
     std::vector<QLabel*> panels;
     for (int i = 0; i < kPanels; ++i)
         panels.push_back(
-            MakePanel(&window, QRect(10 + (i % 4) * 130, 10 + (i / 4) * 30, 121, 24), font));
+            MakePanel(parent, QRect(10 + (i % 4) * 130, 10 + (i / 4) * 30, 121, 24), font));
     for (int i = kChanging; i < kPanels; ++i) panels[i]->setText(QStringLiteral("OFF-LO"));
-    window.show();
+    window->show();
 
     int n = 0;
     double cpuStart = 0;

@@ -11,7 +11,8 @@ request it reads, with its time on the monotonic clock (--log-requests).
 
 For each rate and round, one after the other on the same machine: the tool, mbpoll reading the
 same live block from a simulator of its own with a poll delay of 75 ms, then label_floor doing
-the window's label updates at the tool's own period as many times as the tool polled. CPU times
+the window's label updates at the tool's own period as many times as the tool polled, once in a
+plain window and once inside the widgets the tool's window puts around its panels. CPU times
 come from /proc/<pid>/task/<tid>/schedstat (nanoseconds run). Reported per rate, as the median
 over the rounds:
 
@@ -22,6 +23,9 @@ over the rounds:
   tool/mbpoll     the whole tool's CPU per poll over mbpoll's (in the same round)
   floor_ms/upd    label_floor's CPU per update
   window/floor    the tool's window thread per poll over the floor's per update (same round)
+  tree_ms/upd     label_floor --as-in-the-tool: the same panels and updates inside the widgets
+                  the tool's window puts around them (main window, tabs, scroll area)
+  window/tree     the tool's window thread per poll over that (same round)
   VmHWM_MiB       the tool's peak resident memory (/proc/<pid>/status)
   first_ms        the tool's launch to its first request; 500 ms of it are the first poll tick's
                   designed delay after the window is created
@@ -223,9 +227,10 @@ def run_mbpoll(sim, baud, seconds, folder):
             stop(master)
 
 
-def run_floor(floor, period_ms, updates):
-    out = subprocess.run([floor, "--period-ms", str(round(period_ms)), "--updates", str(updates)],
-                         env=OFFSCREEN, capture_output=True, text=True, check=True).stdout
+def run_floor(floor, period_ms, updates, *options):
+    out = subprocess.run([floor, "--period-ms", str(round(period_ms)), "--updates", str(updates),
+                          *options], env=OFFSCREEN, capture_output=True, text=True,
+                         check=True).stdout
     return float(out.split()[3])
 
 
@@ -254,6 +259,7 @@ def run_round(args, baud):
                         args.traffic)
         mbpoll = run_mbpoll(args.sim, baud, args.seconds, folder)
         floor_ms = run_floor(args.floor, tool.period_ms, tool.polls)
+        tree_ms = run_floor(args.floor, tool.period_ms, tool.polls, "--as-in-the-tool")
         report = run_report(args.tool, args.sim, baud, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
@@ -270,6 +276,8 @@ def run_round(args, baud):
         "tool/mbpoll": per_poll["all"] / mbpoll_ms,
         "floor_ms/upd": floor_ms,
         "window/floor": per_poll["window"] / floor_ms,
+        "tree_ms/upd": tree_ms,
+        "window/tree": per_poll["window"] / tree_ms,
         "VmHWM_MiB": tool.peak_kib / 1024,
         "first_ms": tool.first_ms,
         "report_ms": report["report_ms"],
@@ -295,7 +303,8 @@ def main():
     with open("/proc/loadavg") as load:
         print("load average at start:", " ".join(load.read().split()[:3]))
     columns = ["baud", "polls/s", "period_ms", "cpu_ms/poll", "window_ms", "link_ms",
-               "mbpoll_ms/poll", "tool/mbpoll", "floor_ms/upd", "window/floor", "VmHWM_MiB",
+               "mbpoll_ms/poll", "tool/mbpoll", "floor_ms/upd", "window/floor", "tree_ms/upd",
+               "window/tree", "VmHWM_MiB",
                "first_ms", "report_ms", "span_ms", "line_ms", "span/line"]
     print(" ".join(f"{c:>14}" for c in columns))
     for baud in args.baud or [115200, 9600]:
