@@ -210,6 +210,28 @@ QWidget* PanelFocus(QLabel* panel) {
     return focus;
 }
 
+// A click on a panel gives it the focus, which Qt does only for a widget that
+// takes the focus itself; the panel with the focus has a frame two pixels wide.
+class PanelFocusLook final : public QObject {
+public:
+    PanelFocusLook(QLabel* panel, QWidget* focus) : QObject(panel), panel_(panel), focus_(focus) {
+        panel->installEventFilter(this);
+        focus->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == panel_ && event->type() == QEvent::MouseButtonPress)
+            panel_->setFocus(Qt::MouseFocusReason);
+        if (watched == focus_ && event->type() == QEvent::FocusIn) panel_->setLineWidth(2);
+        if (watched == focus_ && event->type() == QEvent::FocusOut) panel_->setLineWidth(1);
+        return false;
+    }
+
+private:
+    QLabel* panel_;
+    QWidget* focus_;
+};
+
 }  // namespace
 
 void TFmain::BuildCopyPopup() {
@@ -224,6 +246,7 @@ void TFmain::BuildCopyPopup() {
     panels.insert(panels.begin(), {info_.Psno, info_.Pversion});
     for (QLabel* panel : panels) {
         QWidget* focus = PanelFocus(panel);
+        new PanelFocusLook(panel, focus);
         panel->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(panel, &QWidget::customContextMenuRequested, this,
                 [this, panel](const QPoint& position) { OpenCopyPopup(panel, position); });

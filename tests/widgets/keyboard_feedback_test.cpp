@@ -172,6 +172,28 @@ TEST(Keyboard, EveryValuePanelCopiesFromItsPopupAndWithCtrlC) {
     EXPECT_TRUE(f.dialogs.errors.empty());
 }
 
+// A click puts the focus on the panel clicked, which shows it with a wider
+// frame: Ctrl+C then copies the value the operator pointed at.
+TEST(Keyboard, AClickedPanelTakesTheFocusShowsItAndCopiesWithCtrlC) {
+    WindowFixture f;
+    TFmain& window = f.CreateOnSimulatedUnit();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QLabel* first = window.Info().Pfreq(1);
+    QLabel* second = window.Info().Pfreq(2);
+    first->setText(QStringLiteral("1240.40"));
+    second->setText(QStringLiteral("505.097"));
+
+    QTest::mouseClick(first, Qt::LeftButton);
+    QTest::mouseClick(second, Qt::LeftButton);
+    ASSERT_TRUE(second->focusProxy()->hasFocus());
+    EXPECT_EQ(second->lineWidth(), 2);
+    EXPECT_EQ(first->lineWidth(), 1) << "the panel left shows its plain frame again";
+    QGuiApplication::clipboard()->setText(QStringLiteral("left over"));
+    QTest::keySequence(second->focusProxy(), QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "505.097");
+}
+
 // --- what the window tells while it works -----------------------------------------
 
 // Records when each request went out and what it read, and lets the test act
