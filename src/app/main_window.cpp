@@ -200,36 +200,33 @@ namespace {
 // text document at every change, and a panel changes with every poll: that
 // alone made the window thread several times dearer. The focus goes to a
 // child of the panel instead, the panel's focus proxy. The child has no size:
-// one over the panel would be painted again with each new value.
-QWidget* PanelFocus(QLabel* panel) {
-    auto* focus = new QWidget(panel);
-    focus->setObjectName(panel->objectName() + QStringLiteral("Focus"));
-    focus->setFocusPolicy(Qt::StrongFocus);
-    focus->setGeometry(0, 0, 0, 0);
-    panel->setFocusProxy(focus);
-    return focus;
-}
-
-// A click on a panel gives it the focus, which Qt does only for a widget that
-// takes the focus itself; the panel with the focus has a frame two pixels wide.
-class PanelFocusLook final : public QObject {
+// one over the panel would be painted again with each new value. A click on
+// the panel gives it the focus, which Qt does only for a widget that takes
+// the focus itself; the panel with the focus has a frame two pixels wide.
+class PanelFocus final : public QObject {
 public:
-    PanelFocusLook(QLabel* panel, QWidget* focus) : QObject(panel), panel_(panel), focus_(focus) {
+    explicit PanelFocus(QLabel* panel) : QObject(panel), panel_(panel), proxy_(new QWidget(panel)) {
+        proxy_->setObjectName(panel->objectName() + QStringLiteral("Focus"));
+        proxy_->setFocusPolicy(Qt::StrongFocus);
+        proxy_->setGeometry(0, 0, 0, 0);
+        panel->setFocusProxy(proxy_);
         panel->installEventFilter(this);
-        focus->installEventFilter(this);
+        proxy_->installEventFilter(this);
     }
+
+    QWidget* Proxy() const { return proxy_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == panel_ && event->type() == QEvent::MouseButtonPress)
             panel_->setFocus(Qt::MouseFocusReason);
-        if (watched == focus_ && event->type() == QEvent::FocusIn) panel_->setLineWidth(2);
-        if (watched == focus_ && event->type() == QEvent::FocusOut) panel_->setLineWidth(1);
+        if (watched == proxy_ && event->type() == QEvent::FocusIn) panel_->setLineWidth(2);
+        if (watched == proxy_ && event->type() == QEvent::FocusOut) panel_->setLineWidth(1);
         return false;
     }
 
 private:
     QLabel* panel_;
-    QWidget* focus_;
+    QWidget* proxy_;
 };
 
 }  // namespace
@@ -245,8 +242,7 @@ void TFmain::BuildCopyPopup() {
     std::vector<QLabel*> panels = ValuePanels();
     panels.insert(panels.begin(), {info_.Psno, info_.Pversion});
     for (QLabel* panel : panels) {
-        QWidget* focus = PanelFocus(panel);
-        new PanelFocusLook(panel, focus);
+        QWidget* focus = (new PanelFocus(panel))->Proxy();
         panel->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(panel, &QWidget::customContextMenuRequested, this,
                 [this, panel](const QPoint& position) { OpenCopyPopup(panel, position); });

@@ -243,6 +243,11 @@ void ComPort::WriteToDriver(const uint8_t* data, int count) {
         if (writable.revents & (POLLERR | POLLHUP | POLLNVAL)) FailNow(FailureReason(serial_));
     }
 }
+
+void ComPort::FailNow(const std::string& reason) {
+    serial_.close();
+    throw PortError("Serial port " + name_ + " failed: " + reason);
+}
 #else
 void ComPort::WriteThroughQt(const uint8_t* data, int count) {
     if (serial_.write(reinterpret_cast<const char*>(data), count) != count) {
@@ -293,11 +298,6 @@ void ComPort::OnSerialError(QSerialPort::SerialPortError error) {
     if (!IsDeviceFailure(error) || !serial_.isOpen()) return;
     failure_ = "Serial port " + name_ + " failed: " + FailureReason(serial_);
     serial_.close();
-}
-
-void ComPort::FailNow(const std::string& reason) {
-    serial_.close();
-    throw PortError("Serial port " + name_ + " failed: " + reason);
 }
 
 void ComPort::RequireUsable() {

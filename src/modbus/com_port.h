@@ -64,11 +64,12 @@ private:
     void ForgetTimeout();
 #ifdef Q_OS_UNIX
     void WriteToDriver(const uint8_t* data, int count);
+    // Closes the port and throws its failure with the reason.
+    [[noreturn]] void FailNow(const std::string& reason);
 #else
     void WriteThroughQt(const uint8_t* data, int count);
 #endif
     void OnSerialError(QSerialPort::SerialPortError error);
-    [[noreturn]] void FailNow(const std::string& reason);
     void RequireUsable();
     [[noreturn]] void ThrowSettingError(const std::string& what);
 
