@@ -29,9 +29,9 @@
 
 #include "modbus/com_port.h"
 #include "modbus/link.h"
-#include "monitor/register_map.h"
 #include "platform/clock.h"
 #include "sim_process.h"
+#include "unit/register_map.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/file_dialogs.h"
-#include "app/trend_window.h"
-#include "monitor/trend_buffer.h"
-#include "ui/dialogs.h"
-#include "ui/settings_file.h"
+#include "trend/trend_buffer.h"
+#include "trend/trend_window.h"
+#include "widgets/dialogs.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/settings_file.h"
 
 namespace {
 

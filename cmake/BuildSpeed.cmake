@@ -36,10 +36,10 @@ endif()
 set(VANTREL_PCH_STD
   <algorithm> <array> <chrono> <cstdint> <functional> <map> <memory>
   <optional> <stdexcept> <string> <string_view> <vector>)
-# modbus, monitor and the simulator: Qt Core and Serial Port.
+# modbus, unit, session and the simulator: Qt Core and Serial Port.
 set(VANTREL_PCH_CORE ${VANTREL_PCH_STD}
   <QByteArray> <QDateTime> <QObject> <QString> <QThread> <QTimer>)
-# ui and the layers above it: Qt Widgets.
+# widgets and the layers above it: Qt Widgets.
 set(VANTREL_PCH_WIDGETS ${VANTREL_PCH_CORE}
   <QApplication> <QDialog> <QEvent> <QFile> <QFileInfo> <QLabel> <QLineEdit>
   <QPainter> <QPushButton> <QWidget>)

@@ -12,9 +12,9 @@
 
 #include "modbus/link.h"
 #include "modbus/serial_port.h"
-#include "monitor/output_test.h"
-#include "monitor/poll_phase.h"
-#include "monitor/status_decoder.h"
+#include "session/output_cycle.h"
+#include "session/poll_phase.h"
+#include "session/status_decoder.h"
 #include "support/fake_clock.h"
 #include "support/fake_status_view.h"
 

@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "app/startup_settings.h"
-#include "ui/settings_file.h"
+#include "widgets/settings_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "modbus/frames.h"
-#include "monitor/register_map.h"
+#include "unit/register_map.h"
 
 namespace {
 

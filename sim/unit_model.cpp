@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "modbus/frames.h"
-#include "monitor/register_map.h"
+#include "unit/register_map.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "monitor/register_map.h"
+#include "unit/register_map.h"
 
 // The unit's register map as the simulator holds it: every holding register
 // from 1000 to 1235 with live values that move as time passes, the settings

@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "ui/dialogs.h"
+#include "widgets/dialogs.h"
 
 // The window's layout is drawn in pixels at 96 dots per inch and Qt scales it
 // with the display: at 150 % every control, text and gap is half as large

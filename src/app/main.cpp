@@ -20,9 +20,9 @@
 #include "app/startup_settings.h"
 #include "config/ip_config.h"
 #include "modbus/com_port.h"
-#include "monitor/thread_link_worker.h"
 #include "platform/clock.h"
-#include "ui/error_box.h"
+#include "session/thread_link_worker.h"
+#include "widgets/error_box.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <algorithm>
 
 #include "app/file_version.h"
-#include "app/port_setup_dialog.h"
+#include "comms/port_setup.h"
+#include "comms/port_setup_dialog.h"
 #include "modbus/baud_detection.h"
 #include "modbus/baud_rate.h"
-#include "monitor/register_map.h"
-#include "ui/errors.h"
-#include "ui/port_setup.h"
+#include "unit/register_map.h"
+#include "widgets/errors.h"
 
 TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
                std::unique_ptr<SerialPort> rtuPort, Dialogs& dialogs, LinkEnvironment environment,

@@ -10,11 +10,11 @@
 #include "app/exe_paths.h"
 #include "app/file_version.h"
 #include "app/single_instance.h"
-#include "app/unused_name.h"
 #include "modbus/com_port.h"
 #include "modbus/link.h"
-#include "monitor/unit_report_read.h"
 #include "platform/process_list.h"
+#include "session/unit_report_read.h"
+#include "widgets/unused_name.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "app/startup_settings.h"
 #include "modbus/serial_port.h"
-#include "monitor/unit_report.h"
 #include "platform/clock.h"
+#include "unit/unit_report.h"
 
 // The unit report written without a window, for the scripts of a service
 // desk: `vantrel-tool --report FILE`.

@@ -4,7 +4,7 @@
 #include <QString>
 #include <algorithm>
 
-#include "ui/settings_file.h"
+#include "widgets/settings_file.h"
 
 namespace {
 

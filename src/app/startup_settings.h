@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "monitor/register_map.h"
+#include "unit/register_map.h"
 
 // Everything the tool takes from its settings file at start-up, with the
 // defaults that apply when the file, a section or a key is missing.

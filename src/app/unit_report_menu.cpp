@@ -10,13 +10,13 @@
 #include <memory>
 #include <stdexcept>
 
-#include "ui/dialogs.h"
-#include "app/file_dialogs.h"
 #include "app/report_command.h"
-#include "app/unused_name.h"
-#include "monitor/display_text.h"
-#include "monitor/link_jobs.h"
-#include "monitor/unit_report_read.h"
+#include "session/link_jobs.h"
+#include "session/unit_report_read.h"
+#include "unit/display_text.h"
+#include "widgets/dialogs.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/unused_name.h"
 
 namespace {
 

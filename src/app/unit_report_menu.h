@@ -7,7 +7,7 @@
 
 #include "config/config_tab_layout.h"
 #include "config/report_restore.h"
-#include "monitor/unit_report.h"
+#include "unit/unit_report.h"
 
 class Dialogs;
 class FileDialogs;

@@ -5,7 +5,7 @@
 #include <QPalette>
 #include <QString>
 
-#include "ui/panel_look.h"
+#include "widgets/panel_look.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/info_tab_layout.h"
 #include "config/config_tab_layout.h"
-#include "monitor/status_view.h"
+#include "info/info_tab_layout.h"
+#include "unit/status_view.h"
 
 // The status decoding's view of the main window: the panels and name labels of
 // the information tab and the controls of the configuration tab that the

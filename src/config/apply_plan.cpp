@@ -6,9 +6,9 @@
 
 #include "config/apply_rules.h"
 #include "modbus/serial_port.h"
-#include "monitor/display_text.h"
-#include "monitor/outcome_words.h"
-#include "monitor/register_map.h"
+#include "unit/display_text.h"
+#include "unit/outcome_words.h"
+#include "unit/register_map.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string_view>
 
-#include "monitor/register_map.h"
+#include "unit/register_map.h"
 
 namespace {
 

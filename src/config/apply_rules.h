@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/errors.h"
+#include "widgets/errors.h"
 
 // The rules by which Apply turns the configuration tab into register values,
 // without any widget: which outputs a new inversion would close, the question

@@ -13,12 +13,12 @@
 #include "modbus/serial_port.h"
 
 #include "config/apply_rules.h"
-#include "monitor/link_jobs.h"
-#include "monitor/output_test.h"
-#include "monitor/register_map.h"
-#include "monitor/status_decoder.h"
-#include "ui/dialogs.h"
-#include "ui/errors.h"
+#include "session/link_jobs.h"
+#include "session/output_cycle.h"
+#include "session/status_decoder.h"
+#include "unit/register_map.h"
+#include "widgets/dialogs.h"
+#include "widgets/errors.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ui/form_controls.h"
+#include "widgets/form_controls.h"
 
 // The controls of the configuration tab TSconfig. The inversion check boxes
 // are found by stem and number: CBinvdigin(3) is CBinvdigin3, for bit 2.

@@ -8,7 +8,7 @@
 #include <QScreen>
 
 #include "config/masked_edit.h"
-#include "ui/form_controls.h"
+#include "widgets/form_controls.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ui/dialogs.h"
+#include "widgets/dialogs.h"
 
 class MaskedEdit;
 

@@ -3,7 +3,7 @@
 
 #include <QLineEdit>
 
-#include "ui/dialogs.h"
+#include "widgets/dialogs.h"
 
 // An edit with an input mask that checks its text when the operator is done
 // with it. Once the text was changed since the edit got the focus, leaving

@@ -7,8 +7,8 @@
 
 #include "config/apply_rules.h"
 
-#include "monitor/display_text.h"
-#include "monitor/register_map.h"
+#include "unit/display_text.h"
+#include "unit/register_map.h"
 
 namespace {
 

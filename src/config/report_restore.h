@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/apply_plan.h"
-#include "monitor/unit_report.h"
+#include "unit/unit_report.h"
 
 // Putting a report's settings back onto a unit, without any widget: which of
 // them the configuration tab should take as the operator's edits (those that

@@ -8,10 +8,10 @@
 #include <QTemporaryDir>
 
 #include "modbus/com_port.h"
-#include "monitor/register_map.h"
 #include "platform/clock.h"
 #include "support/config_rig.h"
 #include "support/operator_input.h"
+#include "unit/register_map.h"
 
 namespace {
 

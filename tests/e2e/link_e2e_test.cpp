@@ -13,13 +13,13 @@
 
 #include "modbus/com_port.h"
 #include "modbus/link.h"
-#include "monitor/register_map.h"
 #include "platform/clock.h"
 #include "sim_process.h"
 #include "support/forwarding_port.h"
 #include "support/frame_bytes.h"
 #include "support/pymodbus_peer.h"
 #include "support/result_log.h"
+#include "unit/register_map.h"
 #include "unit_model.h"
 
 namespace {

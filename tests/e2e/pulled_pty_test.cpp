@@ -15,7 +15,6 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "ui/settings_file.h"
 #include "modbus/com_port.h"
 #include "rtu_slave.h"
 #include "support/fake_dialogs.h"
@@ -24,6 +23,7 @@
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
 #include "unit_model.h"
+#include "widgets/settings_file.h"
 
 namespace {
 

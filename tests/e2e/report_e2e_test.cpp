@@ -10,7 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "monitor/unit_report.h"
+#include "unit/unit_report.h"
 
 namespace {
 

@@ -20,14 +20,14 @@
 
 #include "app/main_window.h"
 #include "modbus/baud_detection.h"
-#include "monitor/register_map.h"
-#include "monitor/thread_link_worker.h"
 #include "platform/clock.h"
 #include "rtu_slave.h"
+#include "session/thread_link_worker.h"
 #include "simulated_port.h"
 #include "support/fake_dialogs.h"
 #include "support/forwarding_port.h"
 #include "support/temp_folder.h"
+#include "unit/register_map.h"
 #include "unit_model.h"
 
 namespace {

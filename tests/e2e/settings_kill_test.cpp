@@ -13,10 +13,10 @@
 #include <random>
 #include <string>
 
-#include "ui/settings_file.h"
 #include "app/startup_settings.h"
 #include "support/child_process.h"
 #include "support/temp_folder.h"
+#include "widgets/settings_file.h"
 
 namespace {
 

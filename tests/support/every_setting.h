@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "monitor/unit_report.h"
+#include "unit/unit_report.h"
 
 // Every setting of the configuration tab with a value, as a report of a unit
 // of type 10008 holds them.

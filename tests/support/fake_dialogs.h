@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/dialogs.h"
+#include "widgets/dialogs.h"
 
 // Records every error box and question instead of showing it. Questions are
 // answered from `answers` in turn, then with `defaultAnswer`.

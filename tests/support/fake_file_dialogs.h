@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file_dialogs.h"
+#include "widgets/file_dialogs.h"
 
 // Chooses the files a test names instead of showing a dialog, and keeps what
 // each dialog would have suggested.

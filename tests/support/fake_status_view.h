@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "monitor/status_view.h"
+#include "unit/status_view.h"
 
 // Records what the status decoding shows, by control name, and counts the
 // calls that run an edit's change handling.

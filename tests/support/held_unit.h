@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "monitor/status_decoder.h"
-#include "monitor/unit_state.h"
+#include "session/status_decoder.h"
+#include "unit/unit_state.h"
 
 // A unit state set up as the poll's reads would have left it, for tests that
 // start from a unit already known.

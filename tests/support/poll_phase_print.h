@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "monitor/poll_phase.h"
+#include "session/poll_phase.h"
 
 // Names the phase in a test's failure message.
 inline void PrintTo(PollPhase phase, std::ostream* out) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "monitor/link_worker.h"
-#include "monitor/output_test.h"
-#include "monitor/poll_cycle.h"
-#include "monitor/status_decoder.h"
+#include "session/link_worker.h"
+#include "session/output_cycle.h"
+#include "session/poll_cycle.h"
+#include "session/status_decoder.h"
 #include "support/fake_status_view.h"
 
 // The link inside the poll cycle, reached the way every job reaches it: one

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "comms/port_setup.h"
 #include "modbus/link.h"
 #include "simulated_port.h"
 #include "support/fake_clock.h"
@@ -14,9 +15,8 @@
 #include "support/result_log.h"
 #include "support/sim_requests.h"
 #include "support/temp_folder.h"
-#include "ui/errors.h"
-#include "ui/port_setup.h"
-#include "ui/settings_file.h"
+#include "widgets/errors.h"
+#include "widgets/settings_file.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "monitor/display_text.h"
+#include "unit/display_text.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "app/startup_settings.h"
 #include "support/temp_folder.h"
-#include "ui/settings_file.h"
+#include "widgets/settings_file.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/error_box.h"
+#include "widgets/error_box.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/errors.h"
+#include "widgets/errors.h"
 
 #include <gtest/gtest.h>
 

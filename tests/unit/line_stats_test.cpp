@@ -3,7 +3,7 @@
 // line's statistics built from it: counted per attempt as well as per
 // request, the error rate over the last minute on the link clock, reset.
 
-#include "monitor/line_stats.h"
+#include "session/line_stats.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "modbus/link.h"
-#include "monitor/link_status.h"
+#include "session/link_status.h"
 #include "support/fake_clock.h"
 #include "support/frame_bytes.h"
 #include "support/scripted_port.h"

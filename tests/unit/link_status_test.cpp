@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "monitor/link_status.h"
+#include "session/link_status.h"
 
 #include <gtest/gtest.h>
 
-#include "monitor/stale_watch.h"
+#include "session/stale_watch.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // One word for each outcome, the same in every view that names one: the
 // status line, the traffic view, the value log and Apply's message.
 
-#include "monitor/outcome_words.h"
+#include "unit/outcome_words.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <set>
 
 #include "config/apply_plan.h"
-#include "monitor/link_status.h"
-#include "monitor/traffic_log.h"
-#include "monitor/value_log.h"
+#include "session/link_status.h"
 #include "support/fake_clock.h"
 #include "support/temp_folder.h"
+#include "takehome/value_log.h"
+#include "traffic/traffic_log.h"
 
 namespace {
 

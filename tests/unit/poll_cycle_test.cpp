@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "modbus/frames.h"
-#include "monitor/output_test.h"
-#include "monitor/register_map.h"
-#include "monitor/status_decoder.h"
 #include "rtu_slave.h"
+#include "session/output_cycle.h"
+#include "session/status_decoder.h"
 #include "simulated_port.h"
 #include "support/fake_clock.h"
 #include "support/poll_phase_print.h"
 #include "support/poll_rig.h"
 #include "support/request_text.h"
+#include "unit/register_map.h"
 #include "unit_model.h"
 
 namespace {

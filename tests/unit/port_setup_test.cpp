@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/port_setup.h"
+#include "comms/port_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "support/recording_port.h"
 #include "support/scripted_port.h"
 #include "support/temp_folder.h"
-#include "ui/settings_file.h"
+#include "widgets/settings_file.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/settings_file.h"
+#include "widgets/settings_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "support/child_process.h"
 #include "support/temp_folder.h"
-#include "ui/ini_text.h"
+#include "widgets/ini_text.h"
 
 TEST(SettingsInteger, DecimalWithinInt32OrHexPatternElseDefault) {
     const struct {

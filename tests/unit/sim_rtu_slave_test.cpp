@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "monitor/register_map.h"
 #include "rtu_slave.h"
 #include "support/sim_requests.h"
+#include "unit/register_map.h"
 
 namespace {
 

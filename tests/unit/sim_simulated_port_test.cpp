@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "monitor/register_map.h"
 #include "simulated_port.h"
 #include "support/fake_clock.h"
 #include "support/sim_requests.h"
+#include "unit/register_map.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <bit>
 
-#include "monitor/register_map.h"
+#include "unit/register_map.h"
 #include "unit_model.h"
 
 namespace {

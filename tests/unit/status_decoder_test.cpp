@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "monitor/status_decoder.h"
+#include "session/status_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 
-#include "monitor/register_map.h"
 #include "support/fake_status_view.h"
 #include "support/register_reply.h"
+#include "unit/register_map.h"
 
 namespace {
 

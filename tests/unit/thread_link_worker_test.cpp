@@ -3,7 +3,7 @@
 // it was handed over, and no call that waits in a loop of its own, or fails,
 // holds up the calls that came with it.
 
-#include "monitor/thread_link_worker.h"
+#include "session/thread_link_worker.h"
 
 #include <gtest/gtest.h>
 

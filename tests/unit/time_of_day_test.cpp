@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The local time of day that the status line gives each transaction.
 
-#include "app/time_of_day.h"
+#include "session/time_of_day.h"
 
 #include <gtest/gtest.h>
 

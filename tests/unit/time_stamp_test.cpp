@@ -2,7 +2,7 @@
 // Every time stamp the tool writes carries its offset from UTC, so that a
 // ticket compares times taken on machines in different zones.
 
-#include "monitor/time_stamp.h"
+#include "unit/time_stamp.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "monitor/trend_buffer.h"
-#include "monitor/trend_export.h"
-#include "monitor/unit_report.h"
-#include "monitor/value_log.h"
 #include "support/fake_clock.h"
 #include "support/temp_folder.h"
+#include "takehome/value_log.h"
+#include "trend/trend_buffer.h"
+#include "trend/trend_export.h"
+#include "unit/unit_report.h"
 
 namespace {
 

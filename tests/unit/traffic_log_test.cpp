@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "monitor/traffic_log.h"
+#include "traffic/traffic_log.h"
 
 #include <gtest/gtest.h>
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/trend_feed.h"
-#include "monitor/register_map.h"
-#include "monitor/status_decoder.h"
-#include "monitor/unit_state.h"
-#include "monitor/trend_buffer.h"
-#include "monitor/trend_export.h"
+#include "session/status_decoder.h"
 #include "support/fake_clock.h"
 #include "support/register_reply.h"
+#include "trend/trend_buffer.h"
+#include "trend/trend_export.h"
+#include "trend/trend_feed.h"
+#include "unit/register_map.h"
+#include "unit/unit_state.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "monitor/unit_report.h"
+#include "unit/unit_report.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "modbus/link.h"
-#include "monitor/display_text.h"
-#include "monitor/unit_report_read.h"
+#include "session/unit_report_read.h"
 #include "simulated_port.h"
 #include "support/fake_clock.h"
+#include "unit/display_text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "monitor/value_log.h"
+#include "takehome/value_log.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "support/fake_clock.h"
 #include "support/temp_folder.h"
+#include "unit/display_text.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "modbus/baud_rate.h"
-#include "monitor/register_map.h"
 #include "simulated_port.h"
 #include "support/config_rig.h"
 #include "support/fake_clock.h"
 #include "support/operator_input.h"
+#include "unit/register_map.h"
 
 namespace {
 

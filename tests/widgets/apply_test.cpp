@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "monitor/register_map.h"
+#include "modbus/baud_rate.h"
 #include "simulated_port.h"
 #include "support/config_rig.h"
 #include "support/fake_clock.h"
 #include "support/operator_input.h"
-#include "modbus/baud_rate.h"
+#include "unit/register_map.h"
 
 namespace {
 

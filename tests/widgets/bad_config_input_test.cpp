@@ -16,10 +16,10 @@
 #include <optional>
 
 #include "config/apply_rules.h"
-#include "monitor/register_map.h"
 #include "support/temp_folder.h"
 #include "support/widget_helpers.h"
 #include "support/window_fixture.h"
+#include "unit/register_map.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "modbus/serial_port.h"
-#include "monitor/register_map.h"
 #include "simulated_port.h"
 #include "support/config_rig.h"
 #include "support/fake_clock.h"
 #include "support/operator_input.h"
 #include "support/sim_requests.h"
+#include "unit/register_map.h"
 
 namespace {
 

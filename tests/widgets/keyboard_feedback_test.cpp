@@ -15,8 +15,8 @@
 #include <map>
 #include <set>
 
-#include "app/port_setup_dialog.h"
 #include "app/exe_paths.h"
+#include "comms/port_setup_dialog.h"
 #include "config/ip_config.h"
 #include "modbus/baud_detection.h"
 #include "modbus/link.h"

@@ -10,11 +10,11 @@
 #include <QClipboard>
 #include <QTest>
 
-#include "monitor/status_decoder.h"
+#include "session/status_decoder.h"
 #include "support/temp_folder.h"
 #include "support/widget_helpers.h"
 #include "support/window_fixture.h"
-#include "ui/panel_look.h"
+#include "widgets/panel_look.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "monitor/display_text.h"
-#include "monitor/register_map.h"
 #include "support/poll_phase_print.h"
 #include "support/window_fixture.h"
+#include "unit/display_text.h"
+#include "unit/register_map.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/port_setup_dialog.h"
+#include "comms/port_setup_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include "support/recording_port.h"
 #include "support/scripted_port.h"
 #include "support/temp_folder.h"
-#include "ui/settings_file.h"
+#include "widgets/settings_file.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <functional>
 #include <memory>
 
-#include "monitor/register_map.h"
 #include "support/counting_port.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
-#include "ui/settings_file.h"
+#include "unit/register_map.h"
+#include "widgets/settings_file.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "monitor/register_map.h"
-#include "monitor/unit_report.h"
 #include "support/every_setting.h"
 #include "support/fake_file_dialogs.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
+#include "unit/register_map.h"
+#include "unit/unit_report.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "monitor/register_map.h"
 #include "support/fake_file_dialogs.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
-#include "ui/settings_file.h"
+#include "unit/register_map.h"
+#include "widgets/settings_file.h"
 
 namespace {
 

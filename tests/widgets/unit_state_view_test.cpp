@@ -10,11 +10,11 @@
 #include <bit>
 #include <string>
 
-#include "monitor/register_map.h"
 #include "support/fake_file_dialogs.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
-#include "ui/panel_look.h"
+#include "unit/register_map.h"
+#include "widgets/panel_look.h"
 
 namespace {
 

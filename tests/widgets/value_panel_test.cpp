@@ -10,8 +10,8 @@
 #include <QTest>
 #include <memory>
 
-#include "ui/form_controls.h"
-#include "ui/panel_look.h"
+#include "widgets/form_controls.h"
+#include "widgets/panel_look.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <bit>
 
-#include "app/status_line.h"
-#include "monitor/register_map.h"
+#include "comms/status_line.h"
 #include "support/poll_phase_print.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
-#include "ui/settings_file.h"
+#include "unit/register_map.h"
+#include "widgets/settings_file.h"
 
 namespace {
 

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "comms/port_setup.h"
+
+#include "widgets/settings_file.h"
+
+PortSetupChoice CurrentPortSetup(const SerialPort& port) {
+    return {port.Port(), port.GetBaudRate(), port.GetLineSettings()};
+}
+
+void ApplyPortSetup(SerialPort& port, const PortSetupChoice& choice) {
+    port.SetPort(choice.port);
+    port.SetBaudRate(choice.baudRate);
+    port.SetLineSettings(choice.line);
+}
+
+bool RunPortSetup(SerialPort& port, const SettingsFile& settings,
+                  const std::function<void(SerialPort&)>& showDialog) {
+    showDialog(port);
+    if (port.Port().empty()) return false;
+    // Only name and rate are kept; the other line settings last until the tool ends.
+    settings.IniWriteString("COMMS", "RTUPORT", port.Port());
+    settings.IniWriteString("COMMS", "RTUBAUD", BaudRateToStr(port.GetBaudRate()));
+    return true;
+}

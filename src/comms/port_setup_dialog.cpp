@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "comms/port_setup_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QSerialPortInfo>
+#include <QVBoxLayout>
+#include <utility>
+#include <vector>
+
+#include "modbus/serial_port.h"
+
+namespace {
+
+// An item's caption and the value it stands for.
+using ChoiceItems = std::vector<std::pair<const char*, int>>;
+
+const ChoiceItems kDataBitsItems = {{"5", static_cast<int>(DataBits::Five)},
+                                    {"6", static_cast<int>(DataBits::Six)},
+                                    {"7", static_cast<int>(DataBits::Seven)},
+                                    {"8", static_cast<int>(DataBits::Eight)}};
+const ChoiceItems kStopBitsItems = {{"1", static_cast<int>(StopBits::One)},
+                                    {"1.5", static_cast<int>(StopBits::OnePointFive)},
+                                    {"2", static_cast<int>(StopBits::Two)}};
+const ChoiceItems kParityItems = {{"None", static_cast<int>(Parity::None)},
+                                  {"Odd", static_cast<int>(Parity::Odd)},
+                                  {"Even", static_cast<int>(Parity::Even)},
+                                  {"Mark", static_cast<int>(Parity::Mark)},
+                                  {"Space", static_cast<int>(Parity::Space)}};
+const ChoiceItems kFlowItems = {{"None", static_cast<int>(FlowControl::None)},
+                                {"Hardware", static_cast<int>(FlowControl::Hardware)},
+                                {"Software", static_cast<int>(FlowControl::Software)}};
+
+void AddItems(QComboBox* combo, const ChoiceItems& items) {
+    for (const auto& [caption, value] : items) combo->addItem(QString::fromLatin1(caption), value);
+}
+
+void SelectValue(QComboBox* combo, int value) {
+    combo->setCurrentIndex(combo->findData(value));
+}
+
+QComboBox* AddChoiceRow(QFormLayout* form, const QString& name, const QString& caption) {
+    auto* combo = new QComboBox(form->parentWidget());
+    combo->setObjectName(name);
+    form->addRow(caption, combo);
+    return combo;
+}
+
+template <typename Enum>
+Enum SelectedValue(const QComboBox* combo) {
+    return static_cast<Enum>(combo->currentData().toInt());
+}
+
+// The name a port is opened by: its device path on Linux, "COM3" on Windows.
+QString ListedName(const QSerialPortInfo& info) {
+#ifdef Q_OS_WIN
+    return info.portName();
+#else
+    return info.systemLocation();
+#endif
+}
+
+}  // namespace
+
+PortSetupDialog::PortSetupDialog(const PortSetupChoice& current, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("PortSetupDialog"));
+    setWindowTitle(QStringLiteral("Setup"));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+
+    CBport_ = AddChoiceRow(form, QStringLiteral("CBport"), QStringLiteral("Port"));
+    CBport_->setEditable(true);
+    CBport_->setInsertPolicy(QComboBox::NoInsert);
+    // Room for a whole /dev/serial/by-id/... path.
+    CBport_->setMinimumContentsLength(40);
+    CBport_->addItems(OfferedPortNames());
+    CBport_->setCurrentText(QString::fromLocal8Bit(current.port));
+
+    CBbaud_ = AddChoiceRow(form, QStringLiteral("CBbaud"), QStringLiteral("Baud rate"));
+    for (size_t i = 0; i < kBaudRateNames.size(); ++i) {
+        CBbaud_->addItem(QString::fromLatin1(kBaudRateNames[i].data(), kBaudRateNames[i].size()),
+                         static_cast<int>(i));
+    }
+    SelectValue(CBbaud_, static_cast<int>(current.baudRate));
+
+    CBdatabits_ = AddChoiceRow(form, QStringLiteral("CBdatabits"), QStringLiteral("Data bits"));
+    AddItems(CBdatabits_, kDataBitsItems);
+    SelectValue(CBdatabits_, static_cast<int>(current.line.dataBits));
+
+    CBstopbits_ = AddChoiceRow(form, QStringLiteral("CBstopbits"), QStringLiteral("Stop bits"));
+    AddItems(CBstopbits_, kStopBitsItems);
+    SelectValue(CBstopbits_, static_cast<int>(current.line.stopBits));
+
+    CBparity_ = AddChoiceRow(form, QStringLiteral("CBparity"), QStringLiteral("Parity"));
+    AddItems(CBparity_, kParityItems);
+    SelectValue(CBparity_, static_cast<int>(current.line.parity));
+
+    CBflow_ = AddChoiceRow(form, QStringLiteral("CBflow"), QStringLiteral("Flow control"));
+    AddItems(CBflow_, kFlowItems);
+    SelectValue(CBflow_, static_cast<int>(current.line.flowControl));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+PortSetupChoice PortSetupDialog::Choice() const {
+    PortSetupChoice choice;
+    choice.port = CBport_->currentText().trimmed().toLocal8Bit().toStdString();
+    choice.baudRate = SelectedValue<BaudRate>(CBbaud_);
+    choice.line.dataBits = SelectedValue<DataBits>(CBdatabits_);
+    choice.line.stopBits = SelectedValue<StopBits>(CBstopbits_);
+    choice.line.parity = SelectedValue<Parity>(CBparity_);
+    choice.line.flowControl = SelectedValue<FlowControl>(CBflow_);
+    return choice;
+}
+
+QStringList OfferedPortNames(const QString& byIdFolder) {
+    QStringList names;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        names.append(ListedName(info));
+    }
+    const QDir byId(byIdFolder);
+    for (const QString& entry :
+         byId.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        names.append(byId.absoluteFilePath(entry));
+    }
+    names.removeDuplicates();
+    return names;
+}
+
+std::optional<PortSetupChoice> AskPortSetup(const PortSetupChoice& current, QWidget* parent) {
+    PortSetupDialog dialog(current, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Choice();
+}

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QFile>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "modbus/transaction.h"
+#include "takehome/value_log.h"
+#include "unit/info_snapshot.h"
+
+class Clock;
+class Dialogs;
+class FileDialogs;
+class QAction;
+class QMenu;
+
+// Everything the value log works with, owned by the window.
+struct ValueLogMenuDeps {
+    Dialogs& dialogs;
+    Clock& clock;                            // the link's, by which the rows are stamped
+    std::function<InfoSnapshot()> snapshot;  // the information tab as it shows now
+    std::function<void(const std::string&)> showLogState;  // on the status line
+    std::function<std::string()> suggestedName;  // file name without folder and ending
+    std::string tempUnit;                                  // "°F"
+};
+
+// File > Log Values To CSV... and File > Stop Logging: while a log is open,
+// every good read of the live block adds a row of the information tab's
+// values, and every read the unit did not answer well adds a row that says
+// so. Rows reach the file at least once a second.
+class ValueLogMenu final : public QObject {
+public:
+    static constexpr int kFlushCheckMs = 250;
+
+    ValueLogMenu(ValueLogMenuDeps deps, FileDialogs& files, QMenu* file, QAction* before,
+                 QObject* parent = nullptr);
+    ~ValueLogMenu() override;
+
+    void SetFileDialogs(FileDialogs& files) { files_ = &files; }
+
+    QAction* LogValues1() const { return logValues1_; }
+    QAction* StopLogging1() const { return stopLogging1_; }
+
+    void LogValues1Click();
+    void StopLogging1Click() { Stop(); }
+
+    // Every transaction's result, after it has been decoded into the window.
+    void TakeResult(const TransactionResult& result);
+    // The port went away, and came back: a row each, not a silent hole.
+    void PortLost();
+    void PortBack();
+    // Ends the log: its last rows are written and the file closed.
+    void Stop();
+
+    bool Logging() const { return log_ != nullptr; }
+
+private:
+    void Start(const std::string& path);
+    void Close();
+    void ShowState();
+
+    ValueLogMenuDeps deps_;
+    FileDialogs* files_;
+    std::string path_;
+    std::unique_ptr<QFile> file_;
+    std::unique_ptr<ValueLog> log_;
+    QTimer flushTimer_;
+    QAction* logValues1_ = nullptr;
+    QAction* stopLogging1_ = nullptr;
+};

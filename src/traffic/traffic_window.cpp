@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "traffic/traffic_window.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPalette>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+
+std::string AskSavePath(QWidget* parent) {
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save traffic"),
+                                        QStringLiteral("traffic.txt"),
+                                        QStringLiteral("Text files (*.txt);;All files (*)"))
+        .toLocal8Bit()
+        .toStdString();
+}
+
+// A row that went wrong is tinted over the palette's own base colour, so it
+// stands out on a light and on a dark scheme alike.
+QVariant RowBackground(FrameKind kind) {
+    QColor tint;
+    if (kind == FrameKind::DamagedReply)
+        tint = QColor(220, 40, 40);
+    else if (kind == FrameKind::NoReply || kind == FrameKind::ExceptionReply)
+        tint = QColor(230, 160, 0);
+    else
+        return {};
+    const QColor base = QGuiApplication::palette().color(QPalette::Base);
+    constexpr float kTint = 0.35f;
+    return QColor::fromRgbF(base.redF() + (tint.redF() - base.redF()) * kTint,
+                            base.greenF() + (tint.greenF() - base.greenF()) * kTint,
+                            base.blueF() + (tint.blueF() - base.blueF()) * kTint);
+}
+
+// The bytes a cell shows: a reply of 177 bytes would be laid out whole, only
+// to be cut at the column's edge, on every repaint; the cell stops after what
+// a wide column holds (the tooltip and the detail line show all of it).
+constexpr std::size_t kCellHexChars = 3 * 64;
+
+QString CellBytes(const std::string& hex) {
+    if (hex.size() <= kCellHexChars) return QString::fromStdString(hex);
+    return QString::fromStdString(hex.substr(0, kCellHexChars - 1)) + QChar(0x2026);
+}
+
+}  // namespace
+
+int TrafficModel::CatchUp(TrafficChanges changes) {
+    const uint64_t gone = changes.first > first_ ? changes.first - first_ : 0;
+    const int dropped = static_cast<int>(std::min<uint64_t>(entries_.size(), gone));
+    if (dropped > 0) {
+        beginRemoveRows({}, 0, dropped - 1);
+        entries_.erase(entries_.begin(), entries_.begin() + dropped);
+        endRemoveRows();
+    }
+    first_ = entries_.empty() ? changes.first : first_ + static_cast<uint64_t>(dropped);
+    if (!changes.added.empty()) {
+        const int from = rowCount();
+        beginInsertRows({}, from, from + static_cast<int>(changes.added.size()) - 1);
+        std::move(changes.added.begin(), changes.added.end(), std::back_inserter(entries_));
+        endInsertRows();
+    }
+    return dropped;
+}
+
+TrafficRow TrafficModel::Row(int row) const {
+    return MakeTrafficRow(entries_.at(static_cast<std::size_t>(row)));
+}
+
+std::string TrafficModel::Text(const std::vector<int>& rows) const {
+    std::vector<TrafficRow> lines;
+    lines.reserve(rows.size());
+    for (int row : rows) lines.push_back(Row(row));
+    return TrafficText(lines);
+}
+
+std::string TrafficModel::AllText() const {
+    std::vector<int> rows(entries_.size());
+    for (std::size_t n = 0; n < rows.size(); ++n) rows[n] = static_cast<int>(n);
+    return Text(rows);
+}
+
+int TrafficModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+}
+
+int TrafficModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TrafficModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    const TrafficEntry& entry = entries_.at(static_cast<std::size_t>(index.row()));
+    if (role == Qt::BackgroundRole) return RowBackground(entry.frame.kind);
+    if (role == Qt::ToolTipRole) {
+        const std::string line = TrafficText({MakeTrafficRow(entry)});
+        return QString::fromStdString(line.substr(0, line.size() - 1));
+    }
+    if (role != Qt::DisplayRole) return {};
+    const TrafficRow row = MakeTrafficRow(entry);
+    switch (index.column()) {
+        case Time:
+            return QString::fromStdString(row.time);
+        case Direction:
+            return QString::fromStdString(row.direction);
+        case Outcome:
+            return QString::fromStdString(row.outcome);
+        case Bytes:
+            return CellBytes(row.hex);
+    }
+    return {};
+}
+
+QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
+    static const char* const kTitles[] = {"Time", "Dir", "Outcome", "Bytes"};
+    return section >= 0 && section < ColumnCount ? QString::fromLatin1(kTitles[section])
+                                                 : QVariant();
+}
+
+TrafficWindow::TrafficWindow(TrafficLog& log, Dialogs& dialogs, QWidget* parent,
+                             std::function<std::string(QWidget*)> chooseSavePath)
+    : QWidget(parent, Qt::Window),
+      log_(log),
+      dialogs_(dialogs),
+      chooseSavePath_(chooseSavePath ? std::move(chooseSavePath) : AskSavePath),
+      table_(new QTableView(this)),
+      detail_(new QLabel(this)) {
+    setObjectName(QStringLiteral("TrafficWindow"));
+    setWindowTitle(QStringLiteral("Traffic"));
+    table_->setObjectName(QStringLiteral("TrafficTable"));
+    table_->setModel(&model_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setColumnWidth(TrafficModel::Time, 100);
+    table_->setColumnWidth(TrafficModel::Direction, 40);
+    table_->setColumnWidth(TrafficModel::Outcome, 190);
+    detail_->setObjectName(QStringLiteral("TrafficDetail"));
+    detail_->setWordWrap(true);
+    detail_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    pause_ = AddButton("TrafficPause", "&Pause");
+    pause_->setCheckable(true);
+    clear_ = AddButton("TrafficClear", "C&lear");
+    copy_ = AddButton("TrafficCopy", "&Copy");
+    save_ = AddButton("TrafficSave", "&Save as text...");
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {pause_, clear_, copy_, save_}) buttons->addWidget(button);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(table_);
+    layout->addWidget(detail_);
+    resize(720, 420);
+
+    auto* copyKey = new QAction(this);
+    copyKey->setShortcut(QKeySequence::Copy);
+    copyKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(copyKey);
+    connect(copyKey, &QAction::triggered, this, &TrafficWindow::CopyClick);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TrafficWindow::ShowCurrentRow);
+    connect(pause_, &QPushButton::toggled, this, [this](bool paused) {
+        if (!paused) Refresh();
+    });
+    connect(clear_, &QPushButton::clicked, this, &TrafficWindow::ClearClick);
+    connect(copy_, &QPushButton::clicked, this, &TrafficWindow::CopyClick);
+    connect(save_, &QPushButton::clicked, this, &TrafficWindow::SaveClick);
+    refresh_.setInterval(kRefreshMs);
+    connect(&refresh_, &QTimer::timeout, this, &TrafficWindow::Refresh);
+}
+
+QPushButton* TrafficWindow::AddButton(const char* name, const char* caption) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), this);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+void TrafficWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Refresh();
+    refresh_.start();
+}
+
+// Closed, the view reads nothing: the log only records.
+void TrafficWindow::hideEvent(QHideEvent* event) {
+    refresh_.stop();
+    QWidget::hideEvent(event);
+}
+
+// At the end of the list the view follows the newest frame; scrolled back, it
+// keeps the rows it shows in place while the oldest are dropped.
+void TrafficWindow::Refresh() {
+    if (pause_->isChecked()) return;
+    QScrollBar* bar = table_->verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    const int topRow = table_->rowAt(0);
+    TrafficChanges changes = log_.ChangesFrom(model_.Next());
+    if (changes.added.empty() && changes.first == model_.First()) return;  // nothing new
+    const int dropped = model_.CatchUp(std::move(changes));
+    if (atEnd)
+        table_->scrollToBottom();
+    else if (dropped > 0 && topRow >= 0)
+        table_->scrollTo(model_.index(std::max(0, topRow - dropped), 0),
+                         QAbstractItemView::PositionAtTop);
+}
+
+void TrafficWindow::ShowCurrentRow(const QModelIndex& current) {
+    detail_->setText(current.isValid() ? model_.data(current, Qt::ToolTipRole).toString()
+                                       : QString());
+}
+
+void TrafficWindow::ClearClick() {
+    log_.Clear();
+    model_.CatchUp(log_.ChangesFrom(model_.Next()));
+}
+
+void TrafficWindow::CopyClick() {
+    std::vector<int> rows;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    const std::string text = rows.empty() ? model_.AllText() : model_.Text(rows);
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void TrafficWindow::SaveClick() {
+    RunHandler(dialogs_, [this] {
+        const std::string path = chooseSavePath_(this);
+        if (path.empty()) return;
+        QSaveFile file(QString::fromLocal8Bit(path));
+        const QByteArray text = QByteArray::fromStdString(model_.AllText());
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+            throw std::runtime_error("Unable to write to " + path);
+    });
+}

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "traffic/traffic_log.h"
+#include "widgets/dialogs.h"
+
+// The rows of the traffic view: time, direction, outcome, bytes. It holds the
+// frames as the log gave them and makes a row's text only when the view asks
+// for it, so a refresh costs what was added, not what is held.
+class TrafficModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Time, Direction, Outcome, Bytes, ColumnCount };
+
+    // Drops the rows the log no longer holds and appends the frames it added,
+    // as row removals and insertions (so a selection stays on its frames).
+    // Returns how many rows went from the top.
+    int CatchUp(TrafficChanges changes);
+    // The sequence numbers of the first frame held and of the first not yet held.
+    uint64_t First() const { return first_; }
+    uint64_t Next() const { return first_ + entries_.size(); }
+
+    TrafficRow Row(int row) const;
+    // One line each, as the clipboard and the saved file get them.
+    std::string Text(const std::vector<int>& rows) const;
+    std::string AllText() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::deque<TrafficEntry> entries_;
+    uint64_t first_ = 0;  // the sequence number of entries_.front()
+};
+
+// View > Traffic: a window beside the main window, not modal, listing the
+// frames of the traffic log. It reads the log only while it is open; Pause
+// holds the list still (the log goes on recording), Clear empties the log,
+// Copy (and Ctrl+C) puts the selected rows (all rows when none is selected)
+// on the clipboard as text, Save writes all rows shown to a text file. The
+// line under the list shows the current row whole; so does a row's tooltip.
+class TrafficWindow final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRefreshMs = 250;
+
+    // chooseSavePath returns the file to save to, empty when the operator
+    // cancelled; by default the system's save dialog asks.
+    TrafficWindow(TrafficLog& log, Dialogs& dialogs, QWidget* parent = nullptr,
+                  std::function<std::string(QWidget*)> chooseSavePath = {});
+
+    // Takes what the log added since the last look, unless paused; the
+    // refresh timer runs it.
+    void Refresh();
+
+    QTableView* Table() const { return table_; }
+    const TrafficModel& Model() const { return model_; }
+    QLabel* DetailLine() const { return detail_; }
+    QPushButton* PauseButton() const { return pause_; }
+    QPushButton* ClearButton() const { return clear_; }
+    QPushButton* CopyButton() const { return copy_; }
+    QPushButton* SaveButton() const { return save_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QPushButton* AddButton(const char* name, const char* caption);
+    void ShowCurrentRow(const QModelIndex& current);
+    void ClearClick();
+    void CopyClick();
+    void SaveClick();
+
+    TrafficLog& log_;
+    Dialogs& dialogs_;
+    std::function<std::string(QWidget*)> chooseSavePath_;
+    TrafficModel model_;
+    QTableView* table_;
+    QLabel* detail_;
+    QPushButton* pause_;
+    QPushButton* clear_;
+    QPushButton* copy_;
+    QPushButton* save_;
+    QTimer refresh_;
+};
