@@ -13,11 +13,9 @@
 #include <algorithm>
 
 #include "app/file_version.h"
-#include "comms/port_setup.h"
 #include "comms/port_setup_dialog.h"
 #include "modbus/baud_detection.h"
 #include "modbus/baud_rate.h"
-#include "unit/register_map.h"
 #include "widgets/errors.h"
 
 TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
@@ -25,22 +23,25 @@ TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
                QWidget* parent)
     : QMainWindow(parent),
       paths_(paths),
-      rtuPort_(std::move(rtuPort)),
       dialogs_(dialogs),
-      clock_(environment.clock),
-      decoder_(statusView_, outputTest_, settings.tempUnit),
       settingsFile_(paths.IniPath) {
     BuildWindow();
     // The I/O name labels are created without text; the decoding writes them.
     pageControl1_->setCurrentWidget(tsInfo_);
     // The port is named and set before the link's thread takes it over.
+    session_ = std::make_unique<UnitSession>(
+        std::move(rtuPort), statusView_,
+        UnitSession::Settings{settings.rtuPort, settings.rtuBaud, settings.pollInterval,
+                              settings.tempUnit},
+        std::move(environment), this);
+    session_->SetLinkObserver(&trafficLog_);
     ApplyStartupSettings(settings);
-    BuildPollCycle(environment);
+    ConnectSession();
     ConnectConfigTab(settings.writeUnlockCode);
     BuildTrendFeed();
     BuildTakeHomeMenus();
-    ShowPortInStatus();
-    Tmodbus().start();
+    ShowLinkStatus();
+    session_->Start();
 }
 
 TFmain::~TFmain() = default;
@@ -85,6 +86,8 @@ void TFmain::BuildWindow() {
     BuildViewMenu();
     BuildCopyPopup();
     BuildStatusLine();
+    // A click and a change made by the program alike: the program unticks
+    // the box only with its signals blocked.
     connect(info_.CBcycle, &QCheckBox::toggled, this, &TFmain::CBcycleClick);
     connect(info_.Bclroutputs, &QPushButton::clicked, this, &TFmain::BclroutputsClick);
     resize(ClientWidth,
@@ -137,29 +140,39 @@ void TFmain::BuildMenus() {
     connect(autoBaud1_, &QAction::triggered, this, &TFmain::AutoBaud1Click);
 }
 
-void TFmain::BuildPollCycle(const LinkEnvironment& environment) {
-    PollInputs inputs{[this] { return CycleTicked(); },
-                      [this] { return pageControl1_->currentWidget() == tsInfo_; }};
-    pollCycle_ = std::make_unique<PollCycle>(*rtuPort_, environment.clock, decoder_, outputTest_,
-                                             environment.portExists, std::move(inputs),
-                                             environment.makeWorker, this);
-    pollCycle_->SetPollInterval(pollInterval_);
-    pollCycle_->onError = [this](std::exception_ptr error) {
-        portErrorOpen_ = ShowPortFailure(error);
-        ShowError(error);
+// What the session tells goes to the views that show it: the panels' look,
+// the status line, the output test's banner, the error box.
+void TFmain::ConnectSession() {
+    UnitSession* session = session_.get();
+    // Polling pauses while the configuration tab is shown, whoever chose the
+    // page; this runs before the page's own show work.
+    connect(pageControl1_, &PageControl::PageShown, this,
+            [this](QWidget* page) { session_->SetPollingPaused(page != tsInfo_); });
+    connect(session, &UnitSession::unitChanged, this,
+            [this](const UnitChange& change, const UnitState& unit) {
+                statusLine_->ShowUnitConfirmed(unit.identity.confirmed);
+                if (change.kind == UnitChange::Kind::AnotherUnit)
+                    statusLine_->ShowAnotherUnit(unit.identity.confirmedSerial.value_or(""));
+                RefreshStaleLook();
+            });
+    connect(session, &UnitSession::linkChanged, this, &TFmain::ShowLinkChange);
+    connect(session, &UnitSession::quiet, this, &TFmain::RefreshStaleLook);
+    connect(session, &UnitSession::failed, this, &TFmain::ShowFailure);
+    connect(session, &UnitSession::restoreOwed, statusLine_, &StatusLine::ShowOutputsNotRestored);
+    connect(session, &UnitSession::transactionEnded, this,
+            [this](const TransactionResult& result) { ShowOutputTest(&result); });
+    // The port works again: its error box has nothing more to say.
+    connect(session, &UnitSession::portBack, this, [this] {
+        if (!portErrorOpen_) return;
         portErrorOpen_ = false;
-    };
-    // What the status line says the tool is doing follows the page and the
-    // output test.
-    connect(info_.CBcycle, &QCheckBox::toggled, this, &TFmain::ShowActivity);
-    connect(pageControl1_, &QTabWidget::currentChanged, this, &TFmain::ShowActivity);
-    pollCycle_->onPortChecked = [this](bool present) { OnPortChecked(present); };
-    pollCycle_->onRestoreOwed = [this](bool owed) { statusLine_->ShowOutputsNotRestored(owed); };
-    // Every frame goes into the traffic log as the link sees it; how each
-    // transaction ended comes back with its result.
-    pollCycle_->SetLinkObserver(&trafficLog_);
-    decoder_.Listen(
-        [this](const UnitChange& change, const UnitState& unit) { OnUnitChange(change, unit); });
+        dialogs_.CloseErrorBox();
+    });
+}
+
+void TFmain::ShowFailure(std::exception_ptr error, bool portFailure) {
+    portErrorOpen_ = portFailure;
+    ShowError(error);
+    portErrorOpen_ = false;
 }
 
 void TFmain::ShowError(std::exception_ptr error) {
@@ -170,9 +183,9 @@ void TFmain::ShowError(std::exception_ptr error) {
 // PageControl1Change; a port error ends the loading but not the tab change.
 void TFmain::ConnectConfigTab(uint16_t writeUnlockCode) {
     configTab_ = std::make_unique<ConfigTab>(
-        ConfigTabDeps{config_, *pollCycle_, decoder_, outputTest_, dialogs_,
-                      [this] { pollCycle_->StopPolling(); },
-                      [this] { pollCycle_->ResumePollingFromStart(); },
+        ConfigTabDeps{config_, session_->Cycle(), session_->Decoder(), session_->Outputs(),
+                      dialogs_, [this] { session_->StopPolling(); },
+                      [this] { session_->ResumePollingFromIdentity(); },
                       [this] { pageControl1_->setCurrentWidget(tsInfo_); },
                       [this](std::function<void()> then) {
                           RunHandler(dialogs_, [&] { DetectBaudRate(std::move(then)); });
@@ -184,7 +197,7 @@ void TFmain::ConnectConfigTab(uint16_t writeUnlockCode) {
         this);
     connect(pageControl1_, &PageControl::PageShown, this, [this](QWidget* page) {
         if (page != tsConfig_) return;
-        if (pollCycle_->OutputTestRunning()) EndOutputTest(nullptr);
+        if (session_->OutputTestRunning()) EndOutputTest(nullptr);
         RunHandler(dialogs_, [this] { configTab_->TSconfigShow(); });
     });
     pageControl1_->mayLeave = [this](QWidget* page) {
@@ -258,10 +271,8 @@ void TFmain::BuildCopyPopup() {
 }
 
 void TFmain::ApplyStartupSettings(const StartupSettings& settings) {
-    tempUnit_ = settings.tempUnit;
     info_.CBcycle->setVisible(settings.outputCycleShown);
     info_.Bclroutputs->setVisible(!info_.CBcycle->isHidden());
-    pollInterval_ = settings.pollInterval;
     portSetup_.port = settings.rtuPort;
     portSetup_.baudRate = BaudRateFromNumber(settings.rtuBaud);
     config_.CBpcorchan->setEnabled(settings.pcorChanEnabled);
@@ -269,9 +280,6 @@ void TFmain::ApplyStartupSettings(const StartupSettings& settings) {
     config_.Epcorreg->setEnabled(settings.pcorRegEnabled);
     config_.Epcorma4->setEnabled(settings.pcorMa4Enabled);
     config_.Epcorma20->setEnabled(settings.pcorMa20Enabled);
-    // The port is not opened here; the poll cycle opens it once it is present.
-    rtuPort_->SetPort(settings.rtuPort);
-    rtuPort_->SetBaudRate(BaudRateFromNumber(settings.rtuBaud));
 }
 
 // Centred on the screen when first shown; a window larger than the screen's
@@ -295,7 +303,7 @@ void TFmain::showEvent(QShowEvent* event) {
 }
 
 void TFmain::closeEvent(QCloseEvent* event) {
-    if (closeRestoreSent_ || !pollCycle_->OutputTestRunning()) {
+    if (closeRestoreSent_ || !session_->OutputTestRunning()) {
         valueLogMenu_->Stop();
         QMainWindow::closeEvent(event);
         return;
@@ -306,8 +314,8 @@ void TFmain::closeEvent(QCloseEvent* event) {
     event->ignore();
     closeRestoreSent_ = true;
     EndOutputTest([this] {
-        if (pollCycle_->RestoreOwed() &&
-            !dialogs_.ConfirmWarning(OwedRestoreQuestion(outputTest_.MayStayDriven()))) {
+        if (session_->Cycle().RestoreOwed() &&
+            !dialogs_.ConfirmWarning(OwedRestoreQuestion(session_->Outputs().MayStayDriven()))) {
             closeRestoreSent_ = false;
             return;
         }
@@ -320,7 +328,7 @@ void TFmain::EndOutputTest(std::function<void()> done) {
         const QSignalBlocker quiet(info_.CBcycle);  // the unticking is the program's
         info_.CBcycle->setChecked(false);
     }
-    pollCycle_->EndOutputTest(std::move(done));
+    session_->EndOutputTest(std::move(done));
 }
 
 void TFmain::OpenCopyPopup(QLabel* panel, const QPoint& position) {
@@ -334,9 +342,9 @@ void TFmain::OpenCopyPopup(QLabel* panel, const QPoint& position) {
 void TFmain::PageControl1Change() {
     RunHandler(dialogs_, [this] {
         // Enabling a running timer leaves it as it is.
-        if (pageControl1_->currentWidget() == tsInfo_) pollCycle_->StartPolling();
+        if (pageControl1_->currentWidget() == tsInfo_) session_->Cycle().StartPolling();
         // Address 0 is no unit's: it means no good reply has come yet.
-        const uint8_t address = pollCycle_->ReplyAddress();
+        const uint8_t address = session_->Cycle().ReplyAddress();
         configTab_->ShowSlaveAddress(address != 0 ? std::optional<uint8_t>(address)
                                                   : std::nullopt);
         config_.Bapply->hide();
@@ -355,7 +363,7 @@ void TFmain::Exit1Click() {
 }
 
 void TFmain::CBcycleClick() {
-    outputTest_.CBcycleClick();
+    session_->SetOutputTestWanted(info_.CBcycle->isChecked());
     ShowOutputTest(nullptr);
 }
 
@@ -363,9 +371,9 @@ void TFmain::CBcycleClick() {
 // restore has been written, "Outputs restored" follows. `result` is the
 // transaction that has just ended, if any.
 void TFmain::ShowOutputTest(const TransactionResult* result) {
-    if (pollCycle_->OutputTestRunning()) {
+    if (session_->OutputTestRunning()) {
         info_.LoutputTest->setText(
-            info_.CBcycle->isChecked()
+            session_->OutputTestWanted()
                 ? QStringLiteral("Output test: driving DigOut 1\u20135 of the unit one after "
                                  "another. Untick Cycle Outputs to end it.")
                 : QStringLiteral("Output test ending: restoring the outputs..."));
@@ -378,7 +386,7 @@ void TFmain::ShowOutputTest(const TransactionResult* result) {
 }
 
 void TFmain::BclroutputsClick() {
-    outputTest_.BclroutputsClick(decoder_.State().settings.digOutInvertMask.value.value_or(0));
+    session_->OpenOutputs();
 }
 
 // The dialog opens at once; its choices reach the port as a job, after
@@ -388,7 +396,7 @@ void TFmain::Setup1Click() {
         const std::optional<PortSetupChoice> choice = AskPortSetup(portSetup_, this);
         auto applied = std::make_shared<PortSetupChoice>();
         auto startPolling = std::make_shared<bool>(false);
-        pollCycle_->RunOnLink(
+        session_->Cycle().RunOnLink(
             [this, choice, applied, startPolling](LinkAccess& access) {
                 *startPolling = RunPortSetup(access.port, settingsFile_, [&](SerialPort& port) {
                     if (choice) ApplyPortSetup(port, *choice);
@@ -402,7 +410,7 @@ void TFmain::Setup1Click() {
                 }
                 portSetup_ = *applied;
                 ShowPortInStatus();
-                if (*startPolling) pollCycle_->StartPolling();
+                if (*startPolling) session_->Cycle().StartPolling();
             });
     });
 }
@@ -431,7 +439,7 @@ QProgressDialog* TFmain::ShowDetectionProgress(std::shared_ptr<std::atomic<bool>
 void TFmain::DetectBaudRate(std::function<void()> then) {
     const int startRate = StrToInt(settingsFile_.IniReadString("COMMS", "RTUBAUD", "57600"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    ShowAutoBaudTrying(0);
+    session_->AutoBaudTrying(0);
     auto found = std::make_shared<std::optional<BaudRate>>();
     auto lastRate = std::make_shared<BaudRate>(portSetup_.baudRate);
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -439,18 +447,18 @@ void TFmain::DetectBaudRate(std::function<void()> then) {
     DetectionProgress told;
     told.cancelled = [cancelled] { return cancelled->load(); };
     told.trying = [this, progress](int rate, int attempt) {
-        pollCycle_->ToWindow([this, progress, rate, attempt] {
+        session_->Cycle().ToWindow([this, progress, rate, attempt] {
             const QString text = QStringLiteral("AutoBaud: trying %1 baud (attempt %2 of %3)")
                                      .arg(rate)
                                      .arg(attempt)
                                      .arg(kDetectionAttempts);
-            ShowAutoBaudTrying(rate);
+            session_->AutoBaudTrying(rate);
             if (progress.isNull()) return;
             progress->setLabelText(text);
             progress->setValue(attempt - 1);
         });
     };
-    pollCycle_->RunOnLink(
+    session_->Cycle().RunOnLink(
         [startRate, found, lastRate, told](LinkAccess& access) {
             *found = AutoBaud(access.port, access.link, access.transactor, startRate, told);
             *lastRate = access.port.GetBaudRate();
@@ -463,13 +471,12 @@ void TFmain::DetectBaudRate(std::function<void()> then) {
             if (!progress.isNull()) progress->close();
             autoBaudProgress_ = nullptr;
             if (error) {
-                linkStatus_.SetActivity(LinkStatus::Activity::Polling);
-                ShowActivity();
+                session_->AutoBaudFailed();
                 ShowError(error);
                 return;
             }
             portSetup_.baudRate = *lastRate;
-            pollCycle_->StartFromIdentity();
+            session_->Cycle().StartFromIdentity();
             ReportDetection(*found, stopped);
             if (*found) {
                 RunHandler(dialogs_, [this, found] {
@@ -489,16 +496,6 @@ void TFmain::DetectBaudRate(std::function<void()> then) {
         });
 }
 
-// --- the poll tick -------------------------------------------------------------
-
-void TFmain::TmodbusTimer() {
-    pollCycle_->Tick();
-}
-
-bool TFmain::CycleTicked() const {
-    return info_.CBcycle->isChecked();
-}
-
 // --- what the window tells about the link ------------------------------------
 
 void TFmain::BuildViewMenu() {
@@ -511,9 +508,8 @@ void TFmain::BuildViewMenu() {
     resetCounters1_ = view->addAction(QStringLiteral("Reset &Counters"));
     resetCounters1_->setObjectName(QStringLiteral("ResetCounters1"));
     connect(resetCounters1_, &QAction::triggered, this, [this] {
-        linkStatus_.ResetCounters();
-        ShowLinkStatus();
-        statusLine_->ShowCounts(linkStatus_, clock_.TickCount());
+        session_->ResetCounters();
+        statusLine_->ShowCounts(session_->Link(), session_->LinkClock().TickCount());
     });
     trend1_ = view->addAction(QStringLiteral("T&rend"));
     trend1_->setObjectName(QStringLiteral("Trend1"));
@@ -525,101 +521,26 @@ void TFmain::BuildStatusLine() {
     statusLine_ = new StatusLine(this);
     setStatusBar(statusLine_);
     connect(statusLine_->SetupButton(), &QPushButton::clicked, this, &TFmain::Setup1Click);
-    // Also when nothing reaches the link (the port has gone), values age. Each
-    // transaction's end starts the timer again: while transactions come, they
-    // keep the look and the line up to date themselves. The look sets the
-    // timer's interval from the poll period.
-    staleTimer_.setInterval(kQuietCheckAfterMs);
-    connect(&staleTimer_, &QTimer::timeout, this, &TFmain::RefreshStaleLook);
-    // The error rate's minute moves on also when nothing is sent.
-    connect(&staleTimer_, &QTimer::timeout, this, &TFmain::ShowLinkStatus);
-    staleTimer_.start();
 }
 
-// A transaction that leaves the state as it was moves on only the counters
-// and the time of the last good reply: the line draws those when they are due
-// and with its timer, not with every poll. (The port is told to the line
-// wherever it is set: at start-up, after Setup and after AutoBaud.)
-void TFmain::OnTransactionEnded(const TransactionResult& result) {
-    const std::string stateBefore = linkStatus_.StateText();
-    linkStatus_.TransactionEnded(result.outcome, result.exceptionCode, timeOfDay_.NowMs(),
-                                 std::span(result.attempts.data(), result.attemptCount),
-                                 result.endTickMs);
-    NoteActivity();
-    if (linkStatus_.StateText() != stateBefore || statusLine_->CountsDue(clock_.TickCount()))
+// A new state at once; the counters, which move on with every poll, when
+// they are due.
+void TFmain::ShowLinkChange(bool stateChanged) {
+    if (stateChanged || statusLine_->CountsDue(session_->LinkClock().TickCount()))
         ShowLinkStatus();
-    staleTimer_.start();
-}
-
-// The status line's unit and the look of the identity follow the unit state.
-void TFmain::OnUnitChange(const UnitChange& change, const UnitState& unit) {
-    if (change.LiveValuesRead()) staleWatch_.LiveBlockRead(change.atMs);
-    const std::string unitTextBefore = linkStatus_.UnitText();
-    if (unit.identity.unitType) linkStatus_.SetUnitType(*unit.identity.unitType);
-    if (linkStatus_.UnitText() != unitTextBefore) ShowLinkStatus();
-    statusLine_->ShowUnitConfirmed(unit.identity.confirmed);
-    if (change.kind == UnitChange::Kind::AnotherUnit)
-        statusLine_->ShowAnotherUnit(unit.identity.confirmedSerial.value_or(""));
-    RefreshStaleLook();
-}
-
-void TFmain::OnPortChecked(bool present) {
-    TellPortChange(portWatch_.PortChecked(present));
-    if (present) return;
-    linkStatus_.PortNotFound(portSetup_.port);
-    ShowLinkStatus();
-}
-
-// Errors of the link's work are failures of the port; the status line says
-// so before the error box does. True for a failure of the port.
-bool TFmain::ShowPortFailure(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const PortError&) {
-        TellPortChange(portWatch_.PortFailed());
-        linkStatus_.PortFailed();
-        ShowLinkStatus();
-        return true;
-    } catch (...) {
-    }
-    return false;
 }
 
 void TFmain::ShowPortInStatus() {
-    linkStatus_.SetPort(portSetup_.port, static_cast<int>(BaudRateValue(portSetup_.baudRate)));
-    ShowLinkStatus();
+    session_->PortSetUp(portSetup_.port, static_cast<int>(BaudRateValue(portSetup_.baudRate)));
 }
 
 void TFmain::ShowLinkStatus() {
-    statusLine_->Show(linkStatus_, clock_.TickCount());
-}
-
-void TFmain::ShowActivity() {
-    NoteActivity();
-    ShowLinkStatus();
-}
-
-void TFmain::NoteActivity() {
-    // AutoBaud says itself when it has ended.
-    using Activity = LinkStatus::Activity;
-    if (linkStatus_.CurrentActivity() == Activity::AutoBaud) return;
-    if (pageControl1_->currentWidget() != tsInfo_) {
-        linkStatus_.SetActivity(Activity::PollingPaused);
-    } else {
-        linkStatus_.SetActivity(pollCycle_->OutputTestRunning() ? Activity::OutputTest
-                                                                : Activity::Polling);
-    }
-}
-
-void TFmain::ShowAutoBaudTrying(int baudRate) {
-    linkStatus_.AutoBaudTrying(baudRate);
-    ShowLinkStatus();
+    statusLine_->Show(session_->Link(), session_->LinkClock().TickCount());
 }
 
 void TFmain::ReportDetection(const std::optional<BaudRate>& found, bool cancelled) {
-    linkStatus_.SetDetectionResult(
-        found ? std::optional<int>(static_cast<int>(BaudRateValue(*found))) : std::nullopt);
-    ShowActivity();
+    session_->AutoBaudEnded(found ? std::optional<int>(static_cast<int>(BaudRateValue(*found)))
+                                  : std::nullopt);
     ShowPortInStatus();
     if (cancelled) {
         statusLine_->ShowNotice(
@@ -628,27 +549,15 @@ void TFmain::ReportDetection(const std::optional<BaudRate>& found, bool cancelle
         return;
     }
     if (!found)
-        dialogs_.ShowWarning(linkStatus_.DetectionText() +
+        dialogs_.ShowWarning(session_->Link().DetectionText() +
                              ". Check the cable, and that the port chosen under Comms > Setup "
                              "is the one the unit is connected to.");
 }
 
 void TFmain::RefreshStaleLook() {
-    const uint16_t liveCount =
-        decoder_.State().ExtendedLive() ? reg::kLiveCountExtended : reg::kLiveCount;
-    const uint32_t period = PollPeriodMs(
-        pollInterval_, static_cast<int>(BaudRateValue(portSetup_.baudRate)), liveCount);
-    // A quarter second after the next transaction was due: so the timer does
-    // not fire between polls on a slow line, and a quiet line is seen soon.
-    const int quietAfter = static_cast<int>(period) + kQuietCheckAfterMs;
-    if (staleTimer_.interval() != quietAfter) staleTimer_.setInterval(quietAfter);
-    const bool stale = staleWatch_.IsStale(clock_.TickCount(), period);
-    staleLook_.Apply(ValuePanels(), stale);
-    // Never a unit's identity in black while the unit on the line may be another.
-    const UnitIdentity& identity = decoder_.State().identity;
-    identityLook_.Apply({info_.Psno, info_.Pversion},
-                        stale || (identity.confirmedSerial && !identity.confirmed));
-    trendBuffer_.SetStaleAfterMs(StaleWatch::kPeriodsBeforeStale * period);
+    staleLook_.Apply(ValuePanels(), session_->LiveValuesStale());
+    identityLook_.Apply({info_.Psno, info_.Pversion}, session_->IdentityStale());
+    trendBuffer_.SetStaleAfterMs(StaleWatch::kPeriodsBeforeStale * session_->PollPeriodMs());
 }
 
 // The live values; the identity's two panels have a look of their own.
@@ -675,7 +584,7 @@ void TFmain::Traffic1Click() {
 
 void TFmain::Trend1Click() {
     if (trendWindow_ == nullptr) {
-        const std::string tempUnit = "\u00B0" + QString(QChar(tempUnit_)).toStdString();
+        const std::string tempUnit = "\u00B0" + QString(QChar(TempUnit())).toStdString();
         trendWindow_ = new TrendWindow(
             TrendWindowDeps{trendBuffer_, dialogs_, settingsFile_,
                             [this] { return trendFeed_->Now().toMSecsSinceEpoch(); },
@@ -688,12 +597,13 @@ void TFmain::Trend1Click() {
     trendWindow_->activateWindow();
 }
 
-// The trend takes its numbers from the unit state, as every view does.
+// The trend records what the session decides is a sample, a gap or a port
+// mark, with its numbers taken from the unit state.
 void TFmain::BuildTrendFeed() {
-    trendFeed_ = std::make_unique<TrendFeed>(trendBuffer_, clock_, QDateTime::currentDateTime(),
-                                             tempUnit_);
-    decoder_.Listen([this](const UnitChange& change, const UnitState& unit) {
-        trendFeed_->TakeChange(change, unit);
+    trendFeed_ = std::make_unique<TrendFeed>(trendBuffer_, session_->LinkClock(),
+                                             QDateTime::currentDateTime(), TempUnit());
+    connect(session_.get(), &UnitSession::recorded, this, [this](const LineRecord& record) {
+        trendFeed_->Take(record, session_->Unit());
     });
 }
 
@@ -701,43 +611,21 @@ void TFmain::BuildTrendFeed() {
 
 void TFmain::BuildTakeHomeMenus() {
     reportMenu_ = std::make_unique<UnitReportMenu>(
-        UnitReportMenuDeps{dialogs_, *pollCycle_, config_,
+        UnitReportMenuDeps{dialogs_, session_->Cycle(), config_,
                            [this] { pageControl1_->setCurrentWidget(tsConfig_); },
                            [this](const std::string& text) { statusLine_->ShowReportState(text); },
-                           [this] { return NewReport(); }, tempUnit_},
+                           [this] { return NewReport(); }, TempUnit()},
         qtFileDialogs_, file1_, exit1_);
-    const std::string tempUnit = "\u00B0" + QString(QChar(tempUnit_)).toStdString();
+    const std::string tempUnit = "\u00B0" + QString(QChar(TempUnit())).toStdString();
     valueLogMenu_ = std::make_unique<ValueLogMenu>(
         ValueLogMenuDeps{
-            dialogs_, clock_, [this] { return SnapshotOf(decoder_.State(), tempUnit_); },
+            dialogs_, session_->LinkClock(),
+            [this] { return SnapshotOf(session_->Unit(), TempUnit()); },
             [this](const std::string& text) { statusLine_->ShowLogState(text); },
             [this] { return DefaultReportName(ReportOfShownUnit()); }, tempUnit},
         qtFileDialogs_, file1_, exit1_);
     file1_->insertSeparator(exit1_);
-    pollCycle_->onResult = [this](const TransactionResult& result) {
-        OnTransactionEnded(result);
-        TellPortChange(portWatch_.TransactionEnded());
-        valueLogMenu_->TakeResult(result);
-        ShowOutputTest(&result);
-    };
-}
-
-void TFmain::TellPortChange(PortWatch::Change change) {
-    switch (change) {
-        case PortWatch::Change::Lost:
-            valueLogMenu_->PortLost();
-            break;
-        case PortWatch::Change::Back:
-            valueLogMenu_->PortBack();
-            // The port works again: its error box has nothing more to say.
-            if (portErrorOpen_) {
-                portErrorOpen_ = false;
-                dialogs_.CloseErrorBox();
-            }
-            break;
-        case PortWatch::Change::None:
-            break;
-    }
+    connect(session_.get(), &UnitSession::recorded, valueLogMenu_.get(), &ValueLogMenu::Take);
 }
 
 void TFmain::UseFileDialogs(FileDialogs& files) {
@@ -750,7 +638,7 @@ void TFmain::UseFileDialogs(FileDialogs& files) {
 // Named after the unit's serial number, once it is confirmed.
 UnitReport TFmain::ReportOfShownUnit() const {
     UnitReport report = NewReport();
-    const UnitIdentity& identity = decoder_.State().identity;
+    const UnitIdentity& identity = session_->Unit().identity;
     if (identity.confirmed) report.serialNumber = identity.confirmedSerial;
     return report;
 }

@@ -26,16 +26,7 @@
 #include "config/config_tab.h"
 #include "config/config_tab_layout.h"
 #include "info/info_tab_layout.h"
-#include "modbus/serial_port.h"
-#include "platform/clock.h"
-#include "platform/port_exists.h"
-#include "session/link_status.h"
-#include "session/output_cycle.h"
-#include "session/poll_cycle.h"
-#include "session/port_watch.h"
-#include "session/stale_watch.h"
-#include "session/status_decoder.h"
-#include "session/time_of_day.h"
+#include "session/unit_session.h"
 #include "takehome/value_log_menu.h"
 #include "traffic/traffic_log.h"
 #include "traffic/traffic_window.h"
@@ -46,22 +37,10 @@
 #include "widgets/panel_look.h"
 #include "widgets/settings_file.h"
 
-// What the link runs on besides its port: the time base of its waits, how the
-// poll tick learns whether the port still exists, and where the link's work
-// runs (the tool gives it a thread of its own; tests run it in line, on a
-// fake clock).
-struct LinkEnvironment {
-    Clock& clock;
-    std::function<bool(const std::string&)> portExists = PortExists;
-    PollCycle::MakeWorker makeWorker = [](QObject*) {
-        return std::make_unique<InlineLinkWorker>();
-    };
-};
-
-// The main window: the information and configuration tabs, the menus, the
-// copy pop-up and the poll timer, and the link to the unit that the timer
-// drives: the Modbus link, the status decoding into the window and the
-// output test.
+// The main window: it composes the features (the information and
+// configuration tabs, the traffic and trend windows, what a technician takes
+// home, the port's setup and the status line) over one session with the
+// unit, and owns the menus and the copy pop-up.
 class TFmain : public QMainWindow {
     Q_OBJECT
 public:
@@ -72,33 +51,32 @@ public:
     // The poll timer's interval until the first tick sets PollInterval.
     static constexpr int InitialPollIntervalMs = 500;
 
-    // The window's creation: builds the controls, makes TSinfo active, takes
-    // the serial port and sets its name and rate, applies the settings to the
-    // output test controls and the option locks, starts Tmodbus. The
-    // environment's clock must outlive the window.
+    // The window's creation: builds the controls, makes TSinfo active, starts
+    // the session on the serial port with its name and rate, applies the
+    // settings to the output test controls and the option locks, starts
+    // polling. The environment's clock must outlive the window.
     TFmain(const ExePaths& paths, const StartupSettings& settings,
            std::unique_ptr<SerialPort> rtuPort, Dialogs& dialogs, LinkEnvironment environment,
            QWidget* parent = nullptr);
     ~TFmain() override;
 
     const ExePaths& Paths() const { return paths_; }
+    uint16_t PollInterval() const { return session_->PollIntervalMs(); }
+    char16_t TempUnit() const { return session_->TempUnit(); }
+
+    // The session with the unit: the port, the poll cycle, the unit state,
+    // the output test and the link's status. The window only shows them.
+    UnitSession& Session() { return *session_; }
     // The port; while the link works on it, only from inside a job.
-    SerialPort& RtuPort() { return *rtuPort_; }
-    uint16_t PollInterval() const { return pollInterval_; }
-    char16_t TempUnit() const { return tempUnit_; }
-
-    // The poll timer; its timeout runs TmodbusTimer.
-    QTimer& Tmodbus() { return pollCycle_->Timer(); }
+    SerialPort& RtuPort() { return session_->Port(); }
+    // The poll timer; its timeout runs a poll tick.
+    QTimer& Tmodbus() { return session_->Cycle().Timer(); }
     // The answer of the last port-presence check, kept between ticks.
-    bool PortPresent() const { return pollCycle_->PortPresent(); }
-
-    // The poll cycle, through which every transaction reaches the unit; its
-    // good replies are decoded into the unit state, which this window shows.
-    // It keeps the unit's own address from the latest good reply.
-    PollCycle& Cycle() { return *pollCycle_; }
-    StatusDecoder& Decoder() { return decoder_; }
-    const UnitState& Unit() const { return decoder_.State(); }
-    OutputTest& Outputs() { return outputTest_; }
+    bool PortPresent() const { return session_->Cycle().PortPresent(); }
+    PollCycle& Cycle() { return session_->Cycle(); }
+    StatusDecoder& Decoder() { return session_->Decoder(); }
+    const UnitState& Unit() const { return session_->Unit(); }
+    OutputTest& Outputs() { return session_->Outputs(); }
     WindowStatusView& View() { return statusView_; }
     Dialogs& Dlg() { return dialogs_; }
     ConfigTab& ConfigPage() { return *configTab_; }
@@ -129,10 +107,7 @@ public:
     // What the window tells about the link: the status line at the bottom,
     // the traffic log behind View > Traffic (created when first opened).
     StatusLine* Status() const { return statusLine_; }
-    const LinkStatus& LinkState() const { return linkStatus_; }
-    // AutoBaud is about to try this rate: the status line says so until the
-    // detection ends.
-    void ShowAutoBaudTrying(int baudRate);
+    const LinkStatus& LinkState() const { return session_->Link(); }
     TrafficLog& Traffic() { return trafficLog_; }
     TrafficWindow* TrafficView() const { return trafficWindow_; }
     // The values over time behind View > Trend: recorded from the start,
@@ -141,15 +116,16 @@ public:
     TrendWindow* TrendView() const { return trendWindow_; }
     // Greys the value panels when the live block has not been read for three
     // poll periods, and the serial number and version also while the unit's
-    // identity is not confirmed; a timer runs it, and every link report.
+    // identity is not confirmed; the session's quiet timer runs it, and every
+    // change of the unit state.
     void RefreshStaleLook();
     const StaleLook& Staleness() const { return staleLook_; }
     const StaleLook& IdentityStaleness() const { return identityLook_; }
 
-    // One poll tick; Tmodbus's timeout runs it. Runs at most one transaction,
+    // One poll tick, as Tmodbus's timeout runs it: at most one transaction,
     // chosen by the poll phase, once whatever needs the link before it has
     // ended; a port error is shown in the standard error box.
-    void TmodbusTimer();
+    void TmodbusTimer() { session_->Cycle().Tick(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -163,17 +139,11 @@ private:
     void BuildCopyPopup();
     void BuildViewMenu();
     void BuildStatusLine();
-    void OnTransactionEnded(const TransactionResult& result);
-    void OnUnitChange(const UnitChange& change, const UnitState& unit);
-    void OnPortChecked(bool present);
-    // The port went away or came back: the value log and the trend mark it.
-    void TellPortChange(PortWatch::Change change);
+    void ConnectSession();
     void ShowPortInStatus();
     void ShowLinkStatus();
-    // Polling, paused or the output test, as the page and the test stand.
-    void NoteActivity();
-    void ShowActivity();
-    bool ShowPortFailure(std::exception_ptr error);
+    void ShowLinkChange(bool stateChanged);
+    void ShowFailure(std::exception_ptr error, bool portFailure);
     void ReportDetection(const std::optional<BaudRate>& found, bool cancelled);
     QProgressDialog* ShowDetectionProgress(std::shared_ptr<std::atomic<bool>> cancelled);
     void Traffic1Click();
@@ -183,8 +153,6 @@ private:
     void ApplyStartupSettings(const StartupSettings& settings);
     void OpenCopyPopup(QLabel* panel, const QPoint& position);
 
-    void BuildPollCycle(const LinkEnvironment& environment);
-    bool CycleTicked() const;
     // Leaving the information tab during an output test: the test ends and
     // its restore goes out before whatever is asked for next.
     void EndOutputTest(std::function<void()> done);
@@ -210,11 +178,7 @@ private:
     UnitReport ReportOfShownUnit() const;
 
     ExePaths paths_;
-    std::unique_ptr<SerialPort> rtuPort_;
     Dialogs& dialogs_;
-    Clock& clock_;  // the link's, for the age of the values shown
-    uint16_t pollInterval_ = 75;
-    char16_t tempUnit_ = u'F';
     bool centred_ = false;
     bool closeRestoreSent_ = false;
     // The port's settings as the last Setup or detection left them, to fill
@@ -229,13 +193,11 @@ private:
     ConfigTabControls config_;
 
     WindowStatusView statusView_{info_, config_};
-    OutputTest outputTest_;
-    StatusDecoder decoder_;
     SettingsFile settingsFile_;
-    // The link's observer: declared before the poll cycle, so it outlives
-    // the link's thread.
+    // The link's observer: declared before the session, so it outlives the
+    // link's thread.
     TrafficLog trafficLog_{[] { return QTime::currentTime().msecsSinceStartOfDay(); }};
-    std::unique_ptr<PollCycle> pollCycle_;
+    std::unique_ptr<UnitSession> session_;
     std::unique_ptr<ConfigTab> configTab_;
     QMenu* file1_ = nullptr;
     QAction* exit1_ = nullptr;
@@ -246,16 +208,8 @@ private:
     // The panel on which PMcopy was last opened.
     QLabel* popupPanel_ = nullptr;
 
-    LinkStatus linkStatus_;
-    PortWatch portWatch_;
-    TimeOfDay timeOfDay_;  // when each transaction ended, for the status line
-    StaleWatch staleWatch_;
     StaleLook staleLook_;
     StaleLook identityLook_;  // Psno and Pversion
-    // Refreshes the stale look and the status line when transactions stop
-    // coming; each transaction's end starts it again.
-    QTimer staleTimer_;
-    static constexpr int kQuietCheckAfterMs = 250;
     StatusLine* statusLine_ = nullptr;
     TrafficWindow* trafficWindow_ = nullptr;
     QPointer<QProgressDialog> autoBaudProgress_;

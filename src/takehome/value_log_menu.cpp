@@ -93,19 +93,20 @@ void ValueLogMenu::ShowState() {
 
 // A read the unit did not answer well is a gap in the line, whichever block
 // it asked for; while the unit is silent the poll asks for the info block.
-void ValueLogMenu::TakeResult(const TransactionResult& result) {
-    if (!log_ || result.functionCode != kFnReadHolding) return;
-    if (!result.Good()) {
-        log_->AppendGap(result.outcome, result.exceptionCode);
-        return;
+void ValueLogMenu::Take(const LineRecord& record) {
+    if (!log_) return;
+    switch (record.kind) {
+        case LineRecord::Kind::Sample:
+            log_->AppendValues(deps_.snapshot());
+            break;
+        case LineRecord::Kind::Gap:
+            log_->AppendGap(record.outcome, record.exceptionCode);
+            break;
+        case LineRecord::Kind::PortLost:
+            log_->AppendPortLost();
+            break;
+        case LineRecord::Kind::PortBack:
+            log_->AppendPortBack();
+            break;
     }
-    if (result.startRegister == reg::kLiveBlock) log_->AppendValues(deps_.snapshot());
-}
-
-void ValueLogMenu::PortLost() {
-    if (log_) log_->AppendPortLost();
-}
-
-void ValueLogMenu::PortBack() {
-    if (log_) log_->AppendPortBack();
 }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "modbus/transaction.h"
+#include "session/line_record.h"
 #include "takehome/value_log.h"
 #include "unit/info_snapshot.h"
 
@@ -48,11 +48,10 @@ public:
     void LogValues1Click();
     void StopLogging1Click() { Stop(); }
 
-    // Every transaction's result, after it has been decoded into the window.
-    void TakeResult(const TransactionResult& result);
-    // The port went away, and came back: a row each, not a silent hole.
-    void PortLost();
-    void PortBack();
+    // What the session records of the line: a sample is a row of the
+    // information tab's values, a gap a row that says how the read ended, and
+    // the port's going and coming back a row each, not a silent hole.
+    void Take(const LineRecord& record);
     // Ends the log: its last rows are written and the file closed.
     void Stop();
 

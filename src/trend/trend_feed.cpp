@@ -40,19 +40,18 @@ TrendFeed::TrendFeed(TrendBuffer& buffer, Clock& clock, const QDateTime& started
                      char16_t tempUnit)
     : buffer_(buffer), wallTime_(clock, startedAt), tempUnit_(tempUnit) {}
 
-void TrendFeed::TakeChange(const UnitChange& change, const UnitState& unit) {
-    switch (change.kind) {
-        case UnitChange::Kind::GoodRead:
-            if (change.LiveValuesRead()) buffer_.AddSample(NowMs(), TrendValuesOf(unit, tempUnit_));
+void TrendFeed::Take(const LineRecord& record, const UnitState& unit) {
+    switch (record.kind) {
+        case LineRecord::Kind::Sample:
+            buffer_.AddSample(NowMs(), TrendValuesOf(unit, tempUnit_));
             break;
-        case UnitChange::Kind::ReadFailed:
+        case LineRecord::Kind::Gap:
             buffer_.AddBreak(NowMs(), TrendBreak::NoGoodRead);
             break;
-        case UnitChange::Kind::PortLost:
+        case LineRecord::Kind::PortLost:
             buffer_.AddBreak(NowMs(), TrendBreak::PortLost);
             break;
-        case UnitChange::Kind::SettingConfirmed:
-        case UnitChange::Kind::AnotherUnit:
+        case LineRecord::Kind::PortBack:
             break;
     }
 }

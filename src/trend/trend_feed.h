@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "session/status_decoder.h"
+#include "session/line_record.h"
 #include "trend/trend_buffer.h"
 #include "unit/time_stamp.h"
 #include "unit/unit_state.h"
@@ -12,14 +12,14 @@
 // (the tab shows "Disabled") or the live read was too short to carry it.
 TrendValues TrendValuesOf(const UnitState& unit, char16_t tempUnit);
 
-// Feeds the trend buffer from the changes of the unit state: every live read
-// is a sample, a transaction that got no good reply or the port's loss a
-// break. Each entry is stamped with the wall time of the link's clock.
+// Feeds the trend buffer with what the session records: a sample with the
+// numbers of the unit state, a gap or the port's loss as a break. Each entry
+// is stamped with the wall time of the link's clock.
 class TrendFeed {
 public:
     TrendFeed(TrendBuffer& buffer, Clock& clock, const QDateTime& startedAt, char16_t tempUnit);
 
-    void TakeChange(const UnitChange& change, const UnitState& unit);
+    void Take(const LineRecord& record, const UnitState& unit);
 
     QDateTime Now() const { return wallTime_.Now(); }
 

@@ -57,19 +57,20 @@ TransactionResult Unanswered() {
 struct TrendRig {
     TrendRig() { buffer.SetStaleAfterMs(kStaleAfterMs); }
 
-    // The reply decoded into the next unit state, and the change told to the
-    // feed as the decoder tells its listeners.
+    // The reply decoded into the next unit state, and what the session
+    // records of it told to the feed: a good live read is a sample, a read
+    // without a good reply a gap.
     void Read(const TransactionResult& result) {
         clock.Advance(100);
         if (!result.Good()) {
-            feed.TakeChange({UnitChange::Kind::ReadFailed, clock.Now(), 0, result.outcome}, unit);
+            feed.Take({LineRecord::Kind::Gap, clock.Now(), result.outcome}, unit);
             return;
         }
         unit = AfterGoodRead(unit, result.reply, result.startRegister, result.functionCode,
                              result.count, clock.Now());
-        feed.TakeChange({UnitChange::Kind::GoodRead, clock.Now(), result.startRegister}, unit);
+        feed.Take({LineRecord::Kind::Sample, clock.Now()}, unit);
     }
-    void PortLost() { feed.TakeChange({UnitChange::Kind::PortLost, clock.Now()}, unit); }
+    void PortLost() { feed.Take({LineRecord::Kind::PortLost, clock.Now()}, unit); }
     int64_t Ms(uint32_t sinceStart) const { return kStart.toMSecsSinceEpoch() + sinceStart; }
     std::optional<double> Analog1At(uint32_t sinceStart) const {
         return buffer.ValueAt(kTrendAnalog1, Ms(sinceStart));

@@ -90,11 +90,7 @@ TEST_F(UnitStateViewTest, PanelsLogRowAndFileNamesComeFromTheStateAlone) {
     ASSERT_EQ(files_.suggestions.size(), 1u);
     EXPECT_NE(files_.suggestions[0].find("/00ABCD-123456-"), std::string::npos)
         << files_.suggestions[0];
-    TransactionResult live;
-    live.outcome = LinkOutcome::Good;
-    live.functionCode = kFnReadHolding;
-    live.startRegister = reg::kLiveBlock;
-    window.LogMenu().TakeResult(live);
+    window.LogMenu().Take({LineRecord::Kind::Sample, 0});
     window.LogMenu().Stop();
 
     const QStringList lines =

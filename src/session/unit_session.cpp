@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "session/unit_session.h"
+
+#include <span>
+
+#include "modbus/baud_rate.h"
+#include "modbus/frames.h"
+#include "unit/register_map.h"
+
+UnitSession::UnitSession(std::unique_ptr<SerialPort> port, StatusView& view,
+                         const Settings& settings, LinkEnvironment environment, QObject* parent)
+    : QObject(parent),
+      port_(std::move(port)),
+      clock_(environment.clock),
+      pollIntervalMs_(settings.pollIntervalMs),
+      portName_(settings.port),
+      baudRate_(settings.baudRate),
+      decoder_(view, outputTest_, settings.tempUnit) {
+    // The port is not opened here; the poll cycle opens it once it is present.
+    port_->SetPort(settings.port);
+    port_->SetBaudRate(BaudRateFromNumber(settings.baudRate));
+    linkStatus_.SetPort(portName_, baudRate_);
+    BuildPollCycle(environment);
+    connect(&quietTimer_, &QTimer::timeout, this, &UnitSession::Quiet);
+}
+
+// The poll cycle goes first: its thread ends before anything it works on goes.
+UnitSession::~UnitSession() {
+    pollCycle_.reset();
+}
+
+void UnitSession::BuildPollCycle(const LinkEnvironment& environment) {
+    PollInputs inputs{[this] { return outputTestWanted_; }, [this] { return !pollingPaused_; }};
+    pollCycle_ = std::make_unique<PollCycle>(*port_, clock_, decoder_, outputTest_,
+                                             environment.portExists, std::move(inputs),
+                                             environment.makeWorker, this);
+    pollCycle_->SetPollInterval(pollIntervalMs_);
+    pollCycle_->onError = [this](std::exception_ptr error) { TakeError(error); };
+    pollCycle_->onPortChecked = [this](bool present) { TakePortChecked(present); };
+    pollCycle_->onRestoreOwed = [this](bool owed) { emit restoreOwed(owed); };
+    pollCycle_->onResult = [this](const TransactionResult& result) { TakeResult(result); };
+    decoder_.Listen([this](const UnitChange& change, const UnitState& unit) {
+        TakeUnitChange(change, unit);
+    });
+}
+
+void UnitSession::Start() {
+    pollCycle_->Timer().start();
+    RestartQuietTimer();
+}
+
+void UnitSession::PortSetUp(const std::string& port, int baudRate) {
+    portName_ = port;
+    baudRate_ = baudRate;
+    linkStatus_.SetPort(port, baudRate);
+    emit linkChanged(true);
+}
+
+// --- what the link is doing ------------------------------------------------------
+
+void UnitSession::SetPollingPaused(bool paused) {
+    pollingPaused_ = paused;
+    NoteActivity();
+    emit linkChanged(true);
+}
+
+
+void UnitSession::SetOutputTestWanted(bool wanted) {
+    outputTestWanted_ = wanted;
+    outputTest_.CBcycleClick();
+    NoteActivity();
+    emit linkChanged(true);
+}
+
+void UnitSession::EndOutputTest(std::function<void()> done) {
+    outputTestWanted_ = false;
+    pollCycle_->EndOutputTest(std::move(done));
+}
+
+void UnitSession::OpenOutputs() {
+    outputTest_.BclroutputsClick(Unit().settings.digOutInvertMask.value.value_or(0));
+}
+
+void UnitSession::AutoBaudTrying(int baudRate) {
+    linkStatus_.AutoBaudTrying(baudRate);
+    emit linkChanged(true);
+}
+
+void UnitSession::AutoBaudEnded(std::optional<int> found) {
+    linkStatus_.SetDetectionResult(found);
+    NoteActivity();
+    emit linkChanged(true);
+}
+
+void UnitSession::AutoBaudFailed() {
+    linkStatus_.SetActivity(LinkStatus::Activity::Polling);
+    NoteActivity();
+    emit linkChanged(true);
+}
+
+void UnitSession::ResetCounters() {
+    linkStatus_.ResetCounters();
+    emit linkChanged(true);
+}
+
+void UnitSession::NoteActivity() {
+    // AutoBaud says itself when it has ended.
+    using Activity = LinkStatus::Activity;
+    if (linkStatus_.CurrentActivity() == Activity::AutoBaud) return;
+    if (pollingPaused_) {
+        linkStatus_.SetActivity(Activity::PollingPaused);
+    } else {
+        linkStatus_.SetActivity(OutputTestRunning() ? Activity::OutputTest : Activity::Polling);
+    }
+}
+
+// --- what comes back from the link -------------------------------------------------
+
+// A transaction that leaves the link's state as it was moves on only the
+// counters and the time of the last good reply: the status line draws those
+// when they are due, not with every poll.
+void UnitSession::TakeResult(const TransactionResult& result) {
+    const std::string stateBefore = linkStatus_.StateText();
+    linkStatus_.TransactionEnded(result.outcome, result.exceptionCode, timeOfDay_.NowMs(),
+                                 std::span(result.attempts.data(), result.attemptCount),
+                                 result.endTickMs);
+    NoteActivity();
+    RestartQuietTimer();
+    emit linkChanged(linkStatus_.StateText() != stateBefore);
+    TellPortChange(portWatch_.TransactionEnded(), clock_.TickCount());
+    if (result.functionCode == kFnReadHolding) {
+        if (!result.Good()) {
+            emit recorded({LineRecord::Kind::Gap, clock_.TickCount(), result.outcome,
+                           result.exceptionCode});
+        } else if (result.startRegister == reg::kLiveBlock) {
+            emit recorded({LineRecord::Kind::Sample, clock_.TickCount()});
+        }
+    }
+    emit transactionEnded(result);
+}
+
+void UnitSession::TakeUnitChange(const UnitChange& change, const UnitState& unit) {
+    if (change.LiveValuesRead()) staleWatch_.LiveBlockRead(change.atMs);
+    const std::string unitTextBefore = linkStatus_.UnitText();
+    if (unit.identity.unitType) linkStatus_.SetUnitType(*unit.identity.unitType);
+    if (linkStatus_.UnitText() != unitTextBefore) emit linkChanged(true);
+    emit unitChanged(change, unit);
+}
+
+void UnitSession::TakePortChecked(bool present) {
+    TellPortChange(portWatch_.PortChecked(present), clock_.TickCount());
+    if (present) return;
+    linkStatus_.PortNotFound(portName_);
+    emit linkChanged(true);
+}
+
+// Errors of the link's work are failures of the port; the status line says so
+// before the error box does.
+void UnitSession::TakeError(std::exception_ptr error) {
+    bool portFailure = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const PortError&) {
+        portFailure = true;
+    } catch (...) {
+    }
+    if (portFailure) {
+        TellPortChange(portWatch_.PortFailed(), clock_.TickCount());
+        linkStatus_.PortFailed();
+        emit linkChanged(true);
+    }
+    emit failed(error, portFailure);
+}
+
+void UnitSession::TellPortChange(PortWatch::Change change, uint32_t atMs) {
+    switch (change) {
+        case PortWatch::Change::Lost:
+            emit recorded({LineRecord::Kind::PortLost, atMs});
+            emit portLost();
+            break;
+        case PortWatch::Change::Back:
+            emit recorded({LineRecord::Kind::PortBack, atMs});
+            emit portBack();
+            break;
+        case PortWatch::Change::None:
+            break;
+    }
+}
+
+// --- whether the values shown have aged ---------------------------------------------
+
+uint32_t UnitSession::PollPeriodMs() const {
+    const uint16_t liveCount = Unit().ExtendedLive() ? reg::kLiveCountExtended : reg::kLiveCount;
+    return ::PollPeriodMs(pollIntervalMs_, baudRate_, liveCount);
+}
+
+bool UnitSession::LiveValuesStale() const {
+    return staleWatch_.IsStale(clock_.TickCount(), PollPeriodMs());
+}
+
+bool UnitSession::IdentityStale() const {
+    const UnitIdentity& identity = Unit().identity;
+    return LiveValuesStale() || (identity.confirmedSerial && !identity.confirmed);
+}
+
+// A quarter second after the next transaction was due: so the timer does not
+// fire between polls on a slow line, and a quiet line is seen soon.
+void UnitSession::RestartQuietTimer() {
+    const int quietAfter = static_cast<int>(PollPeriodMs()) + kQuietCheckAfterMs;
+    if (quietTimer_.interval() != quietAfter) quietTimer_.setInterval(quietAfter);
+    quietTimer_.start();
+}
+
+void UnitSession::Quiet() {
+    RestartQuietTimer();
+    // The error rate's minute moves on also when nothing is sent.
+    emit linkChanged(true);
+    emit quiet();
+}

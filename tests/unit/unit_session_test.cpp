@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The session with the unit, built without a window: what it decides once
+// for every view (a sample, a gap, a port mark) and the state its models own
+// (polling paused, the output test wanted).
+#include "session/unit_session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtu_slave.h"
+#include "simulated_port.h"
+#include "support/fake_clock.h"
+#include "support/fake_status_view.h"
+#include "unit/register_map.h"
+#include "unit_model.h"
+
+namespace {
+
+using Kind = LineRecord::Kind;
+
+// A session on a simulated unit, its work run in line on a fake clock, with
+// every record and every transaction's result kept.
+struct SessionRig {
+    SessionRig() {
+        QObject::connect(&session, &UnitSession::recorded,
+                         [this](const LineRecord& record) { records.push_back(record.kind); });
+        QObject::connect(&session, &UnitSession::transactionEnded,
+                         [this](const TransactionResult& result) { results.push_back(result); });
+        QObject::connect(&session, &UnitSession::failed,
+                         [this](std::exception_ptr, bool portFailure) {
+                             portFailures += portFailure ? 1 : 0;
+                         });
+        session.Start();
+    }
+
+    void Tick() {
+        clock.Advance(session.PollIntervalMs());
+        session.Cycle().Tick();
+    }
+    void Ticks(int count) {
+        for (int i = 0; i < count; ++i) Tick();
+    }
+    // Polls until the unit's identity is confirmed and the live block read.
+    void PollUntilLive() {
+        for (int i = 0; i < 10 && records.empty(); ++i) Tick();
+        ASSERT_EQ(records, std::vector<Kind>{Kind::Sample});
+        records.clear();
+        results.clear();
+    }
+    int Count(Kind kind) const {
+        return static_cast<int>(std::count(records.begin(), records.end(), kind));
+    }
+
+    FakeClock clock;
+    UnitModel unit;
+    RtuSlave slave{unit};
+    FakeStatusView view;
+    bool portPresent = true;
+    std::unique_ptr<SimulatedPort> ownPort = std::make_unique<SimulatedPort>(slave, clock);
+    SimulatedPort& port = *ownPort;
+    UnitSession session{std::move(ownPort), view,
+                        UnitSession::Settings{"/dev/ttySIM0", 57600, 75, u'F'},
+                        LinkEnvironment{clock, [this](const std::string&) { return portPresent; }}};
+    std::vector<Kind> records;
+    std::vector<TransactionResult> results;
+    int portFailures = 0;
+};
+
+TEST(UnitSession, AGoodLiveReadIsASampleAndAReadWithoutAGoodReplyAGap) {
+    SessionRig rig;
+    rig.PollUntilLive();
+
+    rig.slave.Faults().silence = 1;
+    rig.Tick();
+    EXPECT_EQ(rig.records, std::vector<Kind>{Kind::Gap});
+
+    rig.slave.Faults().silence = 0;
+    rig.records.clear();
+    rig.Ticks(6);
+    EXPECT_GE(rig.Count(Kind::Sample), 1) << "polling goes on from the identity";
+    EXPECT_EQ(rig.Count(Kind::Gap), 0);
+}
+
+// The output test's writes fail here while every read is answered: a write is
+// neither a sample nor a gap, so the value log and the trend show no hole.
+TEST(UnitSession, AFailedWriteIsNeitherSampleNorGap) {
+    SessionRig rig;
+    rig.PollUntilLive();
+    rig.slave.Faults().aimed.registerNumber = reg::kOutputCommand;
+
+    rig.session.SetOutputTestWanted(true);
+    rig.Ticks(12);
+
+    int failedWrites = 0;
+    for (const TransactionResult& result : rig.results)
+        if (result.functionCode == kFnWriteMultiple && !result.Good()) ++failedWrites;
+    ASSERT_GE(failedWrites, 2) << "the test's writes went out and failed";
+    EXPECT_EQ(rig.Count(Kind::Gap), 0);
+    EXPECT_GE(rig.Count(Kind::Sample), 2);
+}
+
+// The cable is pulled under a poll, and the adapter's port vanishes: one mark,
+// one failure of the port shown, however many ticks find it gone.
+TEST(UnitSession, ThePortGoingAndComingBackIsMarkedOnceEach) {
+    SessionRig rig;
+    rig.PollUntilLive();
+
+    rig.port.PullCable();
+    rig.portPresent = false;
+    rig.Ticks(4);
+    EXPECT_EQ(rig.records, std::vector<Kind>{Kind::PortLost});
+    EXPECT_EQ(rig.portFailures, 1);
+    EXPECT_EQ(rig.session.Link().CurrentState(), LinkStatus::State::PortNotFound);
+
+    rig.records.clear();
+    rig.port.PlugCable();
+    rig.portPresent = true;
+    rig.Ticks(6);
+    ASSERT_FALSE(rig.records.empty());
+    EXPECT_EQ(rig.records.front(), Kind::PortBack);
+    EXPECT_EQ(rig.Count(Kind::PortBack), 1);
+}
+
+// Whether polling is paused and whether the output test is wanted live in the
+// session, not in a widget: the status says so, and a tick that was already
+// due when polling paused does not start the poll timer again.
+TEST(UnitSession, PollingPausedAndTheOutputTestAreTheSessionsOwnState) {
+    SessionRig rig;
+    rig.PollUntilLive();
+
+    rig.session.SetOutputTestWanted(true);
+    EXPECT_TRUE(rig.session.OutputTestRunning());
+    EXPECT_EQ(rig.session.Link().CurrentActivity(), LinkStatus::Activity::OutputTest);
+
+    bool ended = false;
+    rig.session.EndOutputTest([&ended] { ended = true; });
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(rig.session.OutputTestWanted());
+
+    rig.session.SetPollingPaused(true);
+    rig.session.StopPolling();
+    EXPECT_EQ(rig.session.Link().CurrentActivity(), LinkStatus::Activity::PollingPaused);
+    EXPECT_FALSE(rig.session.Cycle().Timer().isActive());
+    rig.Tick();
+    EXPECT_FALSE(rig.session.Cycle().Timer().isActive());
+
+    rig.session.SetPollingPaused(false);
+    rig.session.ResumePollingFromIdentity();
+    EXPECT_EQ(rig.session.Link().CurrentActivity(), LinkStatus::Activity::Polling);
+    EXPECT_TRUE(rig.session.Cycle().Timer().isActive());
+    EXPECT_EQ(rig.session.Cycle().Phase(), PollPhase::Info);
+}
+
+}  // namespace
