@@ -1,22 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main_window.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QMenuBar>
-#include <QProgressDialog>
 #include <QScreen>
-#include <QScrollArea>
-#include <QSignalBlocker>
-#include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/file_version.h"
-#include "comms/port_setup_dialog.h"
-#include "modbus/baud_detection.h"
 #include "modbus/baud_rate.h"
-#include "widgets/errors.h"
+#include "widgets/scrolled_page.h"
 
 TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
                std::unique_ptr<SerialPort> rtuPort, Dialogs& dialogs, LinkEnvironment environment,
@@ -25,7 +17,13 @@ TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
       paths_(paths),
       dialogs_(dialogs),
       settingsFile_(paths.IniPath) {
-    BuildWindow();
+    setObjectName(QStringLiteral("TFmain"));
+    setWindowTitle(QStringLiteral("Vantrel"));
+    setFont(FormFont());
+    UseButtonFaceBackground(this);
+    BuildPages();
+    statusLine_ = new StatusLine(this);
+    setStatusBar(statusLine_);
     // The I/O name labels are created without text; the decoding writes them.
     pageControl1_->setCurrentWidget(tsInfo_);
     // The port is named and set before the link's thread takes it over.
@@ -35,64 +33,22 @@ TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
                               settings.tempUnit},
         std::move(environment), this);
     session_->SetLinkObserver(&trafficLog_);
+    infoTab_ = new InfoTab(
+        info_, *session_, dialogs_, [this](const QString& text) { statusLine_->ShowNotice(text); },
+        tsInfo_);
+    BuildMenus(settings);
     ApplyStartupSettings(settings);
     ConnectSession();
     ConnectConfigTab(settings.writeUnlockCode);
-    BuildTrendFeed();
+    BuildTrend();
     BuildTakeHomeMenus();
+    resize(ClientWidth,
+           ClientHeight + menuBar()->sizeHint().height() + statusLine_->sizeHint().height());
     ShowLinkStatus();
     session_->Start();
 }
 
 TFmain::~TFmain() = default;
-
-namespace {
-
-// The widget a tab's controls stand on, inside a scroll area that fills the
-// page: at the laid-out size nothing scrolls and every control keeps its
-// place; made smaller than its controls, the page scrolls.
-QWidget* ScrolledContent(QWidget* page) {
-    auto* scroll = new QScrollArea(page);
-    scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls on it
-    scroll->setWidgetResizable(true);
-    auto* content = new QWidget;
-    content->setObjectName(page->objectName() + QStringLiteral("Content"));
-    scroll->setWidget(content);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
-    return content;
-}
-
-// The content keeps room for every control, the hidden ones included.
-void KeepRoomForControls(QWidget* content) {
-    QRect controls;
-    for (QWidget* control : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        controls |= control->geometry();
-    content->setMinimumSize(controls.right() + 1, controls.bottom() + 1);
-}
-
-}  // namespace
-
-void TFmain::BuildWindow() {
-    setObjectName(QStringLiteral("TFmain"));
-    setWindowTitle(QStringLiteral("Vantrel"));
-    setFont(FormFont());
-    UseButtonFaceBackground(this);
-    BuildPages();
-    BuildMenus();
-    BuildViewMenu();
-    BuildCopyPopup();
-    BuildStatusLine();
-    // A click and a change made by the program alike: the program unticks
-    // the box only with its signals blocked.
-    connect(info_.CBcycle, &QCheckBox::toggled, this, &TFmain::CBcycleClick);
-    connect(info_.Bclroutputs, &QPushButton::clicked, this, &TFmain::BclroutputsClick);
-    resize(ClientWidth,
-           ClientHeight + menuBar()->sizeHint().height() + statusLine_->sizeHint().height());
-}
 
 void TFmain::BuildPages() {
     pageControl1_ = new PageControl(this);
@@ -117,31 +73,57 @@ void TFmain::BuildPages() {
     connect(pageControl1_, &PageControl::OperatorChangedPage, this, &TFmain::PageControl1Change);
 }
 
-void TFmain::BuildMenus() {
+// File (its items from the take-home features), Comms and View.
+void TFmain::BuildMenus(const StartupSettings& settings) {
     QMenuBar* mainMenu = menuBar();
     mainMenu->setObjectName(QStringLiteral("MainMenu1"));
 
-    QMenu* file = mainMenu->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("File1"));
-    file1_ = file;
-    exit1_ = file->addAction(QStringLiteral("E&xit"));
+    file1_ = mainMenu->addMenu(QStringLiteral("&File"));
+    file1_->setObjectName(QStringLiteral("File1"));
+    exit1_ = file1_->addAction(QStringLiteral("E&xit"));
     exit1_->setObjectName(QStringLiteral("Exit1"));
     exit1_->setShortcut(QKeySequence::Quit);
-    connect(exit1_, &QAction::triggered, this, &TFmain::Exit1Click);
+    connect(exit1_, &QAction::triggered, this, &TFmain::close);
 
-    QMenu* comms = mainMenu->addMenu(QStringLiteral("&Comms"));
-    comms->setObjectName(QStringLiteral("Comms1"));
-    setup1_ = comms->addAction(QStringLiteral("&Setup"));
-    setup1_->setObjectName(QStringLiteral("Setup1"));
-    autoBaud1_ = comms->addAction(QStringLiteral("&AutoBaud"));
-    autoBaud1_->setObjectName(QStringLiteral("AutoBaud1"));
-    autoBaud1_->setShortcut(Qt::Key_F6);
-    connect(setup1_, &QAction::triggered, this, &TFmain::Setup1Click);
-    connect(autoBaud1_, &QAction::triggered, this, &TFmain::AutoBaud1Click);
+    commsMenu_ = new CommsMenu(
+        CommsMenuDeps{*session_, dialogs_, settingsFile_, paths_.IniPath, *statusLine_, this},
+        PortSetupChoice{settings.rtuPort, BaudRateFromNumber(settings.rtuBaud), {}}, mainMenu);
+    // The rate the port runs at: a stored number that names no rate ran it at 9600.
+    commsMenu_->onRateFound = [this](int baudRate) {
+        const QSignalBlocker quiet(config_.CBbaud422);  // no change handling
+        config_.CBbaud422->setCurrentIndex(config_.CBbaud422->findText(QString::number(baudRate)));
+    };
+
+    QMenu* view = mainMenu->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("View1"));
+    traffic1_ = view->addAction(QStringLiteral("&Traffic"));
+    traffic1_->setObjectName(QStringLiteral("Traffic1"));
+    traffic1_->setShortcut(Qt::Key_F7);
+    connect(traffic1_, &QAction::triggered, this, &TFmain::Traffic1Click);
+    resetCounters1_ = view->addAction(QStringLiteral("Reset &Counters"));
+    resetCounters1_->setObjectName(QStringLiteral("ResetCounters1"));
+    connect(resetCounters1_, &QAction::triggered, this, [this] {
+        session_->ResetCounters();
+        statusLine_->ShowCounts(session_->Link(), session_->LinkClock().TickCount());
+    });
+    trend1_ = view->addAction(QStringLiteral("T&rend"));
+    trend1_->setObjectName(QStringLiteral("Trend1"));
+    trend1_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    connect(trend1_, &QAction::triggered, this, &TFmain::Trend1Click);
 }
 
-// What the session tells goes to the views that show it: the panels' look,
-// the status line, the output test's banner, the error box.
+void TFmain::ApplyStartupSettings(const StartupSettings& settings) {
+    info_.CBcycle->setVisible(settings.outputCycleShown);
+    info_.Bclroutputs->setVisible(!info_.CBcycle->isHidden());
+    config_.CBpcorchan->setEnabled(settings.pcorChanEnabled);
+    config_.Epcorslave->setEnabled(settings.pcorSlaveEnabled);
+    config_.Epcorreg->setEnabled(settings.pcorRegEnabled);
+    config_.Epcorma4->setEnabled(settings.pcorMa4Enabled);
+    config_.Epcorma20->setEnabled(settings.pcorMa20Enabled);
+}
+
+// What the session tells goes to the views that show it: the status line and
+// the error box. (The information tab connects itself.)
 void TFmain::ConnectSession() {
     UnitSession* session = session_.get();
     // Polling pauses while the configuration tab is shown, whoever chose the
@@ -153,14 +135,19 @@ void TFmain::ConnectSession() {
                 statusLine_->ShowUnitConfirmed(unit.identity.confirmed);
                 if (change.kind == UnitChange::Kind::AnotherUnit)
                     statusLine_->ShowAnotherUnit(unit.identity.confirmedSerial.value_or(""));
-                RefreshStaleLook();
             });
-    connect(session, &UnitSession::linkChanged, this, &TFmain::ShowLinkChange);
-    connect(session, &UnitSession::quiet, this, &TFmain::RefreshStaleLook);
-    connect(session, &UnitSession::failed, this, &TFmain::ShowFailure);
+    connect(session, &UnitSession::linkChanged, this, [this](bool stateChanged) {
+        // A new state at once; the counters, which move on with every poll,
+        // when they are due.
+        if (stateChanged || statusLine_->CountsDue(session_->LinkClock().TickCount()))
+            ShowLinkStatus();
+    });
     connect(session, &UnitSession::restoreOwed, statusLine_, &StatusLine::ShowOutputsNotRestored);
-    connect(session, &UnitSession::transactionEnded, this,
-            [this](const TransactionResult& result) { ShowOutputTest(&result); });
+    connect(session, &UnitSession::failed, this, [this](std::exception_ptr error, bool port) {
+        portErrorOpen_ = port;
+        ShowError(error);
+        portErrorOpen_ = false;
+    });
     // The port works again: its error box has nothing more to say.
     connect(session, &UnitSession::portBack, this, [this] {
         if (!portErrorOpen_) return;
@@ -169,10 +156,8 @@ void TFmain::ConnectSession() {
     });
 }
 
-void TFmain::ShowFailure(std::exception_ptr error, bool portFailure) {
-    portErrorOpen_ = portFailure;
-    ShowError(error);
-    portErrorOpen_ = false;
+void TFmain::ShowLinkStatus() {
+    statusLine_->Show(session_->Link(), session_->LinkClock().TickCount());
 }
 
 void TFmain::ShowError(std::exception_ptr error) {
@@ -188,7 +173,8 @@ void TFmain::ConnectConfigTab(uint16_t writeUnlockCode) {
                       [this] { session_->ResumePollingFromIdentity(); },
                       [this] { pageControl1_->setCurrentWidget(tsInfo_); },
                       [this](std::function<void()> then) {
-                          RunHandler(dialogs_, [&] { DetectBaudRate(std::move(then)); });
+                          RunHandler(dialogs_,
+                                     [&] { commsMenu_->DetectBaudRate(std::move(then)); });
                       },
                       writeUnlockCode,
                       [this](const std::string& text) {
@@ -197,7 +183,7 @@ void TFmain::ConnectConfigTab(uint16_t writeUnlockCode) {
         this);
     connect(pageControl1_, &PageControl::PageShown, this, [this](QWidget* page) {
         if (page != tsConfig_) return;
-        if (session_->OutputTestRunning()) EndOutputTest(nullptr);
+        if (session_->OutputTestRunning()) infoTab_->EndOutputTest(nullptr);
         RunHandler(dialogs_, [this] { configTab_->TSconfigShow(); });
     });
     pageControl1_->mayLeave = [this](QWidget* page) {
@@ -205,81 +191,6 @@ void TFmain::ConnectConfigTab(uint16_t writeUnlockCode) {
     };
     connect(config_.Bapply, &QPushButton::clicked, this,
             [this] { RunHandler(dialogs_, [this] { configTab_->BapplyClick(); }); });
-}
-
-namespace {
-
-// A QLabel that takes the keyboard focus lays its text out through a whole
-// text document at every change, and a panel changes with every poll: that
-// alone made the window thread several times dearer. The focus goes to a
-// child of the panel instead, the panel's focus proxy. The child has no size:
-// one over the panel would be painted again with each new value. A click on
-// the panel gives it the focus, which Qt does only for a widget that takes
-// the focus itself; the panel with the focus has a frame two pixels wide.
-class PanelFocus final : public QObject {
-public:
-    explicit PanelFocus(QLabel* panel) : QObject(panel), panel_(panel), proxy_(new QWidget(panel)) {
-        proxy_->setObjectName(panel->objectName() + QStringLiteral("Focus"));
-        proxy_->setFocusPolicy(Qt::StrongFocus);
-        proxy_->setGeometry(0, 0, 0, 0);
-        panel->setFocusProxy(proxy_);
-        panel->installEventFilter(this);
-        proxy_->installEventFilter(this);
-    }
-
-    QWidget* Proxy() const { return proxy_; }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == panel_ && event->type() == QEvent::MouseButtonPress)
-            panel_->setFocus(Qt::MouseFocusReason);
-        if (watched == proxy_ && event->type() == QEvent::FocusIn) panel_->setLineWidth(2);
-        if (watched == proxy_ && event->type() == QEvent::FocusOut) panel_->setLineWidth(1);
-        return false;
-    }
-
-private:
-    QLabel* panel_;
-    QWidget* proxy_;
-};
-
-}  // namespace
-
-void TFmain::BuildCopyPopup() {
-    pmCopy_ = new QMenu(this);
-    pmCopy_->setObjectName(QStringLiteral("PMcopy"));
-    copy1_ = pmCopy_->addAction(QStringLiteral("&Copy"));
-    copy1_->setObjectName(QStringLiteral("Copy1"));
-    connect(copy1_, &QAction::triggered, this, &TFmain::Copy1Click);
-    // Every value panel takes the keyboard focus (a click or Tab) and copies
-    // its text from the pop-up or with the standard Copy key.
-    std::vector<QLabel*> panels = ValuePanels();
-    panels.insert(panels.begin(), {info_.Psno, info_.Pversion});
-    for (QLabel* panel : panels) {
-        QWidget* focus = (new PanelFocus(panel))->Proxy();
-        panel->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(panel, &QWidget::customContextMenuRequested, this,
-                [this, panel](const QPoint& position) { OpenCopyPopup(panel, position); });
-        auto* copyKey = new QAction(focus);
-        copyKey->setShortcut(QKeySequence::Copy);
-        copyKey->setShortcutContext(Qt::WidgetShortcut);
-        focus->addAction(copyKey);
-        connect(copyKey, &QAction::triggered, this, [this, panel] {
-            popupPanel_ = panel;
-            Copy1Click();
-        });
-    }
-}
-
-void TFmain::ApplyStartupSettings(const StartupSettings& settings) {
-    info_.CBcycle->setVisible(settings.outputCycleShown);
-    info_.Bclroutputs->setVisible(!info_.CBcycle->isHidden());
-    portSetup_.port = settings.rtuPort;
-    portSetup_.baudRate = BaudRateFromNumber(settings.rtuBaud);
-    config_.CBpcorchan->setEnabled(settings.pcorChanEnabled);
-    config_.Epcorslave->setEnabled(settings.pcorSlaveEnabled);
-    config_.Epcorreg->setEnabled(settings.pcorRegEnabled);
-    config_.Epcorma4->setEnabled(settings.pcorMa4Enabled);
-    config_.Epcorma20->setEnabled(settings.pcorMa20Enabled);
 }
 
 // Centred on the screen when first shown; a window larger than the screen's
@@ -313,7 +224,7 @@ void TFmain::closeEvent(QCloseEvent* event) {
     // asked about first: contacts may stay driven.
     event->ignore();
     closeRestoreSent_ = true;
-    EndOutputTest([this] {
+    infoTab_->EndOutputTest([this] {
         if (session_->Cycle().RestoreOwed() &&
             !dialogs_.ConfirmWarning(OwedRestoreQuestion(session_->Outputs().MayStayDriven()))) {
             closeRestoreSent_ = false;
@@ -321,20 +232,6 @@ void TFmain::closeEvent(QCloseEvent* event) {
         }
         close();
     });
-}
-
-void TFmain::EndOutputTest(std::function<void()> done) {
-    {
-        const QSignalBlocker quiet(info_.CBcycle);  // the unticking is the program's
-        info_.CBcycle->setChecked(false);
-    }
-    session_->EndOutputTest(std::move(done));
-}
-
-void TFmain::OpenCopyPopup(QLabel* panel, const QPoint& position) {
-    popupPanel_ = panel;
-    panel->setFocus(Qt::MouseFocusReason);  // Ctrl+C then copies it too
-    pmCopy_->popup(panel->mapToGlobal(position));
 }
 
 // Runs after the shown page's own show work, and only when the operator
@@ -351,229 +248,7 @@ void TFmain::PageControl1Change() {
     });
 }
 
-void TFmain::Copy1Click() {
-    RunHandler(dialogs_, [this] {
-        if (popupPanel_ == nullptr) return;
-        QGuiApplication::clipboard()->setText(popupPanel_->text(), QClipboard::Clipboard);
-    });
-}
-
-void TFmain::Exit1Click() {
-    close();
-}
-
-void TFmain::CBcycleClick() {
-    session_->SetOutputTestWanted(info_.CBcycle->isChecked());
-    ShowOutputTest(nullptr);
-}
-
-// While the output test runs, the banner names what it drives; when its
-// restore has been written, "Outputs restored" follows. `result` is the
-// transaction that has just ended, if any.
-void TFmain::ShowOutputTest(const TransactionResult* result) {
-    if (session_->OutputTestRunning()) {
-        info_.LoutputTest->setText(
-            session_->OutputTestWanted()
-                ? QStringLiteral("Output test: driving DigOut 1\u20135 of the unit one after "
-                                 "another. Untick Cycle Outputs to end it.")
-                : QStringLiteral("Output test ending: restoring the outputs..."));
-        info_.LoutputTest->show();
-        return;
-    }
-    if (info_.LoutputTest->isHidden()) return;
-    info_.LoutputTest->hide();
-    if (result != nullptr && result->Good()) statusLine_->ShowNotice(QStringLiteral("Outputs restored"));
-}
-
-void TFmain::BclroutputsClick() {
-    session_->OpenOutputs();
-}
-
-// The dialog opens at once; its choices reach the port as a job, after
-// whatever needs the link before it.
-void TFmain::Setup1Click() {
-    RunHandler(dialogs_, [this] {
-        const std::optional<PortSetupChoice> choice = AskPortSetup(portSetup_, this);
-        auto applied = std::make_shared<PortSetupChoice>();
-        auto startPolling = std::make_shared<bool>(false);
-        session_->Cycle().RunOnLink(
-            [this, choice, applied, startPolling](LinkAccess& access) {
-                *startPolling = RunPortSetup(access.port, settingsFile_, [&](SerialPort& port) {
-                    if (choice) ApplyPortSetup(port, *choice);
-                });
-                *applied = CurrentPortSetup(access.port);
-            },
-            [this, applied, startPolling](std::exception_ptr error) {
-                if (error) {
-                    ShowError(error);
-                    return;
-                }
-                portSetup_ = *applied;
-                ShowPortInStatus();
-                if (*startPolling) session_->Cycle().StartPolling();
-            });
-    });
-}
-
-void TFmain::AutoBaud1Click() {
-    RunHandler(dialogs_, [this] { DetectBaudRate(); });
-}
-
-// The progress box says which rate is being tried; its Cancel stops the
-// search before the next attempt.
-QProgressDialog* TFmain::ShowDetectionProgress(std::shared_ptr<std::atomic<bool>> cancelled) {
-    auto* progress = new QProgressDialog(QStringLiteral("AutoBaud: looking for the unit..."),
-                                         QStringLiteral("&Cancel"), 0, kDetectionAttempts, this);
-    progress->setObjectName(QStringLiteral("AutoBaudProgress"));
-    progress->setWindowTitle(QStringLiteral("AutoBaud"));
-    progress->setAttribute(Qt::WA_DeleteOnClose);
-    progress->setAutoClose(false);
-    progress->setAutoReset(false);
-    progress->setMinimumDuration(0);
-    progress->setValue(0);
-    connect(progress, &QProgressDialog::canceled, this, [cancelled] { *cancelled = true; });
-    autoBaudProgress_ = progress;
-    return progress;
-}
-
-void TFmain::DetectBaudRate(std::function<void()> then) {
-    const int startRate = StrToInt(settingsFile_.IniReadString("COMMS", "RTUBAUD", "57600"));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    session_->AutoBaudTrying(0);
-    auto found = std::make_shared<std::optional<BaudRate>>();
-    auto lastRate = std::make_shared<BaudRate>(portSetup_.baudRate);
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    QPointer<QProgressDialog> progress = ShowDetectionProgress(cancelled);
-    DetectionProgress told;
-    told.cancelled = [cancelled] { return cancelled->load(); };
-    told.trying = [this, progress](int rate, int attempt) {
-        session_->Cycle().ToWindow([this, progress, rate, attempt] {
-            const QString text = QStringLiteral("AutoBaud: trying %1 baud (attempt %2 of %3)")
-                                     .arg(rate)
-                                     .arg(attempt)
-                                     .arg(kDetectionAttempts);
-            session_->AutoBaudTrying(rate);
-            if (progress.isNull()) return;
-            progress->setLabelText(text);
-            progress->setValue(attempt - 1);
-        });
-    };
-    session_->Cycle().RunOnLink(
-        [startRate, found, lastRate, told](LinkAccess& access) {
-            *found = AutoBaud(access.port, access.link, access.transactor, startRate, told);
-            *lastRate = access.port.GetBaudRate();
-        },
-        [this, found, lastRate, cancelled, progress,
-         then = std::move(then)](std::exception_ptr error) {
-            // Restored before any error box appears.
-            QApplication::restoreOverrideCursor();
-            const bool stopped = *cancelled;  // closing the box counts as a cancel
-            if (!progress.isNull()) progress->close();
-            autoBaudProgress_ = nullptr;
-            if (error) {
-                session_->AutoBaudFailed();
-                ShowError(error);
-                return;
-            }
-            portSetup_.baudRate = *lastRate;
-            session_->Cycle().StartFromIdentity();
-            ReportDetection(*found, stopped);
-            if (*found) {
-                RunHandler(dialogs_, [this, found] {
-                    settingsFile_.IniWriteString("COMMS", "RTUBAUD", BaudRateToStr(**found));
-                    statusLine_->ShowNotice(
-                        QStringLiteral("AutoBaud found the unit at %1 baud; stored as RTUBAUD in %2")
-                            .arg(BaudRateValue(**found))
-                            .arg(QString::fromLocal8Bit(paths_.IniPath)));
-                    // The rate the port runs at: a stored number that names no rate ran it at
-                    // 9600.
-                    const QSignalBlocker quiet(config_.CBbaud422);  // no change handling
-                    config_.CBbaud422->setCurrentIndex(
-                        config_.CBbaud422->findText(QString::number(BaudRateValue(**found))));
-                });
-            }
-            if (then) then();
-        });
-}
-
-// --- what the window tells about the link ------------------------------------
-
-void TFmain::BuildViewMenu() {
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    view->setObjectName(QStringLiteral("View1"));
-    traffic1_ = view->addAction(QStringLiteral("&Traffic"));
-    traffic1_->setObjectName(QStringLiteral("Traffic1"));
-    traffic1_->setShortcut(Qt::Key_F7);
-    connect(traffic1_, &QAction::triggered, this, &TFmain::Traffic1Click);
-    resetCounters1_ = view->addAction(QStringLiteral("Reset &Counters"));
-    resetCounters1_->setObjectName(QStringLiteral("ResetCounters1"));
-    connect(resetCounters1_, &QAction::triggered, this, [this] {
-        session_->ResetCounters();
-        statusLine_->ShowCounts(session_->Link(), session_->LinkClock().TickCount());
-    });
-    trend1_ = view->addAction(QStringLiteral("T&rend"));
-    trend1_->setObjectName(QStringLiteral("Trend1"));
-    trend1_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    connect(trend1_, &QAction::triggered, this, &TFmain::Trend1Click);
-}
-
-void TFmain::BuildStatusLine() {
-    statusLine_ = new StatusLine(this);
-    setStatusBar(statusLine_);
-    connect(statusLine_->SetupButton(), &QPushButton::clicked, this, &TFmain::Setup1Click);
-}
-
-// A new state at once; the counters, which move on with every poll, when
-// they are due.
-void TFmain::ShowLinkChange(bool stateChanged) {
-    if (stateChanged || statusLine_->CountsDue(session_->LinkClock().TickCount()))
-        ShowLinkStatus();
-}
-
-void TFmain::ShowPortInStatus() {
-    session_->PortSetUp(portSetup_.port, static_cast<int>(BaudRateValue(portSetup_.baudRate)));
-}
-
-void TFmain::ShowLinkStatus() {
-    statusLine_->Show(session_->Link(), session_->LinkClock().TickCount());
-}
-
-void TFmain::ReportDetection(const std::optional<BaudRate>& found, bool cancelled) {
-    session_->AutoBaudEnded(found ? std::optional<int>(static_cast<int>(BaudRateValue(*found)))
-                                  : std::nullopt);
-    ShowPortInStatus();
-    if (cancelled) {
-        statusLine_->ShowNotice(
-            QStringLiteral("AutoBaud cancelled; the port is left at %1 baud")
-                .arg(BaudRateValue(portSetup_.baudRate)));
-        return;
-    }
-    if (!found)
-        dialogs_.ShowWarning(session_->Link().DetectionText() +
-                             ". Check the cable, and that the port chosen under Comms > Setup "
-                             "is the one the unit is connected to.");
-}
-
-void TFmain::RefreshStaleLook() {
-    staleLook_.Apply(ValuePanels(), session_->LiveValuesStale());
-    identityLook_.Apply({info_.Psno, info_.Pversion}, session_->IdentityStale());
-    trendBuffer_.SetStaleAfterMs(StaleWatch::kPeriodsBeforeStale * session_->PollPeriodMs());
-}
-
-// The live values; the identity's two panels have a look of their own.
-std::vector<QLabel*> TFmain::ValuePanels() const {
-    std::vector<QLabel*> panels = {info_.Ptick, info_.Ppollcnt, info_.Panalcnt, info_.Ptemp,
-                                   info_.Pcor};
-    const auto addRow = [&panels](const auto& row) {
-        for (int n = 1; n <= row.Count; ++n) panels.push_back(row(n));
-    };
-    addRow(info_.Pfreq);
-    addRow(info_.Pcnt);
-    addRow(info_.Pdigin);
-    addRow(info_.Pdigout);
-    addRow(info_.Panal);
-    return panels;
-}
+// --- the windows of the View menu -------------------------------------------------
 
 void TFmain::Traffic1Click() {
     if (trafficWindow_ == nullptr) trafficWindow_ = new TrafficWindow(trafficLog_, dialogs_, this);
@@ -582,29 +257,30 @@ void TFmain::Traffic1Click() {
     trafficWindow_->activateWindow();
 }
 
+// The trend records what the session decides is a sample, a gap or a port
+// mark, with its numbers taken from the unit state, whether its window is
+// open or not. A value is old after three poll periods, as on the panels.
+void TFmain::BuildTrend() {
+    trendFeed_ = std::make_unique<TrendFeed>(trendBuffer_, session_->LinkClock(),
+                                             QDateTime::currentDateTime(), TempUnit());
+    connect(session_.get(), &UnitSession::recorded, this, [this](const LineRecord& record) {
+        trendBuffer_.SetStaleAfterMs(StaleWatch::kPeriodsBeforeStale * session_->PollPeriodMs());
+        trendFeed_->Take(record, session_->Unit());
+    });
+}
+
 void TFmain::Trend1Click() {
     if (trendWindow_ == nullptr) {
-        const std::string tempUnit = "\u00B0" + QString(QChar(TempUnit())).toStdString();
         trendWindow_ = new TrendWindow(
             TrendWindowDeps{trendBuffer_, dialogs_, settingsFile_,
                             [this] { return trendFeed_->Now().toMSecsSinceEpoch(); },
                             [this] { return DefaultReportName(ReportOfShownUnit()) + "-trend"; },
-                            tempUnit},
+                            TempUnitText()},
             *fileDialogs_, this);
     }
     trendWindow_->show();
     trendWindow_->raise();
     trendWindow_->activateWindow();
-}
-
-// The trend records what the session decides is a sample, a gap or a port
-// mark, with its numbers taken from the unit state.
-void TFmain::BuildTrendFeed() {
-    trendFeed_ = std::make_unique<TrendFeed>(trendBuffer_, session_->LinkClock(),
-                                             QDateTime::currentDateTime(), TempUnit());
-    connect(session_.get(), &UnitSession::recorded, this, [this](const LineRecord& record) {
-        trendFeed_->Take(record, session_->Unit());
-    });
 }
 
 // --- what a technician takes home ---------------------------------------------
@@ -616,13 +292,12 @@ void TFmain::BuildTakeHomeMenus() {
                            [this](const std::string& text) { statusLine_->ShowReportState(text); },
                            [this] { return NewReport(); }, TempUnit()},
         qtFileDialogs_, file1_, exit1_);
-    const std::string tempUnit = "\u00B0" + QString(QChar(TempUnit())).toStdString();
     valueLogMenu_ = std::make_unique<ValueLogMenu>(
         ValueLogMenuDeps{
             dialogs_, session_->LinkClock(),
             [this] { return SnapshotOf(session_->Unit(), TempUnit()); },
             [this](const std::string& text) { statusLine_->ShowLogState(text); },
-            [this] { return DefaultReportName(ReportOfShownUnit()); }, tempUnit},
+            [this] { return DefaultReportName(ReportOfShownUnit()); }, TempUnitText()},
         qtFileDialogs_, file1_, exit1_);
     file1_->insertSeparator(exit1_);
     connect(session_.get(), &UnitSession::recorded, valueLogMenu_.get(), &ValueLogMenu::Take);
@@ -633,6 +308,11 @@ void TFmain::UseFileDialogs(FileDialogs& files) {
     if (trendWindow_ != nullptr) trendWindow_->SetFileDialogs(files);
     reportMenu_->SetFileDialogs(files);
     valueLogMenu_->SetFileDialogs(files);
+}
+
+// "°F": the degree sign and the settings file's character.
+std::string TFmain::TempUnitText() const {
+    return "\u00B0" + QString(QChar(TempUnit())).toStdString();
 }
 
 // Named after the unit's serial number, once it is confirmed.
@@ -647,7 +327,7 @@ UnitReport TFmain::NewReport() const {
     UnitReport report;
     report.takenAt = QDateTime::currentDateTime();
     report.toolVersion = FileVersionText();
-    report.port = portSetup_.port;
-    report.baud = BaudRateValue(portSetup_.baudRate);
+    report.port = commsMenu_->PortSetup().port;
+    report.baud = BaudRateValue(commsMenu_->PortSetup().baudRate);
     return report;
 }

@@ -4,27 +4,24 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
-#include <QPointer>
 #include <QProgressDialog>
 #include <QTime>
 #include <QTimer>
-#include <atomic>
 #include <cstdint>
-#include <functional>
+#include <exception>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "app/exe_paths.h"
 #include "app/page_control.h"
 #include "app/startup_settings.h"
 #include "app/unit_report_menu.h"
 #include "app/window_status_view.h"
-#include "comms/port_setup.h"
+#include "comms/comms_menu.h"
 #include "comms/status_line.h"
 #include "config/config_tab.h"
 #include "config/config_tab_layout.h"
+#include "info/info_tab.h"
 #include "info/info_tab_layout.h"
 #include "session/unit_session.h"
 #include "takehome/value_log_menu.h"
@@ -40,7 +37,7 @@
 // The main window: it composes the features (the information and
 // configuration tabs, the traffic and trend windows, what a technician takes
 // home, the port's setup and the status line) over one session with the
-// unit, and owns the menus and the copy pop-up.
+// unit, and owns the menus.
 class TFmain : public QMainWindow {
     Q_OBJECT
 public:
@@ -48,8 +45,6 @@ public:
     // with the display (UseHighDpiScaling).
     static constexpr int ClientWidth = 685;
     static constexpr int ClientHeight = 573;
-    // The poll timer's interval until the first tick sets PollInterval.
-    static constexpr int InitialPollIntervalMs = 500;
 
     // The window's creation: builds the controls, makes TSinfo active, starts
     // the session on the serial port with its name and rate, applies the
@@ -88,14 +83,14 @@ public:
     const ConfigTabControls& Config() const { return config_; }
 
     QAction* Exit1() const { return exit1_; }
-    QAction* Setup1() const { return setup1_; }
-    QAction* AutoBaud1() const { return autoBaud1_; }
-    QMenu* PMcopy() const { return pmCopy_; }
-    QAction* Copy1() const { return copy1_; }
+    QAction* Setup1() const { return commsMenu_->Setup1(); }
+    QAction* AutoBaud1() const { return commsMenu_->AutoBaud1(); }
+    QMenu* PMcopy() const { return infoTab_->PMcopy(); }
+    QAction* Copy1() const { return infoTab_->Copy1(); }
     QAction* Traffic1() const { return traffic1_; }
     QAction* ResetCounters1() const { return resetCounters1_; }
     // The box that shows AutoBaud's progress while it runs; null otherwise.
-    QProgressDialog* AutoBaudProgress() const { return autoBaudProgress_; }
+    QProgressDialog* AutoBaudProgress() const { return commsMenu_->AutoBaudProgress(); }
     QAction* Trend1() const { return trend1_; }
 
     // What a technician takes home: the unit report, a report's settings put
@@ -114,13 +109,10 @@ public:
     // drawn only while the trend window (created when first opened) is open.
     TrendBuffer& Trend() { return trendBuffer_; }
     TrendWindow* TrendView() const { return trendWindow_; }
-    // Greys the value panels when the live block has not been read for three
-    // poll periods, and the serial number and version also while the unit's
-    // identity is not confirmed; the session's quiet timer runs it, and every
-    // change of the unit state.
-    void RefreshStaleLook();
-    const StaleLook& Staleness() const { return staleLook_; }
-    const StaleLook& IdentityStaleness() const { return identityLook_; }
+    // The grey look of values that have aged (InfoTab::RefreshStaleLook).
+    void RefreshStaleLook() { infoTab_->RefreshStaleLook(); }
+    const StaleLook& Staleness() const { return infoTab_->Staleness(); }
+    const StaleLook& IdentityStaleness() const { return infoTab_->IdentityStaleness(); }
 
     // One poll tick, as Tmodbus's timeout runs it: at most one transaction,
     // chosen by the poll phase, once whatever needs the link before it has
@@ -133,57 +125,28 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildWindow();
     void BuildPages();
-    void BuildMenus();
-    void BuildCopyPopup();
-    void BuildViewMenu();
-    void BuildStatusLine();
-    void ConnectSession();
-    void ShowPortInStatus();
-    void ShowLinkStatus();
-    void ShowLinkChange(bool stateChanged);
-    void ShowFailure(std::exception_ptr error, bool portFailure);
-    void ReportDetection(const std::optional<BaudRate>& found, bool cancelled);
-    QProgressDialog* ShowDetectionProgress(std::shared_ptr<std::atomic<bool>> cancelled);
-    void Traffic1Click();
-    void Trend1Click();
-    void BuildTrendFeed();
-    std::vector<QLabel*> ValuePanels() const;
+    void BuildMenus(const StartupSettings& settings);
     void ApplyStartupSettings(const StartupSettings& settings);
-    void OpenCopyPopup(QLabel* panel, const QPoint& position);
-
-    // Leaving the information tab during an output test: the test ends and
-    // its restore goes out before whatever is asked for next.
-    void EndOutputTest(std::function<void()> done);
+    void ConnectSession();
+    void ConnectConfigTab(uint16_t writeUnlockCode);
+    void BuildTrend();
+    void BuildTakeHomeMenus();
+    void ShowLinkStatus();
+    void ShowError(std::exception_ptr error);
+    std::string TempUnitText() const;
+    UnitReport NewReport() const;
+    UnitReport ReportOfShownUnit() const;
 
     // Handlers, named after control and event.
     void PageControl1Change();
-    void Copy1Click();
-    void Exit1Click();
-    void CBcycleClick();
-    void ShowOutputTest(const TransactionResult* result);
-    void BclroutputsClick();
-    void Setup1Click();
-    void AutoBaud1Click();
-
-    // Baud-rate detection with a busy cursor, as a job after whatever runs;
-    // a stored rate that does not convert throws before anything is asked.
-    // `then` runs once the detection has ended without an error of the port.
-    void DetectBaudRate(std::function<void()> then = nullptr);
-    void ShowError(std::exception_ptr error);
-    void ConnectConfigTab(uint16_t writeUnlockCode);
-    void BuildTakeHomeMenus();
-    UnitReport NewReport() const;
-    UnitReport ReportOfShownUnit() const;
+    void Traffic1Click();
+    void Trend1Click();
 
     ExePaths paths_;
     Dialogs& dialogs_;
     bool centred_ = false;
     bool closeRestoreSent_ = false;
-    // The port's settings as the last Setup or detection left them, to fill
-    // the setup dialog without touching the port the link works on.
-    PortSetupChoice portSetup_;
 
     PageControl* pageControl1_ = nullptr;
     QWidget* tsInfo_ = nullptr;
@@ -199,20 +162,12 @@ private:
     TrafficLog trafficLog_{[] { return QTime::currentTime().msecsSinceStartOfDay(); }};
     std::unique_ptr<UnitSession> session_;
     std::unique_ptr<ConfigTab> configTab_;
+    InfoTab* infoTab_ = nullptr;
+    CommsMenu* commsMenu_ = nullptr;
     QMenu* file1_ = nullptr;
     QAction* exit1_ = nullptr;
-    QAction* setup1_ = nullptr;
-    QAction* autoBaud1_ = nullptr;
-    QMenu* pmCopy_ = nullptr;
-    QAction* copy1_ = nullptr;
-    // The panel on which PMcopy was last opened.
-    QLabel* popupPanel_ = nullptr;
-
-    StaleLook staleLook_;
-    StaleLook identityLook_;  // Psno and Pversion
     StatusLine* statusLine_ = nullptr;
     TrafficWindow* trafficWindow_ = nullptr;
-    QPointer<QProgressDialog> autoBaudProgress_;
     QAction* traffic1_ = nullptr;
     QAction* resetCounters1_ = nullptr;
     // The error box of a failed port is open; it closes itself once a

@@ -1,17 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "trend/trend_feed.h"
 
-
 #include "unit/register_map.h"
-
-namespace {
-
-// On (or closed) when the state's bit differs from its inversion bit.
-double OnOff(uint16_t state, uint16_t inversion, int bit) {
-    return static_cast<double>(((state ^ inversion) >> bit) & 1u);
-}
-
-}  // namespace
+#include "unit/unit_texts.h"
 
 TrendValues TrendValuesOf(const UnitState& unit, char16_t tempUnit) {
     const LiveValues& live = unit.live;
@@ -21,18 +12,14 @@ TrendValues TrendValuesOf(const UnitState& unit, char16_t tempUnit) {
         values[kTrendCount1 + i] = live.pulseCount[i];
     }
     for (int i = 0; i < reg::kAnalogInputs; ++i) values[kTrendAnalog1 + i] = live.analogMa[i];
-    values[kTrendTemperature] =
-        tempUnit == u'F' ? live.temperatureCelsius * 1.8 + 32 : live.temperatureCelsius;
-    const uint16_t source = unit.settings.pcorSource.value.value_or(0);
-    values[kTrendPressureCorrection] = source >= 1 && source <= reg::kLastPcorChannel
+    values[kTrendTemperature] = TemperatureShown(live.temperatureCelsius, tempUnit);
+    values[kTrendPressureCorrection] = PressureCorrectionEnabled(unit)
                                            ? live.pressureCorrection.value_or(kNoTrendValue)
                                            : kNoTrendValue;
-    const uint16_t digInInvert = unit.settings.digInInvertMask.value.value_or(0);
     for (int i = 0; i < reg::kDigitalInputs; ++i)
-        values[kTrendDigIn1 + i] = OnOff(live.digInState, digInInvert, i);
-    const uint16_t digOutInvert = unit.settings.digOutInvertMask.value.value_or(0);
+        values[kTrendDigIn1 + i] = InputOn(unit, i) ? 1 : 0;
     for (int i = 0; i < reg::kDigitalOutputs; ++i)
-        values[kTrendDigOut1 + i] = OnOff(live.digOutState, digOutInvert, i);
+        values[kTrendDigOut1 + i] = OutputClosed(unit, i) ? 1 : 0;
     return values;
 }
 

@@ -47,14 +47,23 @@ std::string Utf8Of(char16_t c) {
 }  // namespace
 
 // The masks come from the same live read as the states.
+bool InputOn(const UnitState& state, int index) {
+    const uint16_t mask = state.settings.digInInvertMask.value.value_or(0);
+    return Bit(state.live.digInState, index) != Bit(mask, index);
+}
+
 PanelLook InputLook(const UnitState& state, int index) {
     const uint16_t mask = state.settings.digInInvertMask.value.value_or(0);
     return kInputLooks[Bit(state.live.digInState, index) + 2 * Bit(mask, index)];
 }
 
-PanelLook OutputLook(const UnitState& state, int index) {
+bool OutputClosed(const UnitState& state, int index) {
     const uint16_t mask = state.settings.digOutInvertMask.value.value_or(0);
-    return kOutputLooks[Bit(state.live.digOutState, index) ^ Bit(mask, index)];
+    return Bit(state.live.digOutState, index) != Bit(mask, index);
+}
+
+PanelLook OutputLook(const UnitState& state, int index) {
+    return kOutputLooks[OutputClosed(state, index) ? 1 : 0];
 }
 
 std::string InputName(uint16_t ioProfile, int index) {
@@ -65,9 +74,12 @@ std::string OutputName(uint16_t ioProfile, int index) {
     return ioProfile == kIoProfileNamed ? kOutputNames[index] : "";
 }
 
+double TemperatureShown(double celsius, char16_t tempUnit) {
+    return tempUnit == u'F' ? celsius * 1.8 + 32 : celsius;
+}
+
 std::string TemperatureText(double celsius, char16_t tempUnit) {
-    const double shown = tempUnit == u'F' ? celsius * 1.8 + 32 : celsius;
-    return FormatReal(4, 1, shown) + " \u00B0" + Utf8Of(tempUnit);
+    return FormatReal(4, 1, TemperatureShown(celsius, tempUnit)) + " \u00B0" + Utf8Of(tempUnit);
 }
 
 std::string VersionText(const UnitIdentity& identity) {
@@ -77,11 +89,13 @@ std::string VersionText(const UnitIdentity& identity) {
     return text;
 }
 
-// The unit's own pressure source decides, not the list the operator may have
-// changed.
-std::string PressureCorrectionText(const UnitState& state) {
+bool PressureCorrectionEnabled(const UnitState& state) {
     const uint16_t source = state.settings.pcorSource.value.value_or(0);
-    if (source < 1 || source > reg::kLastPcorChannel) return "Disabled";
+    return source >= 1 && source <= reg::kLastPcorChannel;
+}
+
+std::string PressureCorrectionText(const UnitState& state) {
+    if (!PressureCorrectionEnabled(state)) return "Disabled";
     const std::optional<double>& correction = state.live.pressureCorrection;
     return correction ? FormatReal(1, 3, *correction) : "";
 }

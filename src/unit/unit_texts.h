@@ -8,7 +8,8 @@
 #include "unit/unit_state.h"
 
 // The words and numbers the information tab shows for a unit state: the
-// panels draw them, and the value log and the report write the same.
+// panels draw them, the value log and the report write the same, and the
+// trend plots the same numbers.
 
 // Colours of the input and output panels.
 namespace panel_color {
@@ -25,8 +26,10 @@ struct PanelLook {
 };
 
 // DigIn i (from 0): on when its level differs from its inversion bit.
+bool InputOn(const UnitState& state, int index);
 PanelLook InputLook(const UnitState& state, int index);
 // DigOut j (from 0): closed when its drive differs from its inversion bit.
+bool OutputClosed(const UnitState& state, int index);
 PanelLook OutputLook(const UnitState& state, int index);
 // The names beside the panels; only label profile 2 names them.
 std::string InputName(uint16_t ioProfile, int index);
@@ -34,11 +37,15 @@ std::string OutputName(uint16_t ioProfile, int index);
 
 // "74.2 °F": 'F' converts the unit's Celsius, any other character of the
 // settings file shows Celsius with that character.
+double TemperatureShown(double celsius, char16_t tempUnit);
 std::string TemperatureText(double celsius, char16_t tempUnit);
 // "1v01r05 [3F2A]"; empty while the firmware is not read.
 std::string VersionText(const UnitIdentity& identity);
-// "Disabled" unless the unit's own pressure source names a channel; empty when
-// the live read was too short to reach the correction.
+// The pressure correction is used only while the unit's own pressure source
+// names a channel (not the list the operator may have changed).
+bool PressureCorrectionEnabled(const UnitState& state);
+// "Disabled" unless it is enabled; empty when the live read was too short to
+// reach the correction.
 std::string PressureCorrectionText(const UnitState& state);
 // The padded numbers of the panels.
 std::string FrequencyText(double hertz);   // "1.50000", seven characters

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "comms/comms_menu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+
+#include "comms/port_setup_dialog.h"
+#include "modbus/baud_detection.h"
+#include "widgets/errors.h"
+
+CommsMenu::CommsMenu(CommsMenuDeps deps, const PortSetupChoice& startup, QMenuBar* menuBar)
+    : QObject(menuBar), deps_(deps), portSetup_(startup) {
+    QMenu* comms = menuBar->addMenu(QStringLiteral("&Comms"));
+    comms->setObjectName(QStringLiteral("Comms1"));
+    setup1_ = comms->addAction(QStringLiteral("&Setup"));
+    setup1_->setObjectName(QStringLiteral("Setup1"));
+    autoBaud1_ = comms->addAction(QStringLiteral("&AutoBaud"));
+    autoBaud1_->setObjectName(QStringLiteral("AutoBaud1"));
+    autoBaud1_->setShortcut(Qt::Key_F6);
+    connect(setup1_, &QAction::triggered, this, &CommsMenu::Setup1Click);
+    connect(autoBaud1_, &QAction::triggered, this, &CommsMenu::AutoBaud1Click);
+    connect(deps_.statusLine.SetupButton(), &QPushButton::clicked, this, &CommsMenu::Setup1Click);
+}
+
+// The dialog opens at once; its choices reach the port as a job, after
+// whatever needs the link before it.
+void CommsMenu::Setup1Click() {
+    RunHandler(deps_.dialogs, [this] {
+        const std::optional<PortSetupChoice> choice = AskPortSetup(portSetup_, deps_.window);
+        auto applied = std::make_shared<PortSetupChoice>();
+        auto startPolling = std::make_shared<bool>(false);
+        deps_.session.Cycle().RunOnLink(
+            [this, choice, applied, startPolling](LinkAccess& access) {
+                *startPolling =
+                    RunPortSetup(access.port, deps_.settingsFile, [&](SerialPort& port) {
+                        if (choice) ApplyPortSetup(port, *choice);
+                    });
+                *applied = CurrentPortSetup(access.port);
+            },
+            [this, applied, startPolling](std::exception_ptr error) {
+                if (error) {
+                    RunHandler(deps_.dialogs, [error] { std::rethrow_exception(error); });
+                    return;
+                }
+                portSetup_ = *applied;
+                ShowPortInStatus();
+                if (*startPolling) deps_.session.Cycle().StartPolling();
+            });
+    });
+}
+
+void CommsMenu::AutoBaud1Click() {
+    RunHandler(deps_.dialogs, [this] { DetectBaudRate(); });
+}
+
+// The progress box says which rate is being tried; its Cancel stops the
+// search before the next attempt.
+QProgressDialog* CommsMenu::ShowDetectionProgress(std::shared_ptr<std::atomic<bool>> cancelled) {
+    auto* progress = new QProgressDialog(QStringLiteral("AutoBaud: looking for the unit..."),
+                                         QStringLiteral("&Cancel"), 0, kDetectionAttempts,
+                                         deps_.window);
+    progress->setObjectName(QStringLiteral("AutoBaudProgress"));
+    progress->setWindowTitle(QStringLiteral("AutoBaud"));
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(0);
+    progress->setValue(0);
+    connect(progress, &QProgressDialog::canceled, this, [cancelled] { *cancelled = true; });
+    autoBaudProgress_ = progress;
+    return progress;
+}
+
+void CommsMenu::DetectBaudRate(std::function<void()> then) {
+    const int startRate =
+        StrToInt(deps_.settingsFile.IniReadString("COMMS", "RTUBAUD", "57600"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    deps_.session.AutoBaudTrying(0);
+    auto found = std::make_shared<std::optional<BaudRate>>();
+    auto lastRate = std::make_shared<BaudRate>(portSetup_.baudRate);
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    QPointer<QProgressDialog> progress = ShowDetectionProgress(cancelled);
+    DetectionProgress told;
+    told.cancelled = [cancelled] { return cancelled->load(); };
+    told.trying = [this, progress](int rate, int attempt) {
+        deps_.session.Cycle().ToWindow([this, progress, rate, attempt] {
+            deps_.session.AutoBaudTrying(rate);
+            if (progress.isNull()) return;
+            progress->setLabelText(QStringLiteral("AutoBaud: trying %1 baud (attempt %2 of %3)")
+                                       .arg(rate)
+                                       .arg(attempt)
+                                       .arg(kDetectionAttempts));
+            progress->setValue(attempt - 1);
+        });
+    };
+    deps_.session.Cycle().RunOnLink(
+        [startRate, found, lastRate, told](LinkAccess& access) {
+            *found = AutoBaud(access.port, access.link, access.transactor, startRate, told);
+            *lastRate = access.port.GetBaudRate();
+        },
+        [this, found, lastRate, cancelled, progress,
+         then = std::move(then)](std::exception_ptr error) {
+            // Restored before any error box appears.
+            QApplication::restoreOverrideCursor();
+            const bool stopped = *cancelled;  // closing the box counts as a cancel
+            if (!progress.isNull()) progress->close();
+            autoBaudProgress_ = nullptr;
+            if (error) {
+                deps_.session.AutoBaudFailed();
+                RunHandler(deps_.dialogs, [error] { std::rethrow_exception(error); });
+                return;
+            }
+            portSetup_.baudRate = *lastRate;
+            deps_.session.Cycle().StartFromIdentity();
+            ReportDetection(*found, stopped);
+            if (*found) RunHandler(deps_.dialogs, [this, found] { StoreFoundRate(**found); });
+            if (then) then();
+        });
+}
+
+void CommsMenu::ReportDetection(const std::optional<BaudRate>& found, bool cancelled) {
+    deps_.session.AutoBaudEnded(
+        found ? std::optional<int>(static_cast<int>(BaudRateValue(*found))) : std::nullopt);
+    ShowPortInStatus();
+    if (cancelled) {
+        deps_.statusLine.ShowNotice(QStringLiteral("AutoBaud cancelled; the port is left at %1 baud")
+                                        .arg(BaudRateValue(portSetup_.baudRate)));
+        return;
+    }
+    if (!found)
+        deps_.dialogs.ShowWarning(deps_.session.Link().DetectionText() +
+                                  ". Check the cable, and that the port chosen under Comms > "
+                                  "Setup is the one the unit is connected to.");
+}
+
+void CommsMenu::StoreFoundRate(BaudRate found) {
+    deps_.settingsFile.IniWriteString("COMMS", "RTUBAUD", BaudRateToStr(found));
+    deps_.statusLine.ShowNotice(
+        QStringLiteral("AutoBaud found the unit at %1 baud; stored as RTUBAUD in %2")
+            .arg(BaudRateValue(found))
+            .arg(QString::fromLocal8Bit(deps_.iniPath)));
+    if (onRateFound) onRateFound(static_cast<int>(BaudRateValue(found)));
+}
+
+void CommsMenu::ShowPortInStatus() {
+    deps_.session.PortSetUp(portSetup_.port, static_cast<int>(BaudRateValue(portSetup_.baudRate)));
+}
