@@ -30,3 +30,13 @@ ChildTestRun RunTestInChild(const QString& testName,
 // The ways an operator's text gets into a field, for tables of input cases.
 enum class Entry { Typed, Pasted, SetText };
 const char* EntryName(Entry entry);
+
+// Junk an operator can put into a field, for the same tables: control
+// characters, digits and letters of other scripts (full-width 42, e acute),
+// long runs of digits and of letters, and digits enough to overflow any field
+// when typed.
+inline const QString kControl = QStringLiteral("1\x01\x1b\x7f");
+inline const QString kOtherScript = QStringLiteral("\uFF14\uFF12\u00E9");
+inline const QString kLongDigits(100'000, QLatin1Char('7'));
+inline const QString kLongJunk(100'000, QLatin1Char('x'));
+inline const QString kTypedLong(1'000, QLatin1Char('7'));
