@@ -18,7 +18,7 @@
 
 namespace {
 
-struct ProofCase {
+struct FaultCase {
     const char* name;
     uint16_t unitType;
     std::function<void(ApplyRig&)> before;  // the unit, the line, the settings file
@@ -26,13 +26,13 @@ struct ProofCase {
     std::function<void(ApplyRig&)> check;   // after Apply
 };
 
-void PrintTo(const ProofCase& c, std::ostream* out) {
+void PrintTo(const FaultCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-std::vector<ProofCase> Cases() {
+std::vector<FaultCase> FaultCases() {
     return {
-        {"1 one ticked box: one unlock, one write, whatever the unit holds and the file locks",
+        {"one ticked box: one unlock, one write, whatever the unit holds and the file locks",
          10008,
          [](ApplyRig& r) {
              r.UnitHolds(reg::kFwdRevTimeout, {1050});                    // shown as 10
@@ -53,7 +53,7 @@ std::vector<ProofCase> Cases() {
              EXPECT_EQ(r.rig.notices,
                        std::vector<std::string>{"Written and confirmed: Digital Input Inversion."});
          }},
-        {"1 a type 10006 unit gets none of the settings it does not have",
+        {"a type 10006 unit gets none of the settings it does not have",
          10006,
          Nothing,
          [](ApplyRig& r) {
@@ -61,7 +61,7 @@ std::vector<ProofCase> Cases() {
              ClickBox(r.rig.controls.CBinvdigin(2));
          },
          [](ApplyRig& r) { EXPECT_EQ(r.Written(), Guarded(reg::kDigInInvert, {2})); }},
-        {"2 a damaged address byte neither shows nor writes another slave address",
+        {"a damaged address byte neither shows nor writes another slave address",
          10008,
          [](ApplyRig& r) {
              r.slave.Faults().aimed.registerNumber = reg::kFwdRevTimeout;  // 1 XOR 0x40 = 65
@@ -76,7 +76,7 @@ std::vector<ProofCase> Cases() {
              EXPECT_EQ(r.Written(), Guarded(reg::kDigInInvert, {1}));
              EXPECT_EQ(r.unit.SlaveAddress(), 1);
          }},
-        {"2 a damaged data byte gives no timeout and no debounce to write back",
+        {"a damaged data byte gives no timeout and no debounce to write back",
          10008,
          [](ApplyRig& r) {
              r.slave.Faults().aimed.registerNumber = reg::kDebounce;
@@ -90,7 +90,7 @@ std::vector<ProofCase> Cases() {
              EXPECT_EQ(r.Written(), Guarded(reg::kDigInInvert, {1}));
              EXPECT_EQ(r.unit.Register(reg::kDebounce), 300);
          }},
-        {"3 a refused write is named, with the unlock code as a likely cause",
+        {"a refused write is named, with the unlock code as a likely cause",
          10008,
          [](ApplyRig& r) { r.slave.Faults().refuseWrites = true; },
          [](ApplyRig& r) { TypeInto(r.rig.controls.LEfwdrevtout, "12"); },
@@ -100,7 +100,7 @@ std::vector<ProofCase> Cases() {
              EXPECT_NE(r.Message().find("Fwd/Rev Timeout: "), std::string::npos) << r.Message();
              EXPECT_EQ(r.Message().find("Written and confirmed"), std::string::npos);
          }},
-        {"3 a refused write names exception 4 and the unlock code",
+        {"a refused write names exception 4 and the unlock code",
          10008,
          [](ApplyRig& r) { r.slave.Faults().refuseWrites = true; },
          [](ApplyRig& r) { TypeInto(r.rig.controls.LEfwdrevtout, "12"); },
@@ -109,7 +109,7 @@ std::vector<ProofCase> Cases() {
                        "Not taken by the unit:\nFwd/Rev Timeout: exception 4\nThe write-unlock "
                        "code in the settings file (COMMS/UNLOCKCODE) may not match this unit.");
          }},
-        {"3 an ignored write is read back as the old value and named",
+        {"an ignored write is read back as the old value and named",
          10008,
          [](ApplyRig& r) { r.slave.Faults().ignoreWrites = true; },
          [](ApplyRig& r) {
@@ -124,7 +124,7 @@ std::vector<ProofCase> Cases() {
              EXPECT_FALSE(r.OnInfoTab());
              EXPECT_EQ(r.rig.tab.Tags.CBinvdigin, 1);
          }},
-        {"4 behind an echoing adapter the tool works as if there were none",
+        {"behind an echoing adapter the tool works as if there were none",
          10008,
          [](ApplyRig& r) { r.slave.Faults().echo = true; },
          [](ApplyRig& r) {
@@ -135,7 +135,7 @@ std::vector<ProofCase> Cases() {
              EXPECT_EQ(r.Written(), Guarded(reg::kDigInInvert, {1}));
              EXPECT_TRUE(r.OnInfoTab());
          }},
-        {"7 an out-of-range pressure entry stops Apply before anything is sent",
+        {"an out-of-range pressure entry stops Apply before anything is sent",
          10008,
          Nothing,
          [](ApplyRig& r) {
@@ -146,7 +146,7 @@ std::vector<ProofCase> Cases() {
              EXPECT_TRUE(r.Written().empty());
              EXPECT_EQ(r.Message(), "Pressure Compensation Register must be between 0 and 65535");
          }},
-        {"8 an erased pressure pair does not block Apply when its field is locked",
+        {"an erased pressure pair does not block Apply when its field is locked",
          10008,
          [](ApplyRig& r) {
              r.UnitHolds(reg::kPressureAt20mA, {0x7FC0, 0x0000});  // NaN
@@ -164,10 +164,10 @@ std::vector<ProofCase> Cases() {
     };
 }
 
-class ApplyProofTest : public ::testing::TestWithParam<ProofCase> {};
+class ApplyFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
-TEST_P(ApplyProofTest, TheUnitGetsOnlyWhatTheOperatorChangedAndTheScreenSaysWhatItTook) {
-    const ProofCase& c = GetParam();
+TEST_P(ApplyFaultTest, TheUnitGetsOnlyWhatTheOperatorChangedAndTheScreenSaysWhatItTook) {
+    const FaultCase& c = GetParam();
     ApplyRig r(ApplyRig::OfType(c.unitType));
     c.before(r);
     r.Poll();
@@ -178,15 +178,15 @@ TEST_P(ApplyProofTest, TheUnitGetsOnlyWhatTheOperatorChangedAndTheScreenSaysWhat
     c.check(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, ApplyProofTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<ProofCase>& info) {
+INSTANTIATE_TEST_SUITE_P(UnitAndLineFaults, ApplyFaultTest, ::testing::ValuesIn(FaultCases()),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
                              std::string name;
                              for (char ch : std::string(info.param.name))
                                  name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
 
-// --- the second pass: never what the unit did not say, once per click, every
+// --- one visit to the tab: never what the unit did not say, once per click, every
 // setting accounted for. The tab is shown as the operator shows it, with no
 // help for the link afterwards.
 
@@ -207,9 +207,9 @@ void PrintTo(const VisitCase& c, std::ostream* out) {
 
 // Pulls the adapter out once the unit has answered the first configuration
 // write, as a technician's foot does.
-class CablePuller : public LinkObserver {
+class PullsCableAfterFirstWrite : public LinkObserver {
 public:
-    explicit CablePuller(SimulatedPort& port) : port_(port) {}
+    explicit PullsCableAfterFirstWrite(SimulatedPort& port) : port_(port) {}
     void FrameSeen(const LinkFrame& frame) override {
         const std::vector<uint8_t>& b = frame.bytes;
         if (frame.kind == FrameKind::Reply && b[1] == kFnWriteMultiple &&
@@ -348,7 +348,7 @@ std::vector<VisitCase> VisitCases() {
          Nothing,
          Nothing,
          [](ApplyRig& r) {
-             r.observer = std::make_unique<CablePuller>(r.port);
+             r.observer = std::make_unique<PullsCableAfterFirstWrite>(r.port);
              r.rig.cycle.SetLinkObserver(r.observer.get());
              ClickBox(r.rig.controls.CBinvdigin(2));
              TypeInto(r.rig.controls.LEfwdrevtout, "12");
@@ -439,9 +439,9 @@ std::vector<VisitCase> VisitCases() {
     };
 }
 
-class ApplySecondPassTest : public ::testing::TestWithParam<VisitCase> {};
+class ApplyVisitTest : public ::testing::TestWithParam<VisitCase> {};
 
-TEST_P(ApplySecondPassTest, NothingTheUnitDidNotSayOncePerClickEverySettingAccountedFor) {
+TEST_P(ApplyVisitTest, NothingTheUnitDidNotSayOncePerClickEverySettingAccountedFor) {
     const VisitCase& c = GetParam();
     ApplyRig r;
     c.before(r);
@@ -453,7 +453,7 @@ TEST_P(ApplySecondPassTest, NothingTheUnitDidNotSayOncePerClickEverySettingAccou
     c.check(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, ApplySecondPassTest, ::testing::ValuesIn(VisitCases()),
+INSTANTIATE_TEST_SUITE_P(TabVisits, ApplyVisitTest, ::testing::ValuesIn(VisitCases()),
                          [](const ::testing::TestParamInfo<VisitCase>& info) {
                              std::string name;
                              for (char ch : std::string(info.param.name))
