@@ -1,10 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <utility>
+
+// What the screen shows of the window: the pixels its paints left behind.
+QImage OnScreen(QWidget& window);
+
+// Runs the events a change of texts, sizes or colours posts: layouts are done
+// again and the window paints.
+void LetTheWindowCatchUp();
 
 // Object names of the descendants of root that take the focus by Tab, in
 // the order Tab visits them, starting after root.
