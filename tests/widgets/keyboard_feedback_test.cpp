@@ -280,7 +280,7 @@ TEST(AutoBaudFeedback, ChosenDuringAFailingPollRunsOnce) {
 
     f.Tick();
     EXPECT_EQ(window.LinkState().DetectionText(), "Unit found at 115200 baud");
-    QCoreApplication::sendPostedEvents();  // all that the click and the detection queued
+    QCoreApplication::processEvents();  // what the click and the detection left queued
     f.Ticks(5);
 
     std::vector<BaudRate> probeRates;
