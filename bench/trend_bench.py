@@ -2,15 +2,18 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """What View > Trend costs: the tool polling vantrel-sim with the trend open against closed.
 
-The tool is copied into a folder of its own with a vantrel-tool.ini that names the simulator's
-device link, the rate, INTERVAL=75 and, under [TREND], the values to draw (eight by default) and
-the span. It runs on an X display (Xvfb) so that the trend is drawn as on a desktop. For the
+The tool is copied into a folder of its own under a name of its own (vantrel-tool-trend-<pid>),
+so that it runs beside any other copy of vantrel-tool on the machine (one copy runs per name),
+with a <name>.ini that names the simulator's device link, the rate, INTERVAL=75 and, under
+[TREND], the values to draw (eight by default) and the span. It runs on an X display (Xvfb) so that the trend is drawn as on a desktop. For the
 "open" case the trend is opened the way a technician opens it, with Ctrl+T on the main window
 (xdotool); the "closed" case never opens it. After a settling time, for a window of polling:
 
   polls/s      requests the simulator read per second
-  cpu_%        the tool's CPU time (user + system) as a share of one core
+  cpu_%        the tool's CPU time (all its threads) as a share of one core
   x_%          the X server's CPU time over the same window (what the drawing costs it)
+
+CPU times come from /proc/<pid>/task/<tid>/schedstat (nanoseconds run), as in tool_bench.py.
   VmHWM        the tool's peak resident memory
   VmRSS        its resident memory at the end
 
@@ -28,11 +31,16 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tool_bench import cpu_seconds, request_times, status_kib, stop, wait_for  # noqa: E402
+from tool_bench import request_times, status_kib, stop, thread_cpu_ms, wait_for  # noqa: E402
 
 POLL_INTERVAL_MS = 75
 SETTLE_S = 3.0
 EIGHT_VALUES = "ANALOG1,ANALOG2,ANALOG3,ANALOG4,FREQUENCYA,COUNTA,DIGIN1,DIGOUT1"
+
+
+def cpu_seconds(pid):
+    """CPU seconds of the process's live threads."""
+    return thread_cpu_ms(pid)["all"] / 1000
 
 
 def x_server_pid(display):
@@ -55,7 +63,7 @@ def open_trend(display, pid):
 
 def run_case(tool, sim, display, baud, seconds, values, span, trend_open):
     folder = tempfile.mkdtemp(prefix="vantrel-trend-bench-")
-    exe_name = "vantrel-tool-trend"
+    exe_name = f"vantrel-tool-trend-{os.getpid()}"
     try:
         link = os.path.join(folder, "unit")
         log_path = os.path.join(folder, "requests.log")
@@ -79,12 +87,12 @@ def run_case(tool, sim, display, baud, seconds, values, span, trend_open):
                     raise RuntimeError("the trend window did not open")
                 time.sleep(SETTLE_S)
                 x_pid = x_server_pid(display)
-                cpu_start = cpu_seconds(f"/proc/{app.pid}/stat")
-                x_start = cpu_seconds(f"/proc/{x_pid}/stat")
+                cpu_start = cpu_seconds(app.pid)
+                x_start = cpu_seconds(x_pid)
                 window_start = time.monotonic()
                 time.sleep(seconds)
-                cpu_end = cpu_seconds(f"/proc/{app.pid}/stat")
-                x_end = cpu_seconds(f"/proc/{x_pid}/stat")
+                cpu_end = cpu_seconds(app.pid)
+                x_end = cpu_seconds(x_pid)
                 window_end = time.monotonic()
                 peak_kib = status_kib(app.pid, "VmHWM")
                 rss_kib = status_kib(app.pid, "VmRSS")

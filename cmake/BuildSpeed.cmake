@@ -47,17 +47,27 @@ set(VANTREL_PCH_WIDGETS ${VANTREL_PCH_CORE}
 set(VANTREL_PCH_TESTS ${VANTREL_PCH_WIDGETS}
   <QProcess> <QSignalSpy> <QTemporaryDir> <QTest> <gmock/gmock.h> <gtest/gtest.h>)
 
+# gcc refuses a precompiled header made with other flags or macros than the
+# file it is used for, and then parses the headers as text with no more than a
+# warning: the batch takes twice as long and nothing fails. Here a refused
+# precompiled header is an error, on every target that uses one.
+function(vantrel_pch_must_be_used target)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Werror=invalid-pch>)
+endfunction()
+
 # Gives target a precompiled header of its own made of the headers in the
 # list named by headers_var. Private: nothing that links the target, such as
 # the layer probes of tests/layers, is compiled with it.
 function(vantrel_precompile target headers_var)
   target_precompile_headers(${target} PRIVATE ${${headers_var}})
+  vantrel_pch_must_be_used(${target})
 endfunction()
 
 # Compiles target with the precompiled header of owner, which has the same
 # compiler flags and sees the same Qt modules.
 function(vantrel_reuse_precompiled target owner)
   target_precompile_headers(${target} REUSE_FROM ${owner})
+  vantrel_pch_must_be_used(${target})
 endfunction()
 
 # Compiles the sources of target in batches of batch_size files, each batch one

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/operator_input.h"
-
 #include <QElapsedTimer>
 #include <QTabBar>
 #include <QTest>
@@ -18,6 +16,7 @@
 #include "modbus/com_port.h"
 #include "rtu_slave.h"
 #include "support/fake_dialogs.h"
+#include "support/operator_input.h"
 #include "support/pty_pair.h"
 #include "support/served_port.h"
 #include "support/temp_folder.h"
@@ -99,11 +98,6 @@ protected:
         return *window_;
     }
 
-    void OperatorSelects(QWidget* page) {
-        QTabBar* tabs = window_->PageControl1()->tabBar();
-        const int index = window_->PageControl1()->indexOf(page);
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
-    }
 
     // Runs the handler; its time in milliseconds.
     static qint64 Timed(const std::function<void()>& handler) {
@@ -160,7 +154,7 @@ class HungUpInTheTabsLoading : public PulledPtyTest, public ::testing::WithParam
 TEST_P(HungUpInTheTabsLoading, ShowsTheErrorAndLeavesPollingOff) {
     TFmain& window = Steady();
     unit_.HangUpAtWait(GetParam());
-    EXPECT_LT(Timed([&] { OperatorSelects(window.TSconfig()); }), kNoHangMs);
+    EXPECT_LT(Timed([&] { OperatorSelects(window.PageControl1(), window.TSconfig()); }), kNoHangMs);
     ASSERT_TRUE(unit_.HungUp());
     ExpectPortMessage();
     EXPECT_EQ(window.PageControl1()->currentWidget(), window.TSconfig());
@@ -192,7 +186,7 @@ class HungUpInApply : public PulledPtyTest, public ::testing::WithParamInterface
 
 TEST_P(HungUpInApply, StopsWhereThePortFailed) {
     TFmain& window = Steady();
-    OperatorSelects(window.TSconfig());
+    OperatorSelects(window.PageControl1(), window.TSconfig());
     ASSERT_TRUE(dialogs_.errors.empty());
     const ConfigTabControls& c = window.Config();
     c.CBinvdigin(2)->click();

@@ -146,7 +146,15 @@ TEST_F(ResponsiveWindowTest, AutoBaudChosenDuringATransactionRunsOnceRightAfterT
 
     QTRY_COMPARE_WITH_TIMEOUT(window_->LinkState().DetectionText(),
                               std::string("Unit found at 115200 baud"), 5000);
-    QTest::qWait(300);  // long enough for a second detection to show itself
+    // Until the poll has gone on at the rate found: a second detection queued
+    // by the click would have run before it. That none follows later is
+    // shown on the fake clock (AutoBaudFeedback in the widget tests).
+    const auto pollAtTheRateFound = [this] {
+        const std::vector<LoggedPort::Sent> sent = port_->SentSoFar();
+        return !sent.empty() && sent.back().startRegister != kDetectionProbe &&
+               sent.back().rate == BaudRate::br115200;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pollAtTheRateFound(), 5000);
 
     std::vector<LoggedPort::Sent> sent = port_->SentSoFar();
     ASSERT_GE(sent.size(), 5u);

@@ -4,11 +4,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
-// What an operator does to the configuration tab's controls, through the
-// keyboard and the mouse, so that the controls tell their handlers it was
-// the operator.
+// What an operator does to the window's tabs and the configuration tab's
+// controls, through the keyboard and the mouse, so that the controls tell
+// their handlers it was the operator.
+
+// Selects a page of the tab widget with a click on its tab.
+inline void OperatorSelects(QTabWidget* tabs, QWidget* page) {
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabs->indexOf(page)).center());
+}
 
 // Replaces the field's text by typing: select all, then the keys, or
 // Backspace for an empty text.

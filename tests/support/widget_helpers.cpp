@@ -4,7 +4,19 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
+
+QImage OnScreen(QWidget& window) {
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+void LetTheWindowCatchUp() {
+    for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+}
 
 QStringList TabFocusOrder(QWidget* root) {
     QStringList order;

@@ -47,15 +47,16 @@ TEST(PortDevicePath, NamesAsTypedAndWhereThePortIsLookedFor) {
 
 namespace {
 
-// A pseudo-terminal pair, as the unit simulator offers one.
-class PtyPair {
+// A pseudo-terminal pair, as the unit simulator offers one, with no descriptor
+// of its own on the slave (unlike support/pty_pair.h).
+class MasterOnlyPty {
 public:
-    PtyPair() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
+    MasterOnlyPty() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
         if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
             slavePath_ = ptsname(master_);
         }
     }
-    ~PtyPair() { CloseMaster(); }
+    ~MasterOnlyPty() { CloseMaster(); }
     const std::string& SlavePath() const { return slavePath_; }
     void CloseMaster() {
         if (master_ >= 0) close(master_);
@@ -70,7 +71,7 @@ private:
 }  // namespace
 
 TEST(PortExists, PseudoTerminalCountsUntilItsMasterCloses) {
-    PtyPair pty;
+    MasterOnlyPty pty;
     ASSERT_FALSE(pty.SlavePath().empty());
     const auto link = std::filesystem::temp_directory_path() / "vantrel-port-exists-link";
     std::filesystem::remove(link);
@@ -95,7 +96,7 @@ TEST(PortExists, BareNameIsLookedForUnderDev) {
 // A relative name with a folder in it is a device under /dev, as the open
 // takes it, not a path from the folder the tool was started in.
 TEST(PortExists, RelativeNameWithAFolderIsLookedForUnderDev) {
-    PtyPair pty;
+    MasterOnlyPty pty;
     ASSERT_TRUE(pty.SlavePath().starts_with("/dev/pts/"));
     const std::string relative = pty.SlavePath().substr(std::string("/dev/").size());
     EXPECT_TRUE(PortExists(relative));

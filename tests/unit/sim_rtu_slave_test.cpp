@@ -136,14 +136,14 @@ TEST_F(SimRtuSlaveTest, DropsAPartialFrameAfterQuietAndAnswersTwoFramesInOneChun
 }
 
 // One row per fault switch: what it does to a read of the info block.
-struct FaultCase {
+struct SlaveFaultCase {
     const char* name;
     double FaultSettings::*probability;
     void (*check)(const std::vector<Reply>& replies, const UnitModel& unit);
 };
 
 
-const FaultCase kFaultCases[] = {
+const SlaveFaultCase kSlaveFaultCases[] = {
     {"silence", &FaultSettings::silence,
      [](const std::vector<Reply>& replies, const UnitModel& unit) {
          EXPECT_TRUE(replies.empty());
@@ -196,7 +196,7 @@ const FaultCase kFaultCases[] = {
 };
 
 TEST_F(SimRtuSlaveTest, EachFaultSwitchedOnPutsItsFaultOnEveryReply) {
-    for (const auto& c : kFaultCases) {
+    for (const auto& c : kSlaveFaultCases) {
         SCOPED_TRACE(c.name);
         for (uint32_t seed = 100; seed < 105; ++seed) {
             UnitModel unit(Config());

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QObject>
 #include <QTest>
@@ -37,6 +38,13 @@ struct ObservedWorker {
     std::unique_ptr<QObject> linkSide = std::make_unique<QObject>();  // outlives the thread
     ThreadLinkWorker worker;
 };
+
+// Runs every call posted to this thread so far. After WaitUntilHandedOver,
+// all that the link handed back has been posted: this runs it, or it has been
+// dropped. No waiting, and nothing that comes later.
+void DeliverWhatWasHandedOver() {
+    QCoreApplication::sendPostedEvents();
+}
 
 class ThreadLinkWorkerTest : public ::testing::Test {
 protected:
@@ -127,7 +135,7 @@ TEST(ThreadLinkWorker, NothingIsDeliveredOnceTheWindowHasGone) {
     observed.worker.Post([] {}, [&] { ran = true; });
     observed.WaitUntilHandedOver();
     window.reset();
-    QTest::qWait(20);
+    DeliverWhatWasHandedOver();
     EXPECT_FALSE(ran);
 }
 
@@ -139,7 +147,7 @@ TEST(ThreadLinkWorker, WorkAfterTheWindowHasGoneHandsNothingBack) {
     bool ran = false;
     observed.worker.Post([&] { worked = true; }, [&] { ran = true; });
     observed.WaitUntilHandedOver();
-    QTest::qWait(20);
+    DeliverWhatWasHandedOver();
     EXPECT_TRUE(worked);
     EXPECT_FALSE(ran);
 }

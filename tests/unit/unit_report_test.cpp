@@ -161,7 +161,7 @@ TEST(UnitReportRead, AsksOnlyForWhatTheUnitTypeHas) {
     }
 }
 
-struct FaultCase {
+struct ReportFaultCase {
     const char* fault;
     uint16_t block;
     std::function<void(FaultSettings&)> put;
@@ -175,7 +175,7 @@ TEST(UnitReportRead, AFieldWhoseReplyWasNotGoodSaysNotRead) {
     const auto badCrc = [](FaultSettings& f) { f.badCrc = 1; };
     const auto exception = [](FaultSettings& f) { f.exception = 1; };
     const auto cut = [](FaultSettings& f) { f.shortReply = 1; };
-    const std::vector<FaultCase> cases = {
+    const std::vector<ReportFaultCase> cases = {
         {"silence", reg::kDebounce, silence, {"SS debounce"}},
         {"bad CRC", reg::kFwdRevTimeout, badCrc, {"Fwd/Rev timeout"}},
         {"exception",
@@ -188,7 +188,7 @@ TEST(UnitReportRead, AFieldWhoseReplyWasNotGoodSaysNotRead) {
          {"Firmware version", "Digital input inversion", "Digital output inversion",
           "Information tab"}},
     };
-    for (const FaultCase& c : cases) {
+    for (const ReportFaultCase& c : cases) {
         SimUnitRig unit;
         SetOtherValues(unit);
         unit.faultyStart = c.block;

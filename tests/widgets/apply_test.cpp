@@ -12,116 +12,22 @@
 #include <string>
 #include <vector>
 
-#include "modbus/baud_rate.h"
-#include "simulated_port.h"
-#include "support/config_rig.h"
-#include "support/fake_clock.h"
-#include "support/operator_input.h"
-#include "unit/register_map.h"
+#include "support/apply_rig.h"
 
 namespace {
 
-constexpr uint16_t kUnlockCode = 0x1234;  // not the default: the configured code is used
-constexpr uint8_t kUnitAddress = 1;
-
-// One write request as it went over the wire.
-struct Write {
-    uint16_t reg;
-    std::vector<uint16_t> words;
-
-    friend bool operator==(const Write&, const Write&) = default;
-    friend std::ostream& operator<<(std::ostream& out, const Write& w) {
-        out << w.reg << " <-";
-        for (uint16_t word : w.words) out << ' ' << std::hex << word << std::dec;
-        return out;
-    }
-};
-using Writes = std::vector<Write>;
-
-Writes Unlock() {
-    return {{reg::kWriteUnlock, {kUnlockCode}}};
-}
-Writes Guarded(uint16_t reg, std::vector<uint16_t> words) {
-    return {Unlock().front(), {reg, std::move(words)}};
-}
-Writes Then(std::initializer_list<Writes> parts) {
-    Writes all;
-    for (const Writes& part : parts) all.insert(all.end(), part.begin(), part.end());
+WireWrites Then(std::initializer_list<WireWrites> parts) {
+    WireWrites all;
+    for (const WireWrites& part : parts) all.insert(all.end(), part.begin(), part.end());
     return all;
 }
-
-// A function 16 request back into register and words; anything else shows
-// up as a write to register 0 so that it fails the comparison.
-Write Decode(const std::vector<uint8_t>& frame) {
-    if (frame.size() < 9 || frame[1] != kFnWriteMultiple) return {0, {}};
-    Write w{static_cast<uint16_t>(frame[2] << 8 | frame[3]), {}};
-    const int count = frame[4] << 8 | frame[5];
-    for (int i = 0; i < count; ++i)
-        w.words.push_back(static_cast<uint16_t>(frame[7 + 2 * i] << 8 | frame[8 + 2 * i]));
-    return w;
-}
-
-class ApplyRig {
-public:
-    ApplyRig() : rig(port, clock, kUnlockCode) {
-        rig.requestCount = [this] { return port.Requests().size(); };
-        port.SetBaudRate(BaudRate::br57600);
-        port.Open();
-        rig.link.MarkUsable();  // the poll tick has found the unit
-        HoldUnitType(rig.decoder, 10007);  // as the info block of a type 10007 unit sets
-        rig.onAutoBaud = [this] {
-            port.SetBaudRate(BaudRateFromNumber(slave.LineRate()));
-            rig.link.MarkUsable();
-        };
-    }
-
-    static UnitConfig Unit() {
-        UnitConfig config;
-        config.unlockCode = kUnlockCode;
-        config.slaveAddress = kUnitAddress;
-        return config;
-    }
-
-    // Puts a value into the unit as if it had been configured earlier.
-    void UnitHolds(uint16_t reg, uint16_t value) {
-        unit.Write(reg::kWriteUnlock, {kUnlockCode});
-        unit.Write(reg, {value});
-    }
-
-    void Type(QLineEdit* edit, const char* text) { TypeInto(edit, text); }
-    void Pick(QComboBox* list, int index) { PickItem(list, index); }
-    void Tick(QCheckBox* box) { ClickBox(box); }
-
-    // The writes that went out, reads left out.
-    Writes Sent() const {
-        Writes sent;
-        for (const auto& request : port.Requests())
-            if (request.bytes.size() > 1 && request.bytes[1] != kFnReadHolding)
-                sent.push_back(Decode(request.bytes));
-        return sent;
-    }
-    // The first register of every read that went out.
-    std::vector<uint16_t> Read() const {
-        std::vector<uint16_t> reads;
-        for (const auto& request : port.Requests())
-            if (request.bytes.size() > 3 && request.bytes[1] == kFnReadHolding)
-                reads.push_back(static_cast<uint16_t>(request.bytes[2] << 8 | request.bytes[3]));
-        return reads;
-    }
-
-    FakeClock clock{5000};
-    UnitModel unit{Unit()};
-    RtuSlave slave{unit};
-    SimulatedPort port{slave, clock};
-    ConfigRig rig;
-};
 
 struct ApplyCase {
     const char* name;
     std::function<void(ApplyRig&)> beforeShow;  // the unit and what the poll decode left
     std::function<void(ApplyRig&)> edit;        // the operator, with the tab shown
     std::deque<bool> answers;                   // to the closing question
-    Writes writes;
+    WireWrites writes;
     std::vector<std::string> questions = {};
     std::string error = {};  // empty: Apply runs to its end
     std::function<void(ApplyRig&)> check = nullptr;
@@ -131,37 +37,30 @@ void PrintTo(const ApplyCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-const std::string kQuestionDigOut1 =
-    "The Digital Output Inversion selections made will cause\r"
-    "the following DigOut \"contacts\" to close:\r\r"
-    "DigOut1\r"
-    "\rOk to apply Output changes?";
 const std::string kQuestionDigOut1And3 =
     "The Digital Output Inversion selections made will cause\r"
     "the following DigOut \"contacts\" to close:\r\r"
     "DigOut1\rDigOut3\r"
     "\rOk to apply Output changes?";
 
-void Nothing(ApplyRig&) {}
-
 template <typename Edit>
 std::function<void(ApplyRig&)> Typing(Edit* ConfigTabControls::*edit, const char* text) {
-    return [edit, text](ApplyRig& r) { r.Type(r.rig.controls.*edit, text); };
+    return [edit, text](ApplyRig& r) { TypeInto(r.rig.controls.*edit, text); };
 }
 
-std::vector<ApplyCase> Cases() {
+std::vector<ApplyCase> ApplyCases() {
     return {
         {"nothing changed sends nothing", Nothing, Nothing, {}, {}},
         {"one input inversion: its unlock, then the mask",
          Nothing,
-         [](ApplyRig& r) { r.Tick(r.rig.controls.CBinvdigin(2)); },
+         [](ApplyRig& r) { ClickBox(r.rig.controls.CBinvdigin(2)); },
          {},
          Guarded(reg::kDigInInvert, {2})},
         {"an output that would close is asked about; Yes writes it",
          [](ApplyRig& r) { r.rig.outputTest.SavedOutputs = 4; },  // output 3 driven
          [](ApplyRig& r) {
-             r.Tick(r.rig.controls.CBinvdigout(1));
-             r.Tick(r.rig.controls.CBinvdigout(3));
+             ClickBox(r.rig.controls.CBinvdigout(1));
+             ClickBox(r.rig.controls.CBinvdigout(3));
          },
          {true},
          Guarded(reg::kDigOutInvert, {5}),
@@ -169,9 +68,9 @@ std::vector<ApplyCase> Cases() {
         {"No skips only the output mask",
          Nothing,
          [](ApplyRig& r) {
-             r.Tick(r.rig.controls.CBinvdigout(1));
-             r.Tick(r.rig.controls.CBinvdigout(3));
-             r.Type(r.rig.controls.LEfwdrevtout, "12");
+             ClickBox(r.rig.controls.CBinvdigout(1));
+             ClickBox(r.rig.controls.CBinvdigout(3));
+             TypeInto(r.rig.controls.LEfwdrevtout, "12");
          },
          {false},
          Guarded(reg::kFwdRevTimeout, {1200}),
@@ -188,7 +87,7 @@ std::vector<ApplyCase> Cases() {
          }},
         {"an output closed now that opens asks nothing",
          [](ApplyRig& r) { r.rig.outputTest.SavedOutputs = 1; },
-         [](ApplyRig& r) { r.Tick(r.rig.controls.CBinvdigout(1)); },
+         [](ApplyRig& r) { ClickBox(r.rig.controls.CBinvdigout(1)); },
          {},
          Guarded(reg::kDigOutInvert, {1})},
         {"mask bits above the inputs and outputs stay while no box is clicked",
@@ -198,14 +97,14 @@ std::vector<ApplyCase> Cases() {
          {}},
         {"a clicked box changes its bit of the mask the unit holds, and only that bit",
          [](ApplyRig& r) {
-             r.UnitHolds(reg::kDigInInvert, 0x82);
+             r.UnitHolds(reg::kDigInInvert, {0x82});
              HoldInversionMasks(r.rig.decoder, 0x82, 0);
          },
-         [](ApplyRig& r) { r.Tick(r.rig.controls.CBinvdigin(1)); },
+         [](ApplyRig& r) { ClickBox(r.rig.controls.CBinvdigin(1)); },
          {},
          Guarded(reg::kDigInInvert, {0x83})},
         {"an untouched timeout is not written, hundredths and all",
-         [](ApplyRig& r) { r.UnitHolds(reg::kFwdRevTimeout, 1050); },
+         [](ApplyRig& r) { r.UnitHolds(reg::kFwdRevTimeout, {1050}); },
          Nothing,
          {},
          {}},
@@ -222,8 +121,8 @@ std::vector<ApplyCase> Cases() {
         {"a timeout of 656 s does not fit: nothing is sent",
          Nothing,
          [](ApplyRig& r) {
-             r.Tick(r.rig.controls.CBinvdigin(1));
-             r.Type(r.rig.controls.LEfwdrevtout, "656");
+             ClickBox(r.rig.controls.CBinvdigin(1));
+             TypeInto(r.rig.controls.LEfwdrevtout, "656");
          },
          {},
          {},
@@ -232,8 +131,8 @@ std::vector<ApplyCase> Cases() {
         {"an empty timeout stops before anything is sent, the masks as they were",
          Nothing,
          [](ApplyRig& r) {
-             r.Tick(r.rig.controls.CBinvdigin(2));
-             r.Type(r.rig.controls.LEfwdrevtout, "");
+             ClickBox(r.rig.controls.CBinvdigin(2));
+             TypeInto(r.rig.controls.LEfwdrevtout, "");
          },
          {},
          {},
@@ -244,10 +143,10 @@ std::vector<ApplyCase> Cases() {
              // Corrected, the next Apply still writes the inversion.
              r.port.ClearRequests();
              r.rig.dialogs.errors.clear();
-             r.Type(r.rig.controls.LEfwdrevtout, "10");
+             TypeInto(r.rig.controls.LEfwdrevtout, "10");
              RunHandler(r.rig.dialogs, [&] { r.rig.tab.BapplyClick(); });
              EXPECT_TRUE(r.rig.dialogs.errors.empty());
-             EXPECT_EQ(r.Sent(), Guarded(reg::kDigInInvert, {2}));
+             EXPECT_EQ(r.Written(), Guarded(reg::kDigInInvert, {2}));
              EXPECT_EQ(r.unit.Register(reg::kDigInInvert), 2);
          }},
         {"the debounce read at the first show is not written back",
@@ -308,7 +207,7 @@ std::vector<ApplyCase> Cases() {
          Guarded(reg::kSlaveAddress, {17})},
         {"a picked source channel is written",
          Nothing,
-         [](ApplyRig& r) { r.Pick(r.rig.controls.CBpcorchan, 3); },
+         [](ApplyRig& r) { PickItem(r.rig.controls.CBpcorchan, 3); },
          {},
          Guarded(reg::kPcorSource, {3}),
          {},
@@ -317,8 +216,8 @@ std::vector<ApplyCase> Cases() {
         {"pressure slave and register up to 65535",
          Nothing,
          [](ApplyRig& r) {
-             r.Type(r.rig.controls.Epcorslave, "65535");
-             r.Type(r.rig.controls.Epcorreg, "0");
+             TypeInto(r.rig.controls.Epcorslave, "65535");
+             TypeInto(r.rig.controls.Epcorreg, "0");
          },
          {},
          Then({Guarded(reg::kPcorSlave, {65535}), Guarded(reg::kPcorRegister, {0})})},
@@ -349,8 +248,8 @@ std::vector<ApplyCase> Cases() {
         {"Nan typed stops the whole Apply before anything is sent",
          Nothing,
          [](ApplyRig& r) {
-             r.Type(r.rig.controls.Epcorma4, "-2");
-             r.Type(r.rig.controls.Epcorma20, "Nan");
+             TypeInto(r.rig.controls.Epcorma4, "-2");
+             TypeInto(r.rig.controls.Epcorma20, "Nan");
          },
          {},
          {},
@@ -359,8 +258,8 @@ std::vector<ApplyCase> Cases() {
         {"a new RS422/485 rate is the last write, then the rate is found again",
          Nothing,
          [](ApplyRig& r) {
-             r.Pick(r.rig.controls.CBbaud422, 2);  // 9600
-             r.Tick(r.rig.controls.CBinvdigin(7));
+             PickItem(r.rig.controls.CBbaud422, 2);  // 9600
+             ClickBox(r.rig.controls.CBinvdigin(7));
          },
          {},
          Then({Guarded(reg::kDigInInvert, {0x40}), Guarded(reg::kBaud422, {3})}),
@@ -370,7 +269,7 @@ std::vector<ApplyCase> Cases() {
              ASSERT_EQ(r.rig.autoBaudRuns.size(), 1u);
              EXPECT_EQ(r.rig.autoBaudRuns[0], 6u)
                  << "after the fresh read of 1146, its write and read-back, and the 1017 write";
-             EXPECT_EQ(r.Read(), (std::vector<uint16_t>{reg::kDigInInvertRead,
+             EXPECT_EQ(r.Reads(), (std::vector<uint16_t>{reg::kDigInInvertRead,
                                                         reg::kDigInInvertRead, reg::kBaud422}));
              EXPECT_EQ(r.rig.tab.Tags.CBbaud422, 0);
          }},
@@ -378,17 +277,17 @@ std::vector<ApplyCase> Cases() {
          [](ApplyRig& r) { HoldUnitType(r.rig.decoder, 10008); },
          [](ApplyRig& r) {
              auto& c = r.rig.controls;
-             r.Pick(c.CBbaud422, 6);
-             r.Type(c.Epcorma20, " 2.5e1 ");
-             r.Type(c.Epcorma4, "-1");
-             r.Type(c.Epcorreg, "300");
-             r.Type(c.Epcorslave, "9");
-             r.Pick(c.CBpcorchan, 8);
-             r.Type(c.LEslave_addr, "2");
-             r.Type(c.LEdebounce, "40");
-             r.Type(c.LEfwdrevtout, "3");
-             r.Tick(c.CBinvdigout(2));
-             r.Tick(c.CBinvdigin(1));
+             PickItem(c.CBbaud422, 6);
+             TypeInto(c.Epcorma20, " 2.5e1 ");
+             TypeInto(c.Epcorma4, "-1");
+             TypeInto(c.Epcorreg, "300");
+             TypeInto(c.Epcorslave, "9");
+             PickItem(c.CBpcorchan, 8);
+             TypeInto(c.LEslave_addr, "2");
+             TypeInto(c.LEdebounce, "40");
+             TypeInto(c.LEfwdrevtout, "3");
+             ClickBox(c.CBinvdigout(2));
+             ClickBox(c.CBinvdigin(1));
          },
          {true},
          Then({Guarded(reg::kDigInInvert, {1}), Guarded(reg::kDigOutInvert, {2}),
@@ -405,8 +304,8 @@ std::vector<ApplyCase> Cases() {
          Nothing,
          [](ApplyRig& r) {
              r.port.Close();
-             r.Tick(r.rig.controls.CBinvdigin(2));
-             r.Type(r.rig.controls.Epcorslave, "4");
+             ClickBox(r.rig.controls.CBinvdigin(2));
+             TypeInto(r.rig.controls.Epcorslave, "4");
          },
          {},
          {},
@@ -426,6 +325,7 @@ class ApplyTest : public ::testing::TestWithParam<ApplyCase> {};
 TEST_P(ApplyTest, SendsWhatChangedInOrderAndEndsAsItShould) {
     const ApplyCase& c = GetParam();
     ApplyRig r;
+    HoldUnitType(r.rig.decoder, 10007);  // as the info block of a type 10007 unit sets
     c.beforeShow(r);
     r.rig.SelectConfigTab();
     ASSERT_FALSE(r.rig.tmodbus.isActive());
@@ -435,7 +335,7 @@ TEST_P(ApplyTest, SendsWhatChangedInOrderAndEndsAsItShould) {
 
     RunHandler(r.rig.dialogs, [&] { r.rig.tab.BapplyClick(); });
 
-    EXPECT_EQ(r.Sent(), c.writes);
+    EXPECT_EQ(r.Written(), c.writes);
     EXPECT_EQ(r.rig.dialogs.questions, c.questions);
     if (c.error.empty()) {
         EXPECT_TRUE(r.rig.dialogs.errors.empty());
@@ -455,7 +355,7 @@ TEST_P(ApplyTest, SendsWhatChangedInOrderAndEndsAsItShould) {
     }
     // The simulated unit takes a configuration write only right after the
     // unlock: what it holds shows that each write had its own.
-    for (const Write& w : c.writes) {
+    for (const WireWrite& w : c.writes) {
         if (w.reg == reg::kWriteUnlock) continue;
         for (size_t i = 0; i < w.words.size(); ++i)
             EXPECT_EQ(r.unit.Register(static_cast<uint16_t>(w.reg + i)), w.words[i]) << w;
@@ -463,7 +363,7 @@ TEST_P(ApplyTest, SendsWhatChangedInOrderAndEndsAsItShould) {
     if (c.check) c.check(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ApplyTest, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Cases, ApplyTest, ::testing::ValuesIn(ApplyCases()),
                          [](const ::testing::TestParamInfo<ApplyCase>& info) {
                              std::string name;
                              for (char ch : std::string(info.param.name))

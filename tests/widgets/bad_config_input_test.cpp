@@ -55,11 +55,6 @@ void PrintTo(const InputCase& c, std::ostream* out) {
          << (c.text.size() > 20 ? "...'" : "'");
 }
 
-const QString kControl = QStringLiteral("1\x01\x1b\x7f");
-const QString kOtherScript = QStringLiteral("\uFF14\uFF12\u00E9");  // full-width 42, e acute
-const QString kLongDigits(100'000, QLatin1Char('7'));
-const QString kLongJunk(100'000, QLatin1Char('x'));
-const QString kTypedLong(1'000, QLatin1Char('7'));
 
 std::string NotInteger(const QString& text) {
     return "'" + text.toStdString() + "' is not a valid integer value";

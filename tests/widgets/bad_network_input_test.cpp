@@ -32,14 +32,9 @@ void PrintTo(const NetworkCase& c, std::ostream* out) {
 }
 
 const QString kBlank = QString::fromLatin1(TFconfig::BlankAddress);
-const QString kControl = QStringLiteral("1\x01\x1b\x7f");
-const QString kOtherScript = QStringLiteral("\uFF14\uFF12\u00E9");
-const QString kLongDigits(100'000, QLatin1Char('7'));
-const QString kLongJunk(100'000, QLatin1Char('x'));
-const QString kTypedLong(1'000, QLatin1Char('7'));
 const char* const kAddressFields[] = {"MEip1", "MEnetmask1", "MEgateway1", "MEip2", "MEnetmask2"};
 
-std::vector<NetworkCase> Cases() {
+std::vector<NetworkCase> NetworkCases() {
     std::vector<NetworkCase> cases;
     for (const char* field : kAddressFields) {
         cases.insert(cases.end(),
@@ -136,7 +131,7 @@ TEST_P(BadNetworkInputTest, ShowsWhatTheFieldTakesAndChecksItOnLeaving) {
     EXPECT_TRUE(dialog_.isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, BadNetworkInputTest, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Fields, BadNetworkInputTest, ::testing::ValuesIn(NetworkCases()),
                          [](const ::testing::TestParamInfo<NetworkCase>& info) {
                              return std::string(info.param.field) + "_" +
                                     EntryName(info.param.entry) + "_" + std::to_string(info.index);

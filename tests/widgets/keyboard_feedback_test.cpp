@@ -206,6 +206,7 @@ public:
     struct Write {
         uint32_t tick;
         uint16_t startRegister;
+        BaudRate rate;
     };
     std::vector<Write> writes;
     std::function<void()> onFirstWrite;
@@ -213,7 +214,7 @@ public:
 
     void Write(const uint8_t* data, int count) override {
         const auto start = static_cast<uint16_t>(count >= 4 ? data[2] << 8 | data[3] : 0);
-        writes.push_back({clock_.TickCount(), start});
+        writes.push_back({clock_.TickCount(), start, GetBaudRate()});
         ForwardingPort::Write(data, count);
         if (writes.size() == 1 && onFirstWrite) onFirstWrite();
         if (onEveryWrite) onEveryWrite();
@@ -255,6 +256,48 @@ TEST(AutoBaudFeedback, StartsAtOnceDuringAFailingPoll) {
               static_cast<uint32_t>(150 + ModbusLink::DrainQuietMs));
     EXPECT_TRUE(f.dialogs.errors.empty()) << f.dialogs.errors.front();
     ASSERT_EQ(f.dialogs.warnings.size(), 1u) << "the silent unit is not found";
+}
+
+// AutoBaud clicked while a poll waits on a unit at another rate: one detection
+// finds the unit, the poll goes on at the rate found, and no second detection
+// follows, neither from what the click left queued nor from later ticks.
+TEST(AutoBaudFeedback, ChosenDuringAFailingPollRunsOnce) {
+    WindowFixture f;
+    TempFolder folder;
+    f.paths = DeriveExePaths(folder.PathOf("tool"));
+    WatchedPort* port = nullptr;
+    f.wrapPort = [&](std::unique_ptr<SimulatedPort> sim) {
+        auto watched = std::make_unique<WatchedPort>(std::move(sim), f.clock);
+        port = watched.get();
+        return watched;
+    };
+    StartupSettings settings;
+    settings.rtuBaud = 57600;
+    UnitConfig unit;
+    unit.baudRate = 115200;
+    TFmain& window = f.CreateOnSimulatedUnit(settings, unit);
+    port->onFirstWrite = [&] { window.AutoBaud1()->trigger(); };
+
+    f.Tick();
+    EXPECT_EQ(window.LinkState().DetectionText(), "Unit found at 115200 baud");
+    QCoreApplication::processEvents();  // what the click and the detection left queued
+    f.Ticks(5);
+
+    std::vector<BaudRate> probeRates;
+    size_t lastProbe = 0;
+    for (size_t i = 0; i < port->writes.size(); ++i) {
+        if (port->writes[i].startRegister != kDetectionProbeRegister) continue;
+        probeRates.push_back(port->writes[i].rate);
+        lastProbe = i;
+    }
+    EXPECT_EQ(probeRates, (std::vector<BaudRate>{BaudRate::br57600, BaudRate::br57600,
+                                                 BaudRate::br57600, BaudRate::br115200}));
+    ASSERT_GE(port->writes.size(), lastProbe + 6) << "the poll goes on after the detection";
+    for (size_t i = lastProbe + 1; i < port->writes.size(); ++i)
+        EXPECT_EQ(port->writes[i].rate, BaudRate::br115200) << "request " << i;
+    EXPECT_TRUE(UnitAnswered(window.Cycle()));
+    EXPECT_TRUE(f.dialogs.errors.empty());
+    EXPECT_TRUE(f.dialogs.warnings.empty());
 }
 
 // While detecting, the progress box names the rate tried; its Cancel ends the

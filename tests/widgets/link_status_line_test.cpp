@@ -17,6 +17,7 @@
 
 #include "support/forwarding_port.h"
 #include "support/temp_folder.h"
+#include "support/widget_helpers.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -149,23 +150,11 @@ TEST_F(StatusLineTest, AutoBaudSaysWhatItFound) {
     EXPECT_TRUE(f_.dialogs.errors.empty());
 }
 
-// What the screen shows of the window: the pixels its paints left behind.
-QImage OnScreen(QWidget& window) {
-    return window.screen()
-        ->grabWindow(window.winId())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
 // The window painted anew from scratch.
 QImage FreshlyPainted(QWidget& window) {
     return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// Its rows are laid out again, the bar takes their height, the window paints.
-void LetTheWindowCatchUp() {
-    for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
-}
 
 LinkStatus PollingWith(uint64_t goodReplies) {
     LinkStatus status;

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "support/counting_port.h"
+#include "support/operator_input.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
 #include "unit/register_map.h"
@@ -83,11 +84,6 @@ struct PulledWindow {
 
     TFmain& Window() { return f.Window(); }
 
-    void OperatorSelects(QWidget* page) {
-        QTabBar* tabs = Window().PageControl1()->tabBar();
-        const int index = Window().PageControl1()->indexOf(page);
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
-    }
 
     // Ticks as the timer runs them: only while it is on.
     void TicksWhileRunning(int count) {
@@ -138,10 +134,10 @@ void ExpectOnlyReadsAfterReplug(PulledWindow& w, int at) {
                                   std::to_string(w.f.Unit().Register(reg::kOutputCommand)) +
                                   " to " + std::to_string(reg::kOutputCommand);
     w.PlugBackIn();
-    w.OperatorSelects(w.Window().TSconfig());
+    OperatorSelects(w.Window().PageControl1(), w.Window().TSconfig());
     // Changes an interrupted Apply left marked are asked about on leaving.
     w.f.dialogs.choices = {"Discard"};
-    w.OperatorSelects(w.Window().TSinfo());
+    OperatorSelects(w.Window().PageControl1(), w.Window().TSinfo());
     EXPECT_TRUE(w.Window().Tmodbus().isActive()) << "pull at " << at;
     w.TicksWhileRunning(12);
     const Requests sent = w.f.TakeRequests();
@@ -189,7 +185,7 @@ TEST(PulledCableTest, DuringPollTransactionsOneErrorShowsAndThePortIsLookedForAg
 // --- in the middle of the configuration tab's drain and reads -------------------
 
 TEST(PulledCableTest, DuringTheConfigTabsLoadingTheErrorShowsAndPollingStaysOff) {
-    const auto load = [](PulledWindow& w) { w.OperatorSelects(w.Window().TSconfig()); };
+    const auto load = [](PulledWindow& w) { OperatorSelects(w.Window().PageControl1(), w.Window().TSconfig()); };
     const int total = OperationsOf(load);
     ASSERT_GT(total, 50) << "the drain alone asks for bytes every millisecond";
     int runs = 0;
@@ -258,7 +254,7 @@ TEST(PulledCableTest, DuringApplyTheRestOfTheApplyNeverRuns) {
     int total = 0;
     {
         PulledWindow w;
-        w.OperatorSelects(w.Window().TSconfig());
+        OperatorSelects(w.Window().PageControl1(), w.Window().TSconfig());
         w.f.TakeRequests();
         w.cable->PullAfter(-1);
         ChangeSettingsAndApply(w);
@@ -270,7 +266,7 @@ TEST(PulledCableTest, DuringApplyTheRestOfTheApplyNeverRuns) {
     int runs = 0;
     for (int at : PullPoints(total, 200)) {
         PulledWindow w;
-        w.OperatorSelects(w.Window().TSconfig());
+        OperatorSelects(w.Window().PageControl1(), w.Window().TSconfig());
         w.f.TakeRequests();
         w.cable->PullAfter(at);
         const uint64_t sleptBefore = w.f.clock.SleptMs();

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <memory>
 
+#include "support/widget_helpers.h"
 #include "widgets/form_controls.h"
 #include "widgets/panel_look.h"
 
@@ -110,17 +111,6 @@ TEST(ValuePanel, ShowsTextsWhereAPlainLabelShowsThem) {
                 << text.toStdString() << " in " << size.width() << "x" << size.height();
         }
     }
-}
-
-void LetTheWindowCatchUp() {
-    for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
-}
-
-QImage OnScreen(QWidget& window) {
-    return window.screen()
-        ->grabWindow(window.winId())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
 }
 
 // A new text repaints only the panel's contents, new colours all of it. What

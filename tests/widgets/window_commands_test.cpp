@@ -11,9 +11,11 @@
 #include <bit>
 
 #include "comms/status_line.h"
+#include "support/operator_input.h"
 #include "support/poll_phase_print.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
+#include "unit/register_map.h"
 #include "unit/register_map.h"
 #include "widgets/settings_file.h"
 
@@ -35,11 +37,6 @@ protected:
         return window;
     }
 
-    void OperatorSelects(QWidget* page) {
-        QTabBar* tabs = f_.Window().PageControl1()->tabBar();
-        const int index = f_.Window().PageControl1()->indexOf(page);
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
-    }
 
     std::string Setting(const std::string& key) const {
         return SettingsFile(f_.paths.IniPath).IniReadString("COMMS", key, "<missing>");
@@ -56,7 +53,7 @@ TEST_F(WindowCommandsTest, SelectingTheConfigTabStopsPollingAndLoadsTheUnitsSett
     f_.Unit().Write(reg::kWriteUnlock, {reg::kDefaultWriteUnlockCode});
     f_.Unit().Write(reg::kFwdRevTimeout, {4299});
 
-    OperatorSelects(window.TSconfig());
+    OperatorSelects(window.PageControl1(), window.TSconfig());
 
     EXPECT_FALSE(window.Tmodbus().isActive());
     EXPECT_EQ(f_.TakeRequests(), (Requests{"read 1006x2", "read 1018x2"}));
@@ -68,7 +65,7 @@ TEST_F(WindowCommandsTest, SelectingTheConfigTabStopsPollingAndLoadsTheUnitsSett
 
 TEST_F(WindowCommandsTest, ApplyWritesTheChangeAndReturnsToPollingTheInfoTab) {
     TFmain& window = StartSteady();
-    OperatorSelects(window.TSconfig());
+    OperatorSelects(window.PageControl1(), window.TSconfig());
     f_.TakeRequests();
 
     window.Config().CBinvdigin(2)->click();
@@ -122,7 +119,7 @@ TEST_F(WindowCommandsTest, AutoBaudOnACustomRateShowsTheConversionErrorAndLeaves
 
 TEST_F(WindowCommandsTest, ANewUnitRateIsWrittenLastAndFoundAgainByDetection) {
     TFmain& window = StartSteady();
-    OperatorSelects(window.TSconfig());
+    OperatorSelects(window.PageControl1(), window.TSconfig());
     f_.TakeRequests();
 
     // The operator picks 19200 in the RS422/485 list.
@@ -166,7 +163,7 @@ TEST_F(WindowCommandsTest, AnOutputRestoreTheUnitDidNotConfirmStaysOwedUntilItIs
     EXPECT_TRUE(owed->isHidden());
 
     f_.Slave().Faults().silence = 1;
-    OperatorSelects(window.TSconfig());
+    OperatorSelects(window.PageControl1(), window.TSconfig());
     EXPECT_EQ(f_.Unit().Register(reg::kOutputCommand), pattern);
     EXPECT_FALSE(owed->isHidden());
     EXPECT_EQ(owed->text(), "Outputs not restored");
@@ -179,7 +176,7 @@ TEST_F(WindowCommandsTest, AnOutputRestoreTheUnitDidNotConfirmStaysOwedUntilItIs
     EXPECT_NE(f_.dialogs.questions[0].find(contact), std::string::npos) << f_.dialogs.questions[0];
 
     f_.Slave().Faults().silence = 0;
-    OperatorSelects(window.TSinfo());
+    OperatorSelects(window.PageControl1(), window.TSinfo());
     f_.Ticks(1);
     EXPECT_EQ(f_.Unit().Register(reg::kOutputCommand), 0) << "the drive before the test";
     EXPECT_TRUE(owed->isHidden());
@@ -193,21 +190,21 @@ TEST_F(WindowCommandsTest, AnOutputRestoreTheUnitDidNotConfirmStaysOwedUntilItIs
 TEST_F(WindowCommandsTest, LeavingTheTabWithChangesNotAppliedAsksFirst) {
     TFmain& window = StartSteady();
     const auto leaveAnswering = [&](const char* answer) {
-        OperatorSelects(window.TSconfig());
+        OperatorSelects(window.PageControl1(), window.TSconfig());
         window.Config().CBinvdigin(3)->click();
         f_.TakeRequests();
         f_.dialogs.choices = {answer};
-        OperatorSelects(window.TSinfo());
+        OperatorSelects(window.PageControl1(), window.TSinfo());
         return f_.TakeRequests();
     };
 
     EXPECT_TRUE(leaveAnswering("Stay").empty());
     EXPECT_EQ(window.PageControl1()->currentWidget(), window.TSconfig());
     EXPECT_TRUE(window.Config().CBinvdigin(3)->isChecked()) << "the change is kept";
-    OperatorSelects(window.TSconfig());  // the tab already shown: nothing happens
+    OperatorSelects(window.PageControl1(), window.TSconfig());  // the tab already shown: nothing happens
 
     f_.dialogs.choices = {"Discard"};
-    OperatorSelects(window.TSinfo());
+    OperatorSelects(window.PageControl1(), window.TSinfo());
     EXPECT_EQ(window.PageControl1()->currentWidget(), window.TSinfo());
     EXPECT_EQ(f_.Unit().Register(reg::kDigInInvert), 0);
 
