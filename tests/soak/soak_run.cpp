@@ -75,7 +75,8 @@ public:
         simPort_.SetPaced(false);
         port_.SetBaudRate(BaudRate::br57600);
         port_.Open();
-        rig_.cycle.onResult = [this](const TransactionResult& result) { Decoded(result); };
+        QObject::connect(&rig_.session, &UnitSession::transactionEnded,
+                         [this](const TransactionResult& result) { Decoded(result); });
     }
 
     // One poll tick, with whatever the operator and the line do before it.

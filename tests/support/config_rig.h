@@ -36,7 +36,8 @@ public:
                unlockCode, [this](const std::string& text) { notices.push_back(text); }}) {
         // A job's port error ends the handler that asked for it, which the
         // test runs as the window would, so it reaches the error box.
-        cycle.onError = [](std::exception_ptr error) { std::rethrow_exception(error); };
+        QObject::connect(&session, &UnitSession::failed,
+                         [](std::exception_ptr error, bool) { std::rethrow_exception(error); });
         // The poll had read the unit's masks before the tab was shown.
         HoldInversionMasks(decoder, 0, 0);
         page.resize(685, 573);

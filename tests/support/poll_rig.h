@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "session/link_worker.h"
-#include "session/output_cycle.h"
-#include "session/poll_cycle.h"
-#include "session/status_decoder.h"
+#include "modbus/baud_rate.h"
+#include "session/unit_session.h"
 #include "support/fake_status_view.h"
+#include "support/forwarding_port.h"
 
 // The link inside the poll cycle, reached the way every job reaches it: one
 // call at a time through the cycle's queue, each result decoded and the
@@ -56,41 +55,40 @@ private:
     PollCycle& cycle_;
 };
 
-// The window's polling pieces wired as the program wires them, without the
-// window: the poll cycle over the given port and clock with its work run in
-// line, the status decoding into a recording status view, and the output
-// test. What the window would answer the cycle (the "Cycle Outputs" box, the
-// active page, the port's presence) is held here for the test to set.
+// The real session, without a window, over a port the test owns (at its name
+// and rate) and the test's clock, its work run in line and its status
+// decoding drawn into a recording view. The port's presence is the test's to
+// set; the operator's clicks on the information tab are the session's own
+// calls.
 class PollRig {
 public:
     PollRig(SerialPort& port, Clock& clock)
-        : cycle(
-              port, clock, decoder, outputTest,
-              [this](const std::string& name) {
-                  portsAsked.push_back(name);
-                  return portPresent;
-              },
-              PollInputs{[this] { return cycleTicked; }, [this] { return infoPageShown; }},
-              [](QObject*) { return std::make_unique<InlineLinkWorker>(); }) {}
+        : session(std::make_unique<ForwardingPort>(port), view,
+                  UnitSession::Settings{port.Port(), RateOf(port), 75, u'F'},
+                  LinkEnvironment{clock, [this](const std::string& name) {
+                                      portsAsked.push_back(name);
+                                      return portPresent;
+                                  }}) {}
 
     // The operator clicks "Cycle Outputs".
-    void ClickCycle() {
-        cycleTicked = !cycleTicked;
-        outputTest.CBcycleClick();
-    }
+    void ClickCycle() { session.SetOutputTestWanted(!session.OutputTestWanted()); }
     // The operator clicks the button that opens every output.
-    void ClickOpenOutputs() {
-        outputTest.BclroutputsClick(decoder.State().settings.digOutInvertMask.value.value_or(0));
-    }
+    void ClickOpenOutputs() { session.OpenOutputs(); }
 
-    bool cycleTicked = false;
-    bool infoPageShown = true;
     bool portPresent = true;
     std::vector<std::string> portsAsked;
 
+private:
+    static int RateOf(const SerialPort& port) {
+        return static_cast<int>(BaudRateValue(port.GetBaudRate()));
+    }
+
+public:
+
     FakeStatusView view;
-    OutputTest outputTest;
-    StatusDecoder decoder{view, outputTest};
-    PollCycle cycle;
+    UnitSession session;
+    PollCycle& cycle = session.Cycle();
+    StatusDecoder& decoder = session.Decoder();
+    OutputTest& outputTest = session.Outputs();
     CycleLink link{cycle};
 };

@@ -412,13 +412,14 @@ TEST(PollCycleTest, ACycleClickDuringTheReadIsSeenByThatTick) {
 TEST(PollCycleTest, APortFailingUnderAWriteStartsAgainAtTheIdentity) {
     CycleOnUnit cycle;
     std::vector<std::string> errors;
-    cycle.rig.cycle.onError = [&](std::exception_ptr error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            errors.push_back(e.what());
-        }
-    };
+    QObject::connect(&cycle.rig.session, &UnitSession::failed,
+                     [&](std::exception_ptr error, bool) {
+                         try {
+                             std::rethrow_exception(error);
+                         } catch (const std::exception& e) {
+                             errors.push_back(e.what());
+                         }
+                     });
     cycle.RunUntilSteady();
     cycle.ClickCycle();
     cycle.Tick();
