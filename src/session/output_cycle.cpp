@@ -57,13 +57,13 @@ uint16_t OutputTest::MayStayDriven() const {
 
 std::string OwedRestoreQuestion(uint16_t mayStayDriven) {
     std::string message =
-        "The outputs could not be restored after the output test: the unit does not answer.\r";
+        "The outputs could not be restored after the output test: the unit does not answer.\n";
     if (mayStayDriven != 0) {
-        message += "These DigOut \"contacts\" may stay as the test left them:\r\r";
+        message += "These DigOut \"contacts\" may stay as the test left them:\n\n";
         for (int output = 1; output <= reg::kDigitalOutputs; ++output)
             if (mayStayDriven & (1u << (output - 1)))
-                message += "DigOut" + std::to_string(output) + "\r";
+                message += "DigOut" + std::to_string(output) + "\n";
     }
-    message += "\rClose anyway?";
+    message += "\nClose anyway?";
     return message;
 }

@@ -86,7 +86,7 @@ void PollCycle::Run(std::function<void(Transactor&)> job, std::function<void()> 
     RunOnLink([job = std::move(job)](LinkAccess& access) { job(access.transactor); },
               [this, done = std::move(done)](std::exception_ptr error) {
                   if (error) {
-                      if (onError) onError(error);
+                      emit failed(error);
                   } else if (done) {
                       done();
                   }
@@ -209,7 +209,7 @@ bool PollCycle::PortChecked(const TickOnLink& onLink) {
     const bool usable = onLink.present && !onLink.portError;
     decoder_.PortChecked(usable, clock_.TickCount());
     if (!usable) StartFromIdentity();
-    if (onPortChecked) onPortChecked(onLink.present);
+    emit portChecked(onLink.present);
     if (usable) return true;
     EndTick(onLink.portError);
     return false;
@@ -221,7 +221,7 @@ void PollCycle::RunPhase() {
     // The output command reached by the configuration tab's reads, with no
     // test running and no restore due, writes nothing: least of all an old drive.
     const bool output = startPhase == PollPhase::OutputCommand;
-    if (output && !outputTest_.OutputWordDue(inputs_.cycleTicked())) request.send = false;
+    if (output && !outputTest_.OutputWordDue(inputs_.outputTestWanted())) request.send = false;
     if (!request.send) {
         PhaseDone(startPhase, nullptr);
         return;
@@ -252,7 +252,7 @@ void PollCycle::RunPhase() {
 // error of the port) and the wrap; after an error of the port, the identity. "Cycle Outputs" is
 // asked only now: a click made while the transaction ran counts for this tick.
 void PollCycle::PhaseDone(PollPhase startPhase, std::exception_ptr error) {
-    const bool ticked = inputs_.cycleTicked();
+    const bool ticked = inputs_.outputTestWanted();
     if (!error && startPhase == PollPhase::Live) outputTest_.UpdatePattern(ticked);
     phase_ = WrapPhase(phase_, outputTest_.WritePhaseKept(ticked));
     if (error) {
@@ -267,7 +267,7 @@ void PollCycle::PhaseDone(PollPhase startPhase, std::exception_ptr error) {
 
 void PollCycle::EndTick(std::exception_ptr error) {
     tickQueued_ = false;
-    if (inputs_.pollingPageShown()) timer_.start();
+    if (!inputs_.pollingPaused()) timer_.start();
     Finished();
     if (error) ReportTickError(error);
 }
@@ -283,13 +283,13 @@ void PollCycle::ReportTickError(std::exception_ptr error) {
         bool& open;
         ~Closed() { open = false; }
     } closed{tickErrorOpen_};
-    if (onError) onError(error);
+    emit failed(error);
 }
 
 // --- the output test -----------------------------------------------------------
 
 bool PollCycle::OutputTestRunning() const {
-    return inputs_.cycleTicked() || outputTest_.CycleRestorePending;
+    return inputs_.outputTestWanted() || outputTest_.CycleRestorePending;
 }
 
 void PollCycle::EndOutputTest(std::function<void()> done) {
@@ -307,7 +307,7 @@ void PollCycle::EndOutputTest(std::function<void()> done) {
 }
 
 std::optional<uint32_t> PollCycle::TakeOwedRestore() {
-    if (!outputTest_.RestoreOwed || inputs_.cycleTicked()) return std::nullopt;
+    if (!outputTest_.RestoreOwed || inputs_.outputTestWanted()) return std::nullopt;
     outputTest_.CyclePattern = 0;
     return outputTest_.TakeOutputWord();
 }
@@ -325,7 +325,7 @@ bool PollCycle::SendRestore(uint32_t word) {
 void PollCycle::RestoreAnswered(bool confirmed) {
     const bool wasOwed = outputTest_.RestoreOwed;
     outputTest_.RestoreAnswered(confirmed);
-    if (wasOwed != outputTest_.RestoreOwed && onRestoreOwed) onRestoreOwed(!confirmed);
+    if (wasOwed != outputTest_.RestoreOwed) emit restoreOwedChanged(!confirmed);
 }
 
 // --- results -------------------------------------------------------------------
@@ -344,7 +344,7 @@ void PollCycle::TakeResult(const TransactionResult& result) {
         decoder_.ReadFailed(result.outcome, now);
         phase_ = PollPhase::Info;
     }
-    if (onResult) onResult(result);
+    emit resultTaken(result);
 }
 
 bool PollCycle::ExtendedLive() const {

@@ -22,10 +22,10 @@ class Clock;
 class SerialPort;
 class StatusDecoder;
 
-// What the poll cycle asks of the window, each time it needs to know.
+// What the poll cycle asks of the session's models, each time it needs to know.
 struct PollInputs {
-    std::function<bool()> cycleTicked;       // "Cycle Outputs" is ticked
-    std::function<bool()> pollingPageShown;  // the information tab is the active page
+    std::function<bool()> outputTestWanted;  // "Cycle Outputs" is ticked
+    std::function<bool()> pollingPaused;     // the configuration tab is shown
 };
 
 // The port, the link and a transactor for one job that needs more than whole
@@ -46,6 +46,7 @@ struct LinkAccess {
 // the unit's identity is confirmed; no good reply starts again at the identity.
 // So does a port that went and came back: the unit on it may be another.
 class PollCycle final : public QObject, public LinkJobs {
+    Q_OBJECT
 public:
     static constexpr int InitialIntervalMs = 500;
     using MakeWorker = std::function<std::unique_ptr<LinkWorker>(QObject* windowContext)>;
@@ -68,12 +69,6 @@ public:
     // The unit's own address, from the latest good reply; 0 before one.
     uint8_t ReplyAddress() const { return replyAddress_; }
 
-    // Shows a port error in the standard error box; set by the window.
-    std::function<void(std::exception_ptr)> onError;
-    // Told after every look for the port, whether it is there.
-    std::function<void(bool present)> onPortChecked;
-    // Told of every transaction's result once it has been decoded.
-    std::function<void(const TransactionResult&)> onResult;
     // The link tells `observer` of every frame and transaction's end, on the
     // link's own thread. Set before polling starts.
     void SetLinkObserver(LinkObserver* observer) { link_.SetObserver(observer); }
@@ -90,7 +85,7 @@ public:
     void StartPolling();
 
     // LinkJobs: a job that throws ends there; `done` is not run and the error
-    // goes to onError.
+    // is told as `failed`.
     void Run(std::function<void(Transactor&)> job, std::function<void()> done) override;
     // A job with the port and link themselves; `ended` runs on the window's
     // thread with the job's error, if any.
@@ -104,14 +99,23 @@ public:
     // poll tick or job that finds the port open.
     void EndOutputTest(std::function<void()> done);
     bool RestoreOwed() const { return outputTest_.RestoreOwed; }
-    // Told whenever the restore becomes owed or is no longer.
-    std::function<void(bool owed)> onRestoreOwed;
 
     // Every transaction's result, on the window's thread, in order.
     void TakeResult(const TransactionResult& result);
     // The outcome of the latest transaction; Good or Damaged mean the unit
     // answered.
     LinkOutcome LastOutcome() const { return lastOutcome_; }
+
+signals:
+    // The link's work failed: a job's error, or a tick's, told once until a
+    // tick gets through again.
+    void failed(std::exception_ptr error);
+    // After every look for the port, whether it is there.
+    void portChecked(bool present);
+    // Every transaction's result, once it has been decoded.
+    void resultTaken(const TransactionResult& result);
+    // The output test's restore became owed, or is no longer.
+    void restoreOwedChanged(bool owed);
 
 private:
     using Step = std::function<void()>;

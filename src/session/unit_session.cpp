@@ -30,15 +30,16 @@ UnitSession::~UnitSession() {
 }
 
 void UnitSession::BuildPollCycle(const LinkEnvironment& environment) {
-    PollInputs inputs{[this] { return outputTestWanted_; }, [this] { return !pollingPaused_; }};
+    PollInputs inputs{[this] { return outputTestWanted_; }, [this] { return pollingPaused_; }};
     pollCycle_ = std::make_unique<PollCycle>(*port_, clock_, decoder_, outputTest_,
                                              environment.portExists, std::move(inputs),
                                              environment.makeWorker, this);
     pollCycle_->SetPollInterval(pollIntervalMs_);
-    pollCycle_->onError = [this](std::exception_ptr error) { TakeError(error); };
-    pollCycle_->onPortChecked = [this](bool present) { TakePortChecked(present); };
-    pollCycle_->onRestoreOwed = [this](bool owed) { emit restoreOwed(owed); };
-    pollCycle_->onResult = [this](const TransactionResult& result) { TakeResult(result); };
+    PollCycle* cycle = pollCycle_.get();
+    connect(cycle, &PollCycle::failed, this, &UnitSession::TakeError);
+    connect(cycle, &PollCycle::portChecked, this, &UnitSession::TakePortChecked);
+    connect(cycle, &PollCycle::restoreOwedChanged, this, &UnitSession::restoreOwed);
+    connect(cycle, &PollCycle::resultTaken, this, &UnitSession::TakeResult);
     decoder_.Listen([this](const UnitChange& change, const UnitState& unit) {
         TakeUnitChange(change, unit);
     });

@@ -20,11 +20,17 @@ std::string ErrorBoxText(const std::string& message) {
     return message;
 }
 
+QString BoxText(const std::string& message) {
+    return QString::fromStdString(message)
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
 QtDialogs::QtDialogs(std::string applicationTitle) : title_(std::move(applicationTitle)) {}
 
 void QtDialogs::ShowError(const std::string& message) {
     QMessageBox box(QMessageBox::Critical, QString::fromLocal8Bit(title_),
-                    QString::fromStdString(ErrorBoxText(message)), QMessageBox::Ok);
+                    BoxText(ErrorBoxText(message)), QMessageBox::Ok);
     // A box opened while this one waits lies on top of it; once that has
     // closed, this one is the open one again.
     const QPointer<QMessageBox> outer = openErrorBox_;
@@ -38,7 +44,7 @@ void QtDialogs::CloseErrorBox() {
 }
 
 bool QtDialogs::ConfirmWarning(const std::string& message) {
-    QMessageBox box(QMessageBox::Warning, "Warning", QString::fromStdString(message),
+    QMessageBox box(QMessageBox::Warning, "Warning", BoxText(message),
                     QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
     // Yes before No on every desktop; some desktops would put No first.
@@ -47,13 +53,13 @@ bool QtDialogs::ConfirmWarning(const std::string& message) {
 }
 
 void QtDialogs::ShowWarning(const std::string& message) {
-    QMessageBox box(QMessageBox::Warning, "Warning", QString::fromStdString(message),
+    QMessageBox box(QMessageBox::Warning, "Warning", BoxText(message),
                     QMessageBox::Ok);
     box.exec();
 }
 
 size_t QtDialogs::Choose(const std::string& message, const std::vector<std::string>& buttons) {
-    QMessageBox box(QMessageBox::Warning, "Warning", QString::fromStdString(message));
+    QMessageBox box(QMessageBox::Warning, "Warning", BoxText(message));
     std::vector<QPushButton*> pushed;
     for (const std::string& text : buttons)
         pushed.push_back(box.addButton(QString::fromStdString(text), QMessageBox::ActionRole));

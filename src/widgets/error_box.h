@@ -15,6 +15,11 @@ std::string ApplicationTitle(const std::string& exeFileName);
 // that of the full stop.
 std::string ErrorBoxText(const std::string& message);
 
+// What a box shows of a message: the tool's messages break their lines with a
+// line feed, the closing confirmation with a carriage return alone; on screen
+// either is one line break.
+QString BoxText(const std::string& message);
+
 // The real boxes, over QMessageBox.
 class QtDialogs final : public Dialogs {
 public:

@@ -28,6 +28,12 @@ TEST(ApplicationTitle, FileNameUpToFirstFullStopWithLaterLettersLowerCase) {
     }
 }
 
+TEST(BoxText, ShowsEveryKindOfLineBreakAsOne) {
+    EXPECT_EQ(BoxText("cause\rto close:\r\rDigOut1\r"), "cause\nto close:\n\nDigOut1\n");
+    EXPECT_EQ(BoxText("one\r\ntwo\nthree"), "one\ntwo\nthree");
+    EXPECT_EQ(BoxText("caf\xC3\xA9"), QString::fromUtf8("caf\xC3\xA9"));
+}
+
 TEST(ErrorBoxText, AddsAFullStopAfterCharactersAboveTheFullStop) {
     const struct {
         const char* message;

@@ -426,8 +426,8 @@ std::vector<VisitCase> VisitCases() {
              EXPECT_TRUE(r.rig.cycle.RestoreOwed());
              EXPECT_EQ(OwedRestoreQuestion(r.rig.outputTest.MayStayDriven()),
                        "The outputs could not be restored after the output test: the unit does "
-                       "not answer.\rThese DigOut \"contacts\" may stay as the test left them:"
-                       "\r\rDigOut3\rDigOut4\r\rClose anyway?");
+                       "not answer.\nThese DigOut \"contacts\" may stay as the test left them:"
+                       "\n\nDigOut3\nDigOut4\n\nClose anyway?");
              r.slave.Faults().silence = 0;
          },
          [](ApplyRig& r) {

@@ -172,7 +172,7 @@ TEST_F(WindowCommandsTest, AnOutputRestoreTheUnitDidNotConfirmStaysOwedUntilItIs
     window.Exit1()->trigger();
     EXPECT_TRUE(window.isVisible()) << "the operator chose to stay";
     ASSERT_EQ(f_.dialogs.questions.size(), 1u);
-    const std::string contact = "DigOut" + std::to_string(std::countr_zero(pattern) + 1) + "\r";
+    const std::string contact = "DigOut" + std::to_string(std::countr_zero(pattern) + 1) + "\n";
     EXPECT_NE(f_.dialogs.questions[0].find(contact), std::string::npos) << f_.dialogs.questions[0];
 
     f_.Slave().Faults().silence = 0;
