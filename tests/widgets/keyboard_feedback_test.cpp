@@ -228,19 +228,32 @@ private:
 // AutoBaud clicked while a poll waits on a silent unit: the poll's remaining
 // attempts give way, and the detection's first request follows the attempt
 // under way and its drain, not three attempts.
-TEST(AutoBaudFeedback, StartsAtOnceDuringAFailingPoll) {
+// The window at 57600 baud on a simulated unit, its port watched, with a
+// settings file of its own for AutoBaud to store its rate in.
+struct WatchedWindow {
+    explicit WatchedWindow(const UnitConfig& unit = {}) {
+        f.paths = DeriveExePaths(folder.PathOf("tool"));
+        f.wrapPort = [this](std::unique_ptr<SimulatedPort> sim) {
+            auto watched = std::make_unique<WatchedPort>(std::move(sim), f.clock);
+            port = watched.get();
+            return watched;
+        };
+        StartupSettings settings;
+        settings.rtuBaud = 57600;
+        window = &f.CreateOnSimulatedUnit(settings, unit);
+    }
+
     WindowFixture f;
     TempFolder folder;
-    f.paths = DeriveExePaths(folder.PathOf("tool"));
     WatchedPort* port = nullptr;
-    f.wrapPort = [&](std::unique_ptr<SimulatedPort> sim) {
-        auto watched = std::make_unique<WatchedPort>(std::move(sim), f.clock);
-        port = watched.get();
-        return watched;
-    };
-    StartupSettings settings;
-    settings.rtuBaud = 57600;
-    TFmain& window = f.CreateOnSimulatedUnit(settings);
+    TFmain* window = nullptr;
+};
+
+TEST(AutoBaudFeedback, StartsAtOnceDuringAFailingPoll) {
+    WatchedWindow rig;
+    WindowFixture& f = rig.f;
+    WatchedPort* port = rig.port;
+    TFmain& window = *rig.window;
     f.Slave().Faults().silence = 1;
     uint32_t clickedAt = 0;
     port->onFirstWrite = [&] {
@@ -262,20 +275,12 @@ TEST(AutoBaudFeedback, StartsAtOnceDuringAFailingPoll) {
 // finds the unit, the poll goes on at the rate found, and no second detection
 // follows, neither from what the click left queued nor from later ticks.
 TEST(AutoBaudFeedback, ChosenDuringAFailingPollRunsOnce) {
-    WindowFixture f;
-    TempFolder folder;
-    f.paths = DeriveExePaths(folder.PathOf("tool"));
-    WatchedPort* port = nullptr;
-    f.wrapPort = [&](std::unique_ptr<SimulatedPort> sim) {
-        auto watched = std::make_unique<WatchedPort>(std::move(sim), f.clock);
-        port = watched.get();
-        return watched;
-    };
-    StartupSettings settings;
-    settings.rtuBaud = 57600;
     UnitConfig unit;
     unit.baudRate = 115200;
-    TFmain& window = f.CreateOnSimulatedUnit(settings, unit);
+    WatchedWindow rig(unit);
+    WindowFixture& f = rig.f;
+    WatchedPort* port = rig.port;
+    TFmain& window = *rig.window;
     port->onFirstWrite = [&] { window.AutoBaud1()->trigger(); };
 
     f.Tick();
