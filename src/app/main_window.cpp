@@ -36,7 +36,7 @@ TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
     // The port is named and set before the link's thread takes it over.
     ApplyStartupSettings(settings);
     BuildPollCycle(environment);
-    ConnectConfigTab(settings.writeUnlockCode);
+    ConnectConfigTab(settings);
     BuildTrendFeed();
     BuildTakeHomeMenus();
     ShowPortInStatus();
@@ -168,7 +168,7 @@ void TFmain::ShowError(std::exception_ptr error) {
 
 // The configuration tab's loading runs as the tab's own show work, before
 // PageControl1Change; a port error ends the loading but not the tab change.
-void TFmain::ConnectConfigTab(uint16_t writeUnlockCode) {
+void TFmain::ConnectConfigTab(const StartupSettings& settings) {
     configTab_ = std::make_unique<ConfigTab>(
         ConfigTabDeps{config_, *pollCycle_, decoder_, outputTest_, dialogs_,
                       [this] { pollCycle_->StopPolling(); },
@@ -177,11 +177,12 @@ void TFmain::ConnectConfigTab(uint16_t writeUnlockCode) {
                       [this](std::function<void()> then) {
                           RunHandler(dialogs_, [&] { DetectBaudRate(std::move(then)); });
                       },
-                      writeUnlockCode,
+                      settings.writeUnlockCode,
                       [this](const std::string& text) {
                           statusLine_->ShowNotice(QString::fromStdString(text));
                       }},
         this);
+    configTab_->SetLocks(settings.locks);
     connect(pageControl1_, &PageControl::PageShown, this, [this](QWidget* page) {
         if (page != tsConfig_) return;
         if (pollCycle_->OutputTestRunning()) EndOutputTest(nullptr);
@@ -264,11 +265,6 @@ void TFmain::ApplyStartupSettings(const StartupSettings& settings) {
     pollInterval_ = settings.pollInterval;
     portSetup_.port = settings.rtuPort;
     portSetup_.baudRate = BaudRateFromNumber(settings.rtuBaud);
-    config_.CBpcorchan->setEnabled(settings.pcorChanEnabled);
-    config_.Epcorslave->setEnabled(settings.pcorSlaveEnabled);
-    config_.Epcorreg->setEnabled(settings.pcorRegEnabled);
-    config_.Epcorma4->setEnabled(settings.pcorMa4Enabled);
-    config_.Epcorma20->setEnabled(settings.pcorMa20Enabled);
     // The port is not opened here; the poll cycle opens it once it is present.
     rtuPort_->SetPort(settings.rtuPort);
     rtuPort_->SetBaudRate(BaudRateFromNumber(settings.rtuBaud));
@@ -378,7 +374,8 @@ void TFmain::ShowOutputTest(const TransactionResult* result) {
 }
 
 void TFmain::BclroutputsClick() {
-    outputTest_.BclroutputsClick(decoder_.State().settings.digOutInvertMask.value.value_or(0));
+    outputTest_.BclroutputsClick(static_cast<uint16_t>(
+        decoder_.State().settings[SettingId::OutputInversion].value.value_or(0)));
 }
 
 // The dialog opens at once; its choices reach the port as a job, after
@@ -702,6 +699,7 @@ void TFmain::BuildTrendFeed() {
 void TFmain::BuildTakeHomeMenus() {
     reportMenu_ = std::make_unique<UnitReportMenu>(
         UnitReportMenuDeps{dialogs_, *pollCycle_, config_,
+                           [this]() -> const SettingLocks& { return configTab_->Locks(); },
                            [this] { pageControl1_->setCurrentWidget(tsConfig_); },
                            [this](const std::string& text) { statusLine_->ShowReportState(text); },
                            [this] { return NewReport(); }, tempUnit_},

@@ -204,7 +204,7 @@ private:
     // `then` runs once the detection has ended without an error of the port.
     void DetectBaudRate(std::function<void()> then = nullptr);
     void ShowError(std::exception_ptr error);
-    void ConnectConfigTab(uint16_t writeUnlockCode);
+    void ConnectConfigTab(const StartupSettings& settings);
     void BuildTakeHomeMenus();
     UnitReport NewReport() const;
     UnitReport ReportOfShownUnit() const;

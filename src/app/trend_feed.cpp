@@ -26,14 +26,14 @@ TrendValues TrendValuesOf(const UnitState& unit, char16_t tempUnit) {
     for (int i = 0; i < reg::kAnalogInputs; ++i) values[kTrendAnalog1 + i] = live.analogMa[i];
     values[kTrendTemperature] =
         tempUnit == u'F' ? live.temperatureCelsius * 1.8 + 32 : live.temperatureCelsius;
-    const uint16_t source = unit.settings.pcorSource.value.value_or(0);
+    const uint32_t source = unit.settings[SettingId::SourceChannel].value.value_or(0);
     values[kTrendPressureCorrection] = source >= 1 && source <= reg::kLastPcorChannel
                                            ? live.pressureCorrection.value_or(kNoValue)
                                            : kNoValue;
-    const uint16_t digInInvert = unit.settings.digInInvertMask.value.value_or(0);
+    const auto digInInvert = static_cast<uint16_t>(unit.settings[SettingId::InputInversion].value.value_or(0));
     for (int i = 0; i < reg::kDigitalInputs; ++i)
         values[kTrendDigIn1 + i] = OnOff(live.digInState, digInInvert, i);
-    const uint16_t digOutInvert = unit.settings.digOutInvertMask.value.value_or(0);
+    const auto digOutInvert = static_cast<uint16_t>(unit.settings[SettingId::OutputInversion].value.value_or(0));
     for (int i = 0; i < reg::kDigitalOutputs; ++i)
         values[kTrendDigOut1 + i] = OnOff(live.digOutState, digOutInvert, i);
     return values;

@@ -48,12 +48,12 @@ std::string Utf8Of(char16_t c) {
 
 // The masks come from the same live read as the states.
 PanelLook InputLook(const UnitState& state, int index) {
-    const uint16_t mask = state.settings.digInInvertMask.value.value_or(0);
+    const auto mask = static_cast<uint16_t>(state.settings[SettingId::InputInversion].value.value_or(0));
     return kInputLooks[Bit(state.live.digInState, index) + 2 * Bit(mask, index)];
 }
 
 PanelLook OutputLook(const UnitState& state, int index) {
-    const uint16_t mask = state.settings.digOutInvertMask.value.value_or(0);
+    const auto mask = static_cast<uint16_t>(state.settings[SettingId::OutputInversion].value.value_or(0));
     return kOutputLooks[Bit(state.live.digOutState, index) ^ Bit(mask, index)];
 }
 
@@ -80,7 +80,7 @@ std::string VersionText(const UnitIdentity& identity) {
 // The unit's own pressure source decides, not the list the operator may have
 // changed.
 std::string PressureCorrectionText(const UnitState& state) {
-    const uint16_t source = state.settings.pcorSource.value.value_or(0);
+    const uint32_t source = state.settings[SettingId::SourceChannel].value.value_or(0);
     if (source < 1 || source > reg::kLastPcorChannel) return "Disabled";
     const std::optional<double>& correction = state.live.pressureCorrection;
     return correction ? FormatReal(1, 3, *correction) : "";

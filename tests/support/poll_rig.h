@@ -80,7 +80,8 @@ public:
     }
     // The operator clicks the button that opens every output.
     void ClickOpenOutputs() {
-        outputTest.BclroutputsClick(decoder.State().settings.digOutInvertMask.value.value_or(0));
+        outputTest.BclroutputsClick(static_cast<uint16_t>(
+            decoder.State().settings[SettingId::OutputInversion].value.value_or(0)));
     }
 
     bool cycleTicked = false;

@@ -138,8 +138,7 @@ std::vector<ProofCase> Cases() {
              r.UnitHolds(reg::kFwdRevTimeout, {1050});                    // shown as 10
              r.UnitHolds(reg::kPressureAt4mA, {0x3C4A, 0x4533});          // 0.0123456
              r.UnitHolds(reg::kPressureAt20mA, {0x3727, 0xC5AC});         // 1e-5
-             r.rig.controls.Epcorma4->setEnabled(false);  // PRESSURE_RANGE=LOCKED
-             r.rig.controls.Epcorma20->setEnabled(false);
+             r.rig.LockInFile(FileLock::PressureRange);
          },
          [](ProofRig& r) { ClickBox(r.rig.controls.CBinvdigin(3)); },
          [](ProofRig& r) {
@@ -196,7 +195,7 @@ std::vector<ProofCase> Cases() {
          [](ProofRig& r) { TypeInto(r.rig.controls.LEfwdrevtout, "12"); },
          [](ProofRig& r) {
              EXPECT_FALSE(r.OnInfoTab()) << "the tab stays for a retry";
-             EXPECT_EQ(r.rig.tab.Tags.LEfwdrevtout, 1);
+             EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::FwdRevTimeout));
              EXPECT_NE(r.Message().find("Fwd/Rev Timeout: "), std::string::npos) << r.Message();
              EXPECT_EQ(r.Message().find("Written and confirmed"), std::string::npos);
          }},
@@ -222,7 +221,7 @@ std::vector<ProofCase> Cases() {
                        "Fwd/Rev Timeout: read back as 10 s\nThe write-unlock code in the "
                        "settings file (COMMS/UNLOCKCODE) may not match this unit.");
              EXPECT_FALSE(r.OnInfoTab());
-             EXPECT_EQ(r.rig.tab.Tags.CBinvdigin, 1);
+             EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::InputInversion));
          }},
         {"4 behind an echoing adapter the tool works as if there were none",
          10008,
@@ -250,7 +249,7 @@ std::vector<ProofCase> Cases() {
          10008,
          [](ProofRig& r) {
              r.UnitHolds(reg::kPressureAt20mA, {0x7FC0, 0x0000});  // NaN
-             r.rig.controls.Epcorma20->setEnabled(false);
+             r.rig.LockInFile(FileLock::PressureRange);
          },
          [](ProofRig& r) {
              EXPECT_EQ(r.rig.controls.Epcorma20->text(), "Nan");
@@ -475,9 +474,9 @@ std::vector<VisitCase> VisitCases() {
                                     "Register: the port had failed"),
                        std::string::npos)
                  << message;
-             EXPECT_EQ(r.rig.tab.Tags.CBinvdigin, 1);
-             EXPECT_EQ(r.rig.tab.Tags.LEfwdrevtout, 1);
-             EXPECT_EQ(r.rig.tab.Tags.Epcorreg, 1);
+             EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::InputInversion));
+             EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::FwdRevTimeout));
+             EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::PressureRegister));
              EXPECT_FALSE(r.OnInfoTab());
          }},
         {"a debounce the rule replaces is named with the value written",
@@ -514,8 +513,8 @@ std::vector<VisitCase> VisitCases() {
                            kUnlockHint);
          }},
         {"a slave address never read is empty and says so",
-         Nothing,
          [](ProofRig& r) { r.slave.Faults().silence = 1; },
+         Nothing,
          [](ProofRig& r) {
              r.slave.Faults().silence = 0;
              EXPECT_EQ(r.rig.controls.LEslave_addr->text(), "");

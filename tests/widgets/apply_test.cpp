@@ -69,6 +69,7 @@ public:
         port.Open();
         rig.link.MarkUsable();  // the poll tick has found the unit
         HoldUnitType(rig.decoder, 10007);  // as the info block of a type 10007 unit sets
+        HoldSetting(rig.decoder, SettingId::SlaveAddress, kUnitAddress);  // and its address
         rig.onAutoBaud = [this] {
             port.SetBaudRate(BaudRateFromNumber(slave.LineRate()));
             rig.link.MarkUsable();
@@ -180,7 +181,7 @@ std::vector<ApplyCase> Cases() {
          // The mask the tab compares with stays the one the unit holds; the
          // operator is told which change was not written.
          [](ApplyRig& r) {
-             EXPECT_EQ(r.rig.decoder.State().settings.digOutInvertMask.value, 0);
+             EXPECT_EQ(r.rig.decoder.State().settings[SettingId::OutputInversion].value, 0);
              ASSERT_FALSE(r.rig.notices.empty());
              EXPECT_EQ(r.rig.notices.front(),
                        "Digital Output Inversion not written: it would have closed DigOut1, "
@@ -240,7 +241,7 @@ std::vector<ApplyCase> Cases() {
          {},
          "'' is not a valid integer value",
          [](ApplyRig& r) {
-             EXPECT_EQ(r.rig.decoder.State().settings.digInInvertMask.value, 0);
+             EXPECT_EQ(r.rig.decoder.State().settings[SettingId::InputInversion].value, 0);
              // Corrected, the next Apply still writes the inversion.
              r.port.ClearRequests();
              r.rig.dialogs.errors.clear();
@@ -257,7 +258,7 @@ std::vector<ApplyCase> Cases() {
          {},
          {},
          "",
-         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.LEdebounce, 0); }},
+         [](ApplyRig& r) { EXPECT_FALSE(r.rig.tab.Edits().Marked(SettingId::Debounce)); }},
         {"debounce 0 writes 300",
          [](ApplyRig& r) { HoldUnitType(r.rig.decoder, 10008); },
          Typing(&ConfigTabControls::LEdebounce, "0"),
@@ -285,7 +286,7 @@ std::vector<ApplyCase> Cases() {
          {},
          {},
          "",
-         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.LEdebounce, 1); }},
+         [](ApplyRig& r) { EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::Debounce)); }},
         {"the unit's own slave address is not written",
          Nothing,
          Typing(&ConfigTabControls::LEslave_addr, "1"),
@@ -313,7 +314,7 @@ std::vector<ApplyCase> Cases() {
          Guarded(reg::kPcorSource, {3}),
          {},
          "",
-         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.CBpcorchan, 0); }},
+         [](ApplyRig& r) { EXPECT_FALSE(r.rig.tab.Edits().Marked(SettingId::SourceChannel)); }},
         {"pressure slave and register up to 65535",
          Nothing,
          [](ApplyRig& r) {
@@ -329,7 +330,7 @@ std::vector<ApplyCase> Cases() {
          {},
          {},
          "Pressure Compensation Slave Addr must be between 0 and 65535",
-         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.Epcorslave, 1); }},
+         [](ApplyRig& r) { EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::PressureSlave)); }},
         {"1.5 at 4 mA is the single 3FC0 0000",
          Nothing,
          Typing(&ConfigTabControls::Epcorma4, "1.5"),
@@ -337,7 +338,7 @@ std::vector<ApplyCase> Cases() {
          Guarded(reg::kPressureAt4mA, {0x3FC0, 0x0000}),
          {},
          "",
-         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.Epcorma4, 0); }},
+         [](ApplyRig& r) { EXPECT_FALSE(r.rig.tab.Edits().Marked(SettingId::PressureAt4mA)); }},
         {"abc at 4 mA stops before anything is sent",
          Nothing,
          Typing(&ConfigTabControls::Epcorma4, "abc"),
@@ -345,7 +346,7 @@ std::vector<ApplyCase> Cases() {
          {},
          {},
          "'abc' is not a valid floating point value",
-         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.Epcorma4, 1); }},
+         [](ApplyRig& r) { EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::PressureAt4mA)); }},
         {"Nan typed stops the whole Apply before anything is sent",
          Nothing,
          [](ApplyRig& r) {
@@ -372,7 +373,7 @@ std::vector<ApplyCase> Cases() {
                  << "after the fresh read of 1146, its write and read-back, and the 1017 write";
              EXPECT_EQ(r.Read(), (std::vector<uint16_t>{reg::kDigInInvertRead,
                                                         reg::kDigInInvertRead, reg::kBaud422}));
-             EXPECT_EQ(r.rig.tab.Tags.CBbaud422, 0);
+             EXPECT_FALSE(r.rig.tab.Edits().Marked(SettingId::Baud422));
          }},
         {"everything changed goes out in its fixed order",
          [](ApplyRig& r) { HoldUnitType(r.rig.decoder, 10008); },
@@ -400,7 +401,7 @@ std::vector<ApplyCase> Cases() {
          {"The Digital Output Inversion selections made will cause\r"
           "the following DigOut \"contacts\" to close:\r\rDigOut2\r\rOk to apply Output changes?"},
          "",
-         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags, EditTags{}); }},
+         [](ApplyRig& r) { EXPECT_FALSE(r.rig.tab.HasUnappliedEdits()); }},
         {"with the port closed nothing goes out and the screen says why",
          Nothing,
          [](ApplyRig& r) {
@@ -415,8 +416,8 @@ std::vector<ApplyCase> Cases() {
          "read first (not sent, the port is not open)\n"
          "Pressure Compensation Slave Addr: the port is not open",
          [](ApplyRig& r) {
-             EXPECT_EQ(r.rig.tab.Tags.Epcorslave, 1);
-             EXPECT_EQ(r.rig.tab.Tags.CBinvdigin, 1);
+             EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::PressureSlave));
+             EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::InputInversion));
          }},
     };
 }
