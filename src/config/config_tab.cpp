@@ -212,10 +212,6 @@ std::optional<uint32_t> ConfigTab::DebounceMs() const {
     return Held(SettingId::Debounce);
 }
 
-std::optional<uint32_t> ConfigTab::UnitAddress() const {
-    return Held(SettingId::SlaveAddress);
-}
-
 bool ConfigTab::MayLeave() {
     if (Applying() || !HasUnappliedEdits()) return true;
     enum Answer : size_t { Apply, Discard, Stay };

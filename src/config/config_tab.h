@@ -82,7 +82,6 @@ public:
     // As the unit state holds them; empty when not known.
     std::optional<uint32_t> FwdRevTimeout() const;  // hundredths of a second
     std::optional<uint32_t> DebounceMs() const;
-    std::optional<uint32_t> UnitAddress() const;
 
     uint16_t NewSlaveAddress = 0;  // low 16 bits of the number last in LEslave_addr
 
