@@ -323,6 +323,17 @@ std::vector<ApplyCase> Cases() {
          },
          {},
          Then({Guarded(reg::kPcorSlave, {65535}), Guarded(reg::kPcorRegister, {0})})},
+        {"a setting the settings file locks is not written, its control enabled or not",
+         [](ApplyRig& r) {
+             r.rig.LockInFile(FileLock::PressureSlave);
+             r.rig.controls.Epcorslave->setEnabled(true);
+         },
+         [](ApplyRig& r) {
+             r.Type(r.rig.controls.Epcorslave, "9");
+             r.Type(r.rig.controls.Epcorreg, "7");
+         },
+         {},
+         Guarded(reg::kPcorRegister, {7})},
         {"a pressure slave of 65536 stops before anything is sent",
          Nothing,
          Typing(&ConfigTabControls::Epcorslave, "65536"),

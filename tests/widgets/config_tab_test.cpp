@@ -90,6 +90,30 @@ TEST_F(ConfigTabTest, TheDebounceReadAtTheFirstShowIsNotMarkedChanged) {
     EXPECT_FALSE(rig_.tab.Edits().Marked(SettingId::Debounce)) << "the program filled it, not the operator";
 }
 
+// The operator types while the loading is on the line; the loading then
+// fills the field with what the unit holds, so nothing of the typing is left
+// to apply, even where Apply's comparison with the unit would hide it.
+TEST_F(ConfigTabTest, AFreshLoadTakesTheOperatorsMarkFromEachFieldItFills) {
+    UnitHolds(reg::kFwdRevTimeout, 1000);
+    UnitHolds(reg::kDebounce, 25);
+    HoldUnitType(rig_.decoder, 10008);
+    bool typed = false;
+    rig_.decoder.Listen([&](const UnitChange& change, const UnitState&) {
+        if (typed || change.blockStart != reg::kFwdRevTimeout) return;
+        typed = true;
+        TypeInto(c_.LEfwdrevtout, "42");
+        TypeInto(c_.LEdebounce, "70");
+    });
+    rig_.tab.TSconfigShow();
+
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(Text(c_.LEfwdrevtout), "10");
+    EXPECT_EQ(Text(c_.LEdebounce), "25");
+    EXPECT_FALSE(rig_.tab.Edits().Marked(SettingId::FwdRevTimeout));
+    EXPECT_FALSE(rig_.tab.Edits().Marked(SettingId::Debounce));
+    EXPECT_FALSE(rig_.tab.HasUnappliedEdits()) << "leaving the tab asks nothing";
+}
+
 TEST_F(ConfigTabTest, NoUnitLeavesBothFieldsEmptyAndMarkedNotRead) {
     c_.LEfwdrevtout->setText("7");
     c_.LEdebounce->setText("55");
