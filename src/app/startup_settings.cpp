@@ -51,8 +51,9 @@ StartupSettings ReadStartupSettings(const std::string& iniPath) {
     };
     settings.locks.Set(FileLock::PressureSource, locked("PRESSURE_SOURCE"));
     settings.locks.Set(FileLock::PressureSlave, locked("PRESSURE_SLAVE"));
-    settings.locks.Set(FileLock::PressureCorrection,
-                       ini.IniReadString("OPTIONS", "PRESSURE_CORRECTION", "REDIRECT") != "REDIRECT");
+    settings.locks.Set(
+        FileLock::PressureCorrection,
+        ini.IniReadString("OPTIONS", "PRESSURE_CORRECTION", "REDIRECT") != "REDIRECT");
     settings.locks.Set(FileLock::PressureRange, locked("PRESSURE_RANGE"));
     return settings;
 }

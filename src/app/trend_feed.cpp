@@ -30,10 +30,12 @@ TrendValues TrendValuesOf(const UnitState& unit, char16_t tempUnit) {
     values[kTrendPressureCorrection] = source >= 1 && source <= reg::kLastPcorChannel
                                            ? live.pressureCorrection.value_or(kNoValue)
                                            : kNoValue;
-    const auto digInInvert = static_cast<uint16_t>(unit.settings[SettingId::InputInversion].value.value_or(0));
+    const auto digInInvert =
+        static_cast<uint16_t>(unit.settings[SettingId::InputInversion].value.value_or(0));
     for (int i = 0; i < reg::kDigitalInputs; ++i)
         values[kTrendDigIn1 + i] = OnOff(live.digInState, digInInvert, i);
-    const auto digOutInvert = static_cast<uint16_t>(unit.settings[SettingId::OutputInversion].value.value_or(0));
+    const auto digOutInvert =
+        static_cast<uint16_t>(unit.settings[SettingId::OutputInversion].value.value_or(0));
     for (int i = 0; i < reg::kDigitalOutputs; ++i)
         values[kTrendDigOut1 + i] = OnOff(live.digOutState, digOutInvert, i);
     return values;

@@ -195,15 +195,15 @@ void ReadBack(Transactor& link, SettingResult& result, ApplyReport& report) {
         return;
     }
     // A mask reported as a pair is its low word.
-    if (value && entry.width == RegisterWidth::Word && entry.read.count == 2) value = *value & 0xFFFF;
+    if (value && entry.width == RegisterWidth::Word && entry.read.count == 2)
+        value = *value & 0xFFFF;
     result.readBackDone = true;
     result.readBack = outcome.outcome;
     result.readBackException = outcome.exceptionCode;
     result.valueRead = value;
 }
 
-std::optional<uint16_t> ReadHeldMask(Transactor& link, SettingId mask,
-                                     TransactionResult& outcome) {
+std::optional<uint16_t> ReadHeldMask(Transactor& link, SettingId mask, TransactionResult& outcome) {
     const std::optional<uint32_t> pair =
         ReadRegisters(link, EntryOf(mask).read.reg, kMaskReadCount, outcome);
     if (!pair) return std::nullopt;

@@ -95,8 +95,7 @@ void ReadBack(Transactor& link, SettingResult& result, ApplyReport& report);
 
 // An inversion mask as the unit holds it, read just before Apply changes part
 // of it. Empty when no good reply brought it; `outcome` tells why.
-std::optional<uint16_t> ReadHeldMask(Transactor& link, SettingId mask,
-                                     TransactionResult& outcome);
+std::optional<uint16_t> ReadHeldMask(Transactor& link, SettingId mask, TransactionResult& outcome);
 
 // The operator's change applied to what the unit holds: the bits in `changed`
 // take their value from `ticked`; every other bit, those above the unit's

@@ -48,4 +48,3 @@ uint16_t RegisterWordFromText(const std::string& text, const std::string& field)
 // included, and a value too large for a single throw
 // "'%s' is not a valid floating point value".
 float StrToFloat(const std::string& text);
-

@@ -264,8 +264,10 @@ void ConfigTab::BapplyClick() {
     if (Applying()) return;  // one Apply per click, however fast the clicks come
     ApplyEntries entries = Entries();
     // Every entry converts and fits, or nothing at all is sent.
-    const std::vector<SettingWrite> plan = PlanApply(entries, deps_.decoder.State().settings, edits_.locks);
-    const bool masksChanged = std::ranges::any_of(boxesClicked_.items, [](uint16_t b) { return b != 0; });
+    const std::vector<SettingWrite> plan =
+        PlanApply(entries, deps_.decoder.State().settings, edits_.locks);
+    const bool masksChanged =
+        std::ranges::any_of(boxesClicked_.items, [](uint16_t b) { return b != 0; });
     if (!masksChanged && plan.empty()) {
         deps_.showInfoTab();
         deps_.resumePolling();
@@ -290,7 +292,8 @@ std::optional<FieldEntry> ConfigTab::FieldEntryOf(SettingId id) const {
         case EditorKind::List:
             return FieldEntry{uint32_t{SelectedValue(c_.ControlOf<QComboBox>(id))}};
         case EditorKind::LineEdit:
-            if (entry.conversion == EntryConversion::AsGiven) return FieldEntry{uint32_t{NewSlaveAddress}};
+            if (entry.conversion == EntryConversion::AsGiven)
+                return FieldEntry{uint32_t{NewSlaveAddress}};
             return FieldEntry{TextOf(c_.ControlOf<QLineEdit>(id))};
         case EditorKind::MaskBoxes:
             break;
@@ -344,7 +347,8 @@ void ConfigTab::ApplyWithHeldMasks(ApplyEntries entries, const HeldMasks& held,
     if (outputs && !OutputInversionAgreed(*held.held[SettingId::OutputInversion],
                                           static_cast<uint16_t>(std::get<uint32_t>(*outputs))))
         outputs.reset();
-    const std::vector<SettingWrite> plan = PlanApply(entries, deps_.decoder.State().settings, edits_.locks);
+    const std::vector<SettingWrite> plan =
+        PlanApply(entries, deps_.decoder.State().settings, edits_.locks);
     if (plan.empty() && notWritten.settings.empty() && notWritten.portError.empty()) {
         deps_.showInfoTab();
         deps_.resumePolling();

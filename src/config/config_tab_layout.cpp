@@ -114,7 +114,8 @@ void SetTabOrder(const ConfigTabControls& config) {
 std::vector<QCheckBox*> ConfigTabControls::BoxesOf(SettingId id) const {
     const QString stem = QString::fromLatin1(EntryOf(id).control);
     std::vector<QCheckBox*> boxes;
-    while (auto* box = page->findChild<QCheckBox*>(RowName(stem, static_cast<int>(boxes.size()) + 1)))
+    while (auto* box =
+               page->findChild<QCheckBox*>(RowName(stem, static_cast<int>(boxes.size()) + 1)))
         boxes.push_back(box);
     return boxes;
 }

@@ -38,8 +38,8 @@ RestorePlan PlanRestore(const UnitSettings& report, const UnitSettings& unit,
                         std::optional<uint16_t> unitType, const SettingLocks& locks) {
     RestorePlan plan;
     for (const SettingEntry& entry : kSettings) {
-        RestoreItem item{entry.id, RestoreVerdict::NotInReport, report[entry.id], unit[entry.id],
-                         {}};
+        RestoreItem item{
+            entry.id, RestoreVerdict::NotInReport, report[entry.id], unit[entry.id], {}};
         item.verdict = Judge(entry, item, unitType, locks);
         if (item.verdict == RestoreVerdict::NotWritable)
             item.why = entry.notWritableWhy(*item.reportValue);

@@ -148,6 +148,8 @@ using enum WriteRule;
 
 }  // namespace
 
+// One entry's fields grouped by what they are for.
+// clang-format off
 const std::array<SettingEntry, kSettingCount> kSettings = {{
     {.id = InputInversion, .name = "Digital Input Inversion",
      .writeRegister = reg::kDigInInvert, .width = RegisterWidth::Word,
@@ -249,6 +251,7 @@ const std::array<SettingEntry, kSettingCount> kSettings = {{
      .conversion = EntryConversion::AsGiven, .writeRule = Always, .lock = FileLock::None,
      .notWritableWhy = Baud422NotWritable},
 }};
+// clang-format on
 
 const SettingEntry& EntryOf(SettingId id) {
     return kSettings[static_cast<std::size_t>(id)];

@@ -319,8 +319,8 @@ std::string ReportText(const UnitReport& report) {
         const std::optional<uint32_t>& value = report.settings[entry->id];
         const bool exists = UnitTypeHas(entry->types, report.unitType);
         text += Line(entry->reportLabel, !exists && report.unitType ? kNotOnType
-                                         : value ? entry->reportText(*value)
-                                                 : kNotRead);
+                                         : value                    ? entry->reportText(*value)
+                                                                    : kNotRead);
     }
 
     text += "\nInformation tab\n";

@@ -48,12 +48,14 @@ std::string Utf8Of(char16_t c) {
 
 // The masks come from the same live read as the states.
 PanelLook InputLook(const UnitState& state, int index) {
-    const auto mask = static_cast<uint16_t>(state.settings[SettingId::InputInversion].value.value_or(0));
+    const auto mask =
+        static_cast<uint16_t>(state.settings[SettingId::InputInversion].value.value_or(0));
     return kInputLooks[Bit(state.live.digInState, index) + 2 * Bit(mask, index)];
 }
 
 PanelLook OutputLook(const UnitState& state, int index) {
-    const auto mask = static_cast<uint16_t>(state.settings[SettingId::OutputInversion].value.value_or(0));
+    const auto mask =
+        static_cast<uint16_t>(state.settings[SettingId::OutputInversion].value.value_or(0));
     return kOutputLooks[Bit(state.live.digOutState, index) ^ Bit(mask, index)];
 }
 

@@ -3,12 +3,13 @@
 // writes, judged against what the unit state holds and what the settings file
 // locks.
 
+#include "config/apply_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "config/apply_plan.h"
 #include "config/config_edits.h"
 
 namespace {
@@ -63,8 +64,7 @@ TEST(PlanApply, NeverWritesWhatTheSettingsFileLocks) {
             Planned(PlanApply(EveryEntry(), HeldAsTheUnit(), locks));
         for (const SettingEntry& entry : kSettings) {
             const bool locked = std::ranges::find(c.kept, entry.id) != c.kept.end();
-            EXPECT_NE(std::ranges::find(planned, entry.id) != planned.end(), locked)
-                << entry.name;
+            EXPECT_NE(std::ranges::find(planned, entry.id) != planned.end(), locked) << entry.name;
         }
     }
 }
@@ -141,9 +141,10 @@ TEST(ConfigEdits, OnlyTheSettingsOfTheUnitTypeAreEntries) {
         uint16_t unitType;
         std::vector<SettingId> absent;
     } cases[] = {
-        {10006, {SettingId::Debounce, SettingId::SourceChannel, SettingId::PressureSlave,
-                 SettingId::PressureRegister, SettingId::PressureAt4mA, SettingId::PressureAt20mA,
-                 SettingId::Baud422}},
+        {10006,
+         {SettingId::Debounce, SettingId::SourceChannel, SettingId::PressureSlave,
+          SettingId::PressureRegister, SettingId::PressureAt4mA, SettingId::PressureAt20mA,
+          SettingId::Baud422}},
         {10007, {SettingId::Debounce}},
         {10008, {}},
     };

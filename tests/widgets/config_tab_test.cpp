@@ -87,7 +87,8 @@ TEST_F(ConfigTabTest, TheDebounceReadAtTheFirstShowIsNotMarkedChanged) {
     EXPECT_EQ(port_.Requests()[1].bytes, sim_frames::ReadRequest(0, reg::kDebounce, 2));
     EXPECT_EQ(Text(c_.LEdebounce), "25");
     EXPECT_EQ(rig_.tab.DebounceMs(), 25);
-    EXPECT_FALSE(rig_.tab.Edits().Marked(SettingId::Debounce)) << "the program filled it, not the operator";
+    EXPECT_FALSE(rig_.tab.Edits().Marked(SettingId::Debounce))
+        << "the program filled it, not the operator";
 }
 
 // The operator types while the loading is on the line; the loading then
