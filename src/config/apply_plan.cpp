@@ -274,20 +274,11 @@ std::string ApplyMessage(const ApplyReport& report) {
     return message;
 }
 
-std::vector<SettingId> SettingsTheTabLoads(std::optional<uint16_t> unitType) {
-    std::vector<SettingId> loaded;
-    for (const SettingEntry& entry : kSettings) {
-        const bool ownRead = entry.read.block == entry.read.reg && entry.read.count == 1;
-        if (ownRead && UnitTypeHas(entry.types, unitType)) loaded.push_back(entry.id);
-    }
-    return loaded;
-}
-
 std::vector<SettingId> ReadUnitSettings(Transactor& link, std::optional<uint16_t> unitType) {
     std::vector<SettingId> read;
     link.Pause(kLoadPauseMs);
     link.DrainInput();
-    for (SettingId id : SettingsTheTabLoads(unitType)) {
+    for (SettingId id : SettingsReadOnTheirOwn(unitType)) {
         // Two registers, as the unit has always been asked; the first is the setting.
         TransactionResult outcome;
         if (ReadRegisters(link, EntryOf(id).read.reg, 2, outcome)) read.push_back(id);

@@ -124,5 +124,3 @@ inline constexpr uint32_t kLoadPauseMs = 50;  // before the input is drained
 // goes into the unit state by the poll cycle's decode; returns the settings
 // that got one.
 std::vector<SettingId> ReadUnitSettings(Transactor& link, std::optional<uint16_t> unitType);
-// The settings of this unit type that the tab's loading reads.
-std::vector<SettingId> SettingsTheTabLoads(std::optional<uint16_t> unitType);

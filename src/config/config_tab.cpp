@@ -48,6 +48,12 @@ uint16_t MaskFromTicks(const std::vector<QCheckBox*>& boxes) {
     return mask;
 }
 
+// A line edit whose entry Apply takes as the number last typed in it: the
+// slave address, kept as it is typed.
+bool TypedNumber(const SettingEntry& entry) {
+    return entry.editor == EditorKind::LineEdit && entry.conversion == EntryConversion::AsGiven;
+}
+
 // The register value a drop-down list carries on its selected item.
 uint16_t SelectedValue(const QComboBox* list) {
     return static_cast<uint16_t>(list->currentData().toUInt());
@@ -98,19 +104,26 @@ ConfigTab::ConfigTab(ConfigTabDeps deps, QObject* parent)
     ConnectOperatorEdits();
 }
 
+// Every change shows Apply; the address field checks what was typed first.
 void ConfigTab::ConnectChangeHandlers() {
-    for (QCheckBox* box : c_.CBinvdigin.items)
-        connect(box, &QCheckBox::toggled, this, &ConfigTab::InversionBoxClick);
-    for (QCheckBox* box : c_.CBinvdigout.items)
-        connect(box, &QCheckBox::toggled, this, &ConfigTab::InversionBoxClick);
-    connect(c_.LEfwdrevtout, &QLineEdit::textChanged, this, &ConfigTab::LEfwdrevtoutChange);
-    connect(c_.LEslave_addr, &QLineEdit::textChanged, this, &ConfigTab::LEslave_addrChange);
-    connect(c_.LEdebounce, &QLineEdit::textChanged, this, &ConfigTab::LEdebounceChange);
-    // A list's change handler is for the operator's pick only.
-    connect(c_.CBbaud422, &QComboBox::activated, this, &ConfigTab::CBbaud422Change);
-    connect(c_.CBpcorchan, &QComboBox::activated, this, &ConfigTab::CBpcorchanChange);
-    for (QLineEdit* edit : {c_.Epcorslave, c_.Epcorreg, c_.Epcorma4, c_.Epcorma20})
-        connect(edit, &QLineEdit::textChanged, this, [this] { c_.Bapply->show(); });
+    for (const SettingEntry& entry : kSettings) {
+        switch (entry.editor) {
+            case EditorKind::MaskBoxes:
+                for (QCheckBox* box : c_.BoxesOf(entry.id))
+                    connect(box, &QCheckBox::toggled, this, &ConfigTab::InversionBoxClick);
+                break;
+            case EditorKind::LineEdit:
+                connect(
+                    c_.ControlOf<QLineEdit>(entry.id), &QLineEdit::textChanged, this,
+                    TypedNumber(entry) ? &ConfigTab::LEslave_addrChange : &ConfigTab::FieldChange);
+                break;
+            case EditorKind::List:
+                // A list's change handler is for the operator's pick only.
+                connect(c_.ControlOf<QComboBox>(entry.id), &QComboBox::activated, this,
+                        &ConfigTab::FieldChange);
+                break;
+        }
+    }
 }
 
 // Only what the operator does marks a setting changed: text the poll decode,
@@ -144,7 +157,7 @@ void ConfigTab::InversionBoxClick() {
     c_.Bapply->show();
 }
 
-void ConfigTab::LEfwdrevtoutChange() {
+void ConfigTab::FieldChange() {
     c_.Bapply->show();
 }
 
@@ -158,18 +171,6 @@ void ConfigTab::LEslave_addrChange() {
     });
 }
 
-void ConfigTab::LEdebounceChange() {
-    c_.Bapply->show();
-}
-
-void ConfigTab::CBbaud422Change() {
-    c_.Bapply->show();
-}
-
-void ConfigTab::CBpcorchanChange() {
-    c_.Bapply->show();
-}
-
 void ConfigTab::TSconfigShow() {
     deps_.stopPolling();
     ForgetEdits();
@@ -179,7 +180,7 @@ void ConfigTab::TSconfigShow() {
     const std::optional<uint16_t> unitType = deps_.decoder.State().identity.unitType;
     auto read = std::make_shared<std::vector<SettingId>>();
     deps_.jobs.Run([read, unitType](Transactor& link) { *read = ReadUnitSettings(link, unitType); },
-                   [this, read, unitType] { ShowLoaded(SettingsTheTabLoads(unitType), *read); });
+                   [this, read, unitType] { ShowLoaded(SettingsReadOnTheirOwn(unitType), *read); });
 }
 
 // Edits belong to the visit that made them: the next visit starts with
@@ -292,8 +293,7 @@ std::optional<FieldEntry> ConfigTab::FieldEntryOf(SettingId id) const {
         case EditorKind::List:
             return FieldEntry{uint32_t{SelectedValue(c_.ControlOf<QComboBox>(id))}};
         case EditorKind::LineEdit:
-            if (entry.conversion == EntryConversion::AsGiven)
-                return FieldEntry{uint32_t{NewSlaveAddress}};
+            if (TypedNumber(entry)) return FieldEntry{uint32_t{NewSlaveAddress}};
             return FieldEntry{TextOf(c_.ControlOf<QLineEdit>(id))};
         case EditorKind::MaskBoxes:
             break;

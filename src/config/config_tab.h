@@ -94,11 +94,8 @@ private:
 
     // Change handlers, named after control and event.
     void InversionBoxClick();
-    void LEfwdrevtoutChange();
+    void FieldChange();  // any other field's text or a list's pick
     void LEslave_addrChange();
-    void LEdebounceChange();
-    void CBbaud422Change();
-    void CBpcorchanChange();
 
     std::optional<uint32_t> Held(SettingId id) const;
     void ShowLoaded(const std::vector<SettingId>& loaded, const std::vector<SettingId>& read);

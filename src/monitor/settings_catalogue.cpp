@@ -281,6 +281,15 @@ bool UnitTypeHas(UnitTypes types, std::optional<uint16_t> unitType) {
     return true;
 }
 
+std::vector<SettingId> SettingsReadOnTheirOwn(std::optional<uint16_t> unitType) {
+    std::vector<SettingId> own;
+    for (const SettingEntry& entry : kSettings) {
+        const bool ownRead = entry.read.block == entry.read.reg && entry.read.count == 1;
+        if (ownRead && UnitTypeHas(entry.types, unitType)) own.push_back(entry.id);
+    }
+    return own;
+}
+
 uint32_t SingleBits(float value) {
     return std::bit_cast<uint32_t>(value);
 }

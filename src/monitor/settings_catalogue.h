@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The unit's configuration settings, each defined once: where it is written
 // and read back, which unit types have it, its names on the tab and in the
@@ -133,6 +134,10 @@ struct PerSetting {
 using UnitSettings = PerSetting<std::optional<uint32_t>>;
 
 bool UnitTypeHas(UnitTypes types, std::optional<uint16_t> unitType);
+
+// The settings of this unit type that no poll block carries, each read on
+// its own (the configuration tab's loading, the report).
+std::vector<SettingId> SettingsReadOnTheirOwn(std::optional<uint16_t> unitType);
 bool HasExtendedSettings(std::optional<uint16_t> unitType);  // RS422/485, pressure compensation
 bool HasDebounceSetting(std::optional<uint16_t> unitType);
 

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -22,7 +23,8 @@ constexpr const char* kNameTimeFormat = "yyyyMMdd-HHmmss";
 // The settings in the order of the text report.
 std::array<const SettingEntry*, kSettingCount> InReportOrder() {
     std::array<const SettingEntry*, kSettingCount> order{};
-    for (const SettingEntry& entry : kSettings) order[entry.reportLine] = &entry;
+    std::ranges::transform(kSettings, order.begin(), [](const SettingEntry& e) { return &e; });
+    std::ranges::stable_sort(order, {}, &SettingEntry::reportLine);
     return order;
 }
 

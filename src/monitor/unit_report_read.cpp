@@ -53,8 +53,8 @@ bool ReadUnitForReport(Transactor& link, char16_t tempUnit, UnitReport& report) 
         report.information = snapshot;
     }
 
-    unit.Read(reg::kFwdRevTimeout, kSingleReadCount);
-    if (HasDebounceSetting(report.unitType)) unit.Read(reg::kDebounce, kSingleReadCount);
+    for (SettingId id : SettingsReadOnTheirOwn(report.unitType))
+        unit.Read(EntryOf(id).read.reg, kSingleReadCount);
     if (HasExtendedSettings(report.unitType))
         unit.Read(reg::kPressureRangeBlock, reg::kPressureRangeCount);
     report.settings = ReportedSettings(unit.State());
