@@ -150,7 +150,7 @@ using enum WriteRule;
 
 // One entry's fields grouped by what they are for.
 // clang-format off
-const std::array<SettingEntry, kSettingCount> kSettings = {{
+constexpr std::array<SettingEntry, kSettingCount> kSettings = {{
     {.id = InputInversion, .name = "Digital Input Inversion",
      .writeRegister = reg::kDigInInvert, .width = RegisterWidth::Word,
      .read = LiveLowWord(reg::kDigInInvertRead), .types = UnitTypes::All,
@@ -252,6 +252,13 @@ const std::array<SettingEntry, kSettingCount> kSettings = {{
      .notWritableWhy = Baud422NotWritable},
 }};
 // clang-format on
+
+// EntryOf finds an entry at its id's place.
+static_assert([] {
+    for (std::size_t i = 0; i < kSettings.size(); ++i)
+        if (static_cast<std::size_t>(kSettings[i].id) != i) return false;
+    return true;
+}());
 
 const SettingEntry& EntryOf(SettingId id) {
     return kSettings[static_cast<std::size_t>(id)];

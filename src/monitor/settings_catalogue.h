@@ -76,7 +76,8 @@ public:
     friend bool operator==(const SettingLocks&, const SettingLocks&) = default;
 
 private:
-    std::array<bool, 5> locked_{};  // by FileLock; None is never set
+    // By FileLock, up to the last; None is never set.
+    std::array<bool, static_cast<std::size_t>(FileLock::PressureRange) + 1> locked_{};
 };
 
 // Where a read of the poll (or the tab's loading) finds the setting.
@@ -138,6 +139,7 @@ bool UnitTypeHas(UnitTypes types, std::optional<uint16_t> unitType);
 // The settings of this unit type that no poll block carries, each read on
 // its own (the configuration tab's loading, the report).
 std::vector<SettingId> SettingsReadOnTheirOwn(std::optional<uint16_t> unitType);
+
 bool HasExtendedSettings(std::optional<uint16_t> unitType);  // RS422/485, pressure compensation
 bool HasDebounceSetting(std::optional<uint16_t> unitType);
 
