@@ -39,7 +39,7 @@ TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
     BuildMenus(settings);
     ApplyStartupSettings(settings);
     ConnectSession();
-    ConnectConfigTab(settings.writeUnlockCode);
+    ConnectConfigTab(settings);
     BuildTrend();
     BuildTakeHomeMenus();
     resize(ClientWidth,
@@ -115,11 +115,6 @@ void TFmain::BuildMenus(const StartupSettings& settings) {
 void TFmain::ApplyStartupSettings(const StartupSettings& settings) {
     info_.CBcycle->setVisible(settings.outputCycleShown);
     info_.Bclroutputs->setVisible(!info_.CBcycle->isHidden());
-    config_.CBpcorchan->setEnabled(settings.pcorChanEnabled);
-    config_.Epcorslave->setEnabled(settings.pcorSlaveEnabled);
-    config_.Epcorreg->setEnabled(settings.pcorRegEnabled);
-    config_.Epcorma4->setEnabled(settings.pcorMa4Enabled);
-    config_.Epcorma20->setEnabled(settings.pcorMa20Enabled);
 }
 
 // What the session tells goes to the views that show it: the status line and
@@ -166,7 +161,7 @@ void TFmain::ShowError(std::exception_ptr error) {
 
 // The configuration tab's loading runs as the tab's own show work, before
 // PageControl1Change; a port error ends the loading but not the tab change.
-void TFmain::ConnectConfigTab(uint16_t writeUnlockCode) {
+void TFmain::ConnectConfigTab(const StartupSettings& settings) {
     configTab_ = std::make_unique<ConfigTab>(
         ConfigTabDeps{config_, session_->Cycle(), session_->Decoder(), session_->Outputs(),
                       dialogs_, [this] { session_->StopPolling(); },
@@ -176,11 +171,12 @@ void TFmain::ConnectConfigTab(uint16_t writeUnlockCode) {
                           RunHandler(dialogs_,
                                      [&] { commsMenu_->DetectBaudRate(std::move(then)); });
                       },
-                      writeUnlockCode,
+                      settings.writeUnlockCode,
                       [this](const std::string& text) {
                           statusLine_->ShowNotice(QString::fromStdString(text));
                       }},
         this);
+    configTab_->SetLocks(settings.locks);
     connect(pageControl1_, &PageControl::PageShown, this, [this](QWidget* page) {
         if (page != tsConfig_) return;
         if (session_->OutputTestRunning()) infoTab_->EndOutputTest(nullptr);
@@ -288,6 +284,7 @@ void TFmain::Trend1Click() {
 void TFmain::BuildTakeHomeMenus() {
     reportMenu_ = std::make_unique<UnitReportMenu>(
         UnitReportMenuDeps{dialogs_, session_->Cycle(), config_,
+                           [this]() -> const SettingLocks& { return configTab_->Locks(); },
                            [this] { pageControl1_->setCurrentWidget(tsConfig_); },
                            [this](const std::string& text) { statusLine_->ShowReportState(text); },
                            [this] { return NewReport(); }, TempUnit()},

@@ -129,7 +129,7 @@ private:
     void BuildMenus(const StartupSettings& settings);
     void ApplyStartupSettings(const StartupSettings& settings);
     void ConnectSession();
-    void ConnectConfigTab(uint16_t writeUnlockCode);
+    void ConnectConfigTab(const StartupSettings& settings);
     void BuildTrend();
     void BuildTakeHomeMenus();
     void ShowLinkStatus();

@@ -46,12 +46,14 @@ StartupSettings ReadStartupSettings(const std::string& iniPath) {
     // any other text.
     settings.outputCycleShown =
         ini.IniReadString("OPTIONS", "OUTPUT_CYCLE", "DISABLED") == "ENABLED";
-    settings.pcorChanEnabled = ini.IniReadString("OPTIONS", "PRESSURE_SOURCE", "") != "LOCKED";
-    settings.pcorSlaveEnabled = ini.IniReadString("OPTIONS", "PRESSURE_SLAVE", "") != "LOCKED";
-    settings.pcorRegEnabled =
-        ini.IniReadString("OPTIONS", "PRESSURE_CORRECTION", "REDIRECT") == "REDIRECT";
-    const bool rangeEnabled = ini.IniReadString("OPTIONS", "PRESSURE_RANGE", "") != "LOCKED";
-    settings.pcorMa4Enabled = rangeEnabled;
-    settings.pcorMa20Enabled = rangeEnabled;
+    const auto locked = [&ini](const char* key) {
+        return ini.IniReadString("OPTIONS", key, "") == "LOCKED";
+    };
+    settings.locks.Set(FileLock::PressureSource, locked("PRESSURE_SOURCE"));
+    settings.locks.Set(FileLock::PressureSlave, locked("PRESSURE_SLAVE"));
+    settings.locks.Set(
+        FileLock::PressureCorrection,
+        ini.IniReadString("OPTIONS", "PRESSURE_CORRECTION", "REDIRECT") != "REDIRECT");
+    settings.locks.Set(FileLock::PressureRange, locked("PRESSURE_RANGE"));
     return settings;
 }

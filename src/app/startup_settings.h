@@ -5,6 +5,7 @@
 #include <string>
 
 #include "unit/register_map.h"
+#include "unit/settings_catalogue.h"
 
 // Everything the tool takes from its settings file at start-up, with the
 // defaults that apply when the file, a section or a key is missing.
@@ -17,12 +18,8 @@ struct StartupSettings {
     uint16_t writeUnlockCode = reg::kDefaultWriteUnlockCode;
     char16_t tempUnit = u'F';       // "F" selects Fahrenheit
     bool outputCycleShown = false;  // OUTPUT_CYCLE is exactly "ENABLED"
-    // The option locks of the pressure-compensation controls.
-    bool pcorChanEnabled = true;
-    bool pcorSlaveEnabled = true;
-    bool pcorRegEnabled = true;
-    bool pcorMa4Enabled = true;
-    bool pcorMa20Enabled = true;
+    // The option locks of the pressure-compensation settings.
+    SettingLocks locks;
 
     friend bool operator==(const StartupSettings&, const StartupSettings&) = default;
 };

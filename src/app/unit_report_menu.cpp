@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
-#include <bit>
 #include <memory>
 #include <stdexcept>
 
@@ -35,13 +34,12 @@ void OperatorPicks(QComboBox* list, int index) {
     emit list->activated(index);
 }
 
-template <std::size_t N>
-void OperatorTicks(const ControlRow<QCheckBox, N>& boxes, uint32_t mask) {
-    for (int i = 1; i <= boxes.Count; ++i) {
-        const bool ticked = (mask >> (i - 1) & 1u) != 0;
-        if (boxes(i)->isChecked() == ticked) continue;
-        boxes(i)->setChecked(ticked);
-        emit boxes(i)->clicked(ticked);
+void OperatorTicks(const std::vector<QCheckBox*>& boxes, uint32_t mask) {
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const bool ticked = (mask >> i & 1u) != 0;
+        if (boxes[i]->isChecked() == ticked) continue;
+        boxes[i]->setChecked(ticked);
+        emit boxes[i]->clicked(ticked);
     }
 }
 
@@ -168,8 +166,8 @@ void UnitReportMenu::LoadReport(const UnitReport& saved, const UnitReport& unit,
         !deps_.dialogs.ConfirmWarning(OtherUnitQuestion(
             saved.serialNumber.value_or("(serial number not read)"), *unit.serialNumber)))
         return;
-    const RestorePlan plan = PlanRestore(saved.settings, unit.settings, unit.unitType,
-                                         [this](Setting setting) { return Locked(setting); });
+    const RestorePlan plan =
+        PlanRestore(saved.settings, unit.settings, unit.unitType, deps_.locks());
     // The tab's loading goes to the link first; the report's values go into
     // the fields after it has shown what the unit holds.
     deps_.showConfigTab();
@@ -181,65 +179,25 @@ void UnitReportMenu::LoadReport(const UnitReport& saved, const UnitReport& unit,
                    });
 }
 
-bool UnitReportMenu::Locked(Setting setting) const {
-    const ConfigTabControls& c = deps_.config;
-    switch (setting) {
-        case Setting::SourceChannel:
-            return !c.CBpcorchan->isEnabled();
-        case Setting::PressureSlave:
-            return !c.Epcorslave->isEnabled();
-        case Setting::PressureRegister:
-            return !c.Epcorreg->isEnabled();
-        case Setting::PressureAt4mA:
-            return !c.Epcorma4->isEnabled();
-        case Setting::PressureAt20mA:
-            return !c.Epcorma20->isEnabled();
-        default:
-            return false;
-    }
-}
-
+// The report's values as the operator would enter them.
 void UnitReportMenu::FillTab(const RestorePlan& plan) {
-    ConfigTabControls& c = deps_.config;
-    const auto number = [](uint32_t value) { return QString::number(value); };
+    const ConfigTabControls& c = deps_.config;
     for (const RestoreItem* item : plan.ToApply()) {
+        const SettingEntry& entry = EntryOf(item->setting);
         const uint32_t value = *item->reportValue;
-        switch (item->setting) {
-            case Setting::InputInversion:
-                OperatorTicks(c.CBinvdigin, value);
+        switch (entry.editor) {
+            case EditorKind::MaskBoxes:
+                OperatorTicks(c.BoxesOf(entry.id), value);
                 break;
-            case Setting::OutputInversion:
-                OperatorTicks(c.CBinvdigout, value);
+            case EditorKind::LineEdit:
+                OperatorTypes(c.ControlOf<QLineEdit>(entry.id),
+                              QString::fromStdString(entry.fieldText(value)));
                 break;
-            case Setting::FwdRevTimeout:
-                OperatorTypes(c.LEfwdrevtout, number(value / 100));  // the tab takes seconds
+            case EditorKind::List: {
+                auto* list = c.ControlOf<QComboBox>(entry.id);
+                OperatorPicks(list, list->findData(value));
                 break;
-            case Setting::Debounce:
-                OperatorTypes(c.LEdebounce, number(value));
-                break;
-            case Setting::SlaveAddress:
-                OperatorTypes(c.LEslave_addr, number(value));
-                break;
-            case Setting::SourceChannel:
-                OperatorPicks(c.CBpcorchan, c.CBpcorchan->findData(value));
-                break;
-            case Setting::PressureSlave:
-                OperatorTypes(c.Epcorslave, number(value));
-                break;
-            case Setting::PressureRegister:
-                OperatorTypes(c.Epcorreg, number(value));
-                break;
-            case Setting::PressureAt4mA:
-                OperatorTypes(c.Epcorma4,
-                              QString::fromStdString(SingleEditText(std::bit_cast<float>(value))));
-                break;
-            case Setting::PressureAt20mA:
-                OperatorTypes(c.Epcorma20,
-                              QString::fromStdString(SingleEditText(std::bit_cast<float>(value))));
-                break;
-            case Setting::Baud422:
-                OperatorPicks(c.CBbaud422, c.CBbaud422->findData(value));
-                break;
+            }
         }
     }
 }

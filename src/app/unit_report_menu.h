@@ -20,6 +20,7 @@ struct UnitReportMenuDeps {
     Dialogs& dialogs;
     LinkJobs& jobs;
     ConfigTabControls& config;
+    std::function<const SettingLocks&()> locks;  // the configuration tab's
     std::function<void()> showConfigTab;  // makes TSconfig the active page from the program
     std::function<void(const std::string&)> showReportState;  // on the status line
     // A report with its time, the tool's version and the port filled in.
@@ -56,7 +57,6 @@ private:
     void WriteReport(const UnitReport& report, bool answered);
     void LoadReport(const UnitReport& saved, const UnitReport& unit, bool answered);
     void FillTab(const RestorePlan& plan);
-    bool Locked(Setting setting) const;
 
     UnitReportMenuDeps deps_;
     FileDialogs* files_;

@@ -53,20 +53,6 @@ QLabel* WindowStatusView::IoLabel(IoLabelId label) const {
     return label.stem == IoLabelStem::Ldin ? info_.Ldin(label.number) : info_.Ldout(label.number);
 }
 
-QLineEdit* WindowStatusView::Edit(ConfigEdit edit) const {
-    switch (edit) {
-        case ConfigEdit::Epcorslave:
-            return config_.Epcorslave;
-        case ConfigEdit::Epcorreg:
-            return config_.Epcorreg;
-        case ConfigEdit::Epcorma4:
-            return config_.Epcorma4;
-        case ConfigEdit::Epcorma20:
-            return config_.Epcorma20;
-    }
-    return nullptr;
-}
-
 void WindowStatusView::SetPanelText(PanelId panel, const std::string& text) {
     SetTextIfChanged(Panel(panel), text);
 }
@@ -106,8 +92,8 @@ void WindowStatusView::SetBaud422Index(int index) {
     config_.CBbaud422->setCurrentIndex(index);
 }
 
-void WindowStatusView::SetConfigEditText(ConfigEdit edit, const std::string& text) {
-    QLineEdit* target = Edit(edit);
+void WindowStatusView::SetConfigEditText(SettingId setting, const std::string& text) {
+    QLineEdit* target = config_.ControlOf<QLineEdit>(setting);
     const QString wanted = QString::fromStdString(text);
     if (target->text() != wanted) target->setText(wanted);
 }

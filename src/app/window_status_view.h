@@ -29,11 +29,10 @@ public:
 
     // setText, so the edit's change handler (textChanged) runs when the text
     // differs, as after typing.
-    void SetConfigEditText(ConfigEdit edit, const std::string& text) override;
+    void SetConfigEditText(SettingId setting, const std::string& text) override;
 
     QLabel* Panel(PanelId panel) const;
     QLabel* IoLabel(IoLabelId label) const;
-    QLineEdit* Edit(ConfigEdit edit) const;
 
 private:
     const InfoTabControls& info_;

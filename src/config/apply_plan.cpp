@@ -2,7 +2,6 @@
 #include "config/apply_plan.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "config/apply_rules.h"
 #include "modbus/serial_port.h"
@@ -12,44 +11,10 @@
 
 namespace {
 
-struct SettingPlace {
-    Setting setting;
-    const char* name;
-    uint16_t registerNumber;
-    uint16_t count;
-    // Where the unit reports it: the inversion masks come back in the live
-    // block, as the low word of a pair.
-    uint16_t readRegister;
-    uint16_t readCount;
-};
-
-constexpr SettingPlace kSettingPlaces[] = {
-    {Setting::InputInversion, "Digital Input Inversion", reg::kDigInInvert, 1,
-     reg::kDigInInvertRead, 2},
-    {Setting::OutputInversion, "Digital Output Inversion", reg::kDigOutInvert, 1,
-     reg::kDigOutInvertRead, 2},
-    {Setting::FwdRevTimeout, "Fwd/Rev Timeout", reg::kFwdRevTimeout, 1, reg::kFwdRevTimeout, 1},
-    {Setting::Debounce, "SS Debounce", reg::kDebounce, 1, reg::kDebounce, 1},
-    {Setting::SlaveAddress, "Modbus Slave Addr", reg::kSlaveAddress, 1, reg::kSlaveAddress, 1},
-    {Setting::SourceChannel, "Pressure Compensation Source Channel", reg::kPcorSource, 1,
-     reg::kPcorSource, 1},
-    {Setting::PressureSlave, "Pressure Compensation Slave Addr", reg::kPcorSlave, 1,
-     reg::kPcorSlave, 1},
-    {Setting::PressureRegister, "Pressure Compensation Register", reg::kPcorRegister, 1,
-     reg::kPcorRegister, 1},
-    {Setting::PressureAt4mA, "Pressure @4mA", reg::kPressureAt4mA, 2, reg::kPressureAt4mA, 2},
-    {Setting::PressureAt20mA, "Pressure @20mA", reg::kPressureAt20mA, 2, reg::kPressureAt20mA, 2},
-    {Setting::Baud422, "RS422/485 Baud Rate", reg::kBaud422, 1, reg::kBaud422, 1},
-};
-
-const SettingPlace& PlaceOf(Setting setting) {
-    return *std::find_if(std::begin(kSettingPlaces), std::end(kSettingPlaces),
-                         [setting](const SettingPlace& p) { return p.setting == setting; });
-}
-
-SettingWrite WriteOf(Setting setting, uint32_t value) {
-    const SettingPlace& place = PlaceOf(setting);
-    return {setting, place.registerNumber, place.count, value, std::nullopt};
+SettingWrite WriteOf(SettingId setting, uint32_t value) {
+    const SettingEntry& entry = EntryOf(setting);
+    const uint16_t count = entry.width == RegisterWidth::Single ? 2 : 1;
+    return {setting, entry.writeRegister, count, value, std::nullopt};
 }
 
 constexpr const char* kPortNotOpen = "not sent, the port is not open";
@@ -61,30 +26,10 @@ std::string Reason(LinkOutcome outcome, uint8_t exceptionCode, bool sent = true)
     return OutcomeWord(outcome, exceptionCode);
 }
 
-// Hundredths of a second in seconds, as the field gives them: "10", "10.5".
-std::string SecondsText(uint32_t hundredths) {
-    std::string text = std::to_string(hundredths / kHundredthsPerSecond);
-    const uint32_t fraction = hundredths % kHundredthsPerSecond;
-    if (fraction != 0) {
-        text += "." + std::to_string(fraction / 10);
-        if (fraction % 10 != 0) text += std::to_string(fraction % 10);
-    }
-    return text;
-}
-
-// A value in its field's own unit: the timeout in seconds, the debounce in
-// milliseconds, a pressure as its field shows it.
-std::string ValueText(Setting setting, uint32_t value) {
-    if (PlaceOf(setting).count == 2) return SingleEditText(std::bit_cast<float>(value));
-    if (setting == Setting::FwdRevTimeout) return SecondsText(value) + " s";
-    if (setting == Setting::Debounce) return std::to_string(value) + " ms";
-    return std::to_string(value);
-}
-
 std::string NotTakenReason(const SettingResult& r, bool portFailed) {
     if (portFailed && !r.readBackDone) return "not confirmed, the port failed";
     if (r.written != LinkOutcome::Good) return Reason(r.written, r.writeException, r.writeSent);
-    if (r.valueRead) return "read back as " + ValueText(r.write.setting, *r.valueRead);
+    if (r.valueRead) return "read back as " + EntryOf(r.write.setting).applyText(*r.valueRead);
     if (!r.readBackDone) return "not read back";
     if (!r.readBackSent) return "read-back not sent, the port is not open";
     return Reason(r.readBack, r.readBackException) + " to the read-back";
@@ -92,8 +37,45 @@ std::string NotTakenReason(const SettingResult& r, bool portFailed) {
 
 // "SS Debounce: 300 ms written; 0 is not a debounce the unit takes".
 std::string ReplacedText(const SettingResult& r) {
-    return SettingName(r.write.setting) + ": " + ValueText(r.write.setting, r.write.value) +
-           " written; " + *r.write.replacedEntry + " is not a debounce the unit takes";
+    const SettingEntry& entry = EntryOf(r.write.setting);
+    return std::string(entry.name) + ": " + entry.applyText(r.write.value) + " written; " +
+           *r.write.replacedEntry + " is not a debounce the unit takes";
+}
+
+// The operator's entry as the register value, converted by the entry's rule.
+SettingWrite Converted(const SettingEntry& entry, const FieldEntry& field) {
+    if (entry.conversion == EntryConversion::AsGiven)
+        return WriteOf(entry.id, std::get<uint32_t>(field));
+    const std::string& text = std::get<std::string>(field);
+    switch (entry.conversion) {
+        case EntryConversion::WholeSeconds:
+            return WriteOf(entry.id, FwdRevTimeoutHundredths(text));
+        case EntryConversion::RegisterWord:
+            return WriteOf(entry.id, RegisterWordFromText(text, entry.name));
+        case EntryConversion::Single:
+            return WriteOf(entry.id, SingleBits(StrToFloat(text)));
+        case EntryConversion::Debounce:
+        case EntryConversion::AsGiven:
+            break;
+    }
+    const int32_t entered = StrToInt(text);
+    SettingWrite write = WriteOf(entry.id, DebounceToWrite(entered));
+    if (write.value != static_cast<uint32_t>(entered)) write.replacedEntry = text;
+    return write;
+}
+
+bool NeedsWrite(const SettingEntry& entry, uint32_t value, const std::optional<uint32_t>& held) {
+    switch (entry.writeRule) {
+        case WriteRule::WhenNotHeld:
+            return value != held;
+        case WriteRule::NewSlaveAddress:
+            return held ? SlaveAddressNeedsWrite(static_cast<uint16_t>(value),
+                                                 static_cast<uint16_t>(*held))
+                        : IsSlaveAddress(static_cast<uint16_t>(value));
+        case WriteRule::Always:
+            break;
+    }
+    return true;
 }
 
 uint16_t Word(const FrameBuffer& reply, int index) {
@@ -102,39 +84,15 @@ uint16_t Word(const FrameBuffer& reply, int index) {
 
 }  // namespace
 
-std::string SettingName(Setting setting) {
-    return PlaceOf(setting).name;
-}
-
-std::vector<SettingWrite> PlanApply(const ApplyEntries& e) {
+std::vector<SettingWrite> PlanApply(const ApplyEntries& entries, const HeldSettings& held,
+                                    const SettingLocks& locks) {
     std::vector<SettingWrite> plan;
-    const auto add = [&plan](Setting setting, uint32_t value) {
-        plan.push_back(WriteOf(setting, value));
-    };
-    if (e.inputInversion) add(Setting::InputInversion, *e.inputInversion);
-    if (e.outputInversion) add(Setting::OutputInversion, *e.outputInversion);
-    if (e.fwdRevTimeoutSeconds) {
-        const uint16_t timeout = FwdRevTimeoutHundredths(*e.fwdRevTimeoutSeconds);
-        if (timeout != e.heldFwdRevTimeout) add(Setting::FwdRevTimeout, timeout);
+    for (const SettingEntry& entry : kSettings) {
+        const std::optional<FieldEntry>& field = entries[entry.id];
+        if (!field || locks.Locked(entry.id)) continue;
+        const SettingWrite write = Converted(entry, *field);
+        if (NeedsWrite(entry, write.value, held[entry.id].value)) plan.push_back(write);
     }
-    if (e.debounce) {
-        const int32_t entered = StrToInt(*e.debounce);
-        add(Setting::Debounce, DebounceToWrite(entered));
-        if (plan.back().value != static_cast<uint32_t>(entered))
-            plan.back().replacedEntry = *e.debounce;
-    }
-    if (e.slaveAddress) add(Setting::SlaveAddress, *e.slaveAddress);
-    if (e.sourceChannel) add(Setting::SourceChannel, *e.sourceChannel);
-    if (e.pressureSlave)
-        add(Setting::PressureSlave, RegisterWordFromText(*e.pressureSlave,
-                                                         SettingName(Setting::PressureSlave)));
-    if (e.pressureRegister)
-        add(Setting::PressureRegister,
-            RegisterWordFromText(*e.pressureRegister, SettingName(Setting::PressureRegister)));
-    if (e.pressureAt4mA) add(Setting::PressureAt4mA, SingleBits(StrToFloat(*e.pressureAt4mA)));
-    if (e.pressureAt20mA) add(Setting::PressureAt20mA, SingleBits(StrToFloat(*e.pressureAt20mA)));
-    // Last: the unit may answer at the new rate from its reply on.
-    if (e.baud422Code) add(Setting::Baud422, *e.baud422Code);
     return plan;
 }
 
@@ -143,7 +101,7 @@ bool ApplyReport::AllConfirmed() const {
                        [](const SettingResult& r) { return r.Confirmed(); });
 }
 
-const SettingResult* ApplyReport::Find(Setting setting) const {
+const SettingResult* ApplyReport::Find(SettingId setting) const {
     const auto found = std::find_if(settings.begin(), settings.end(),
                                     [setting](const SettingResult& r) {
                                         return r.write.setting == setting;
@@ -204,7 +162,7 @@ void RunApplyPlan(Transactor& link, const std::vector<SettingWrite>& plan,
     const SettingWrite* baud = nullptr;
     const size_t alreadyThere = report.settings.size();
     for (const SettingWrite& write : plan) {
-        if (write.setting == Setting::Baud422) {
+        if (write.setting == SettingId::Baud422) {
             baud = &write;
             continue;
         }
@@ -225,28 +183,29 @@ ApplyReport RunApplyPlan(Transactor& link, const std::vector<SettingWrite>& plan
 
 void ReadBack(Transactor& link, SettingResult& result, ApplyReport& report) {
     if (!report.portError.empty()) return;
-    const SettingPlace& place = PlaceOf(result.write.setting);
+    const SettingEntry& entry = EntryOf(result.write.setting);
     TransactionResult outcome;
     std::optional<uint32_t> value;
     try {
         result.readBackSent = true;
-        value = ReadRegisters(link, place.readRegister, place.readCount, outcome);
+        value = ReadRegisters(link, entry.read.reg, entry.read.count, outcome);
         result.readBackSent = outcome.sent;
     } catch (const PortError& e) {
         report.portError = e.what();
         return;
     }
     // A mask reported as a pair is its low word.
-    if (value && place.readRegister != place.registerNumber) value = *value & 0xFFFF;
+    if (value && entry.width == RegisterWidth::Word && entry.read.count == 2)
+        value = *value & 0xFFFF;
     result.readBackDone = true;
     result.readBack = outcome.outcome;
     result.readBackException = outcome.exceptionCode;
     result.valueRead = value;
 }
 
-std::optional<uint16_t> ReadHeldMask(Transactor& link, Setting mask, TransactionResult& outcome) {
+std::optional<uint16_t> ReadHeldMask(Transactor& link, SettingId mask, TransactionResult& outcome) {
     const std::optional<uint32_t> pair =
-        ReadRegisters(link, PlaceOf(mask).readRegister, kMaskReadCount, outcome);
+        ReadRegisters(link, EntryOf(mask).read.reg, kMaskReadCount, outcome);
     if (!pair) return std::nullopt;
     return static_cast<uint16_t>(*pair & 0xFFFF);
 }
@@ -255,7 +214,7 @@ uint16_t MaskWithChange(uint16_t held, uint16_t ticked, uint16_t changed) {
     return static_cast<uint16_t>((held & ~changed) | (ticked & changed));
 }
 
-SettingResult NotReadFirst(Setting setting, const TransactionResult& read) {
+SettingResult NotReadFirst(SettingId setting, const TransactionResult& read) {
     SettingResult result;
     result.write = WriteOf(setting, 0);
     result.notSent = "not written, what the unit holds could not be read first (" +
@@ -285,7 +244,7 @@ std::string ApplyMessage(const ApplyReport& report) {
     std::string notSent;
     bool unlockHint = false;
     for (const SettingResult& r : report.settings) {
-        const std::string name = SettingName(r.write.setting);
+        const std::string name = EntryOf(r.write.setting).name;
         if (r.Confirmed()) {
             confirmed += (confirmed.empty() ? "" : ", ") + name;
             if (r.write.replacedEntry) replaced += "\n" + ReplacedText(r);
@@ -315,19 +274,14 @@ std::string ApplyMessage(const ApplyReport& report) {
     return message;
 }
 
-LoadedSettings ReadUnitSettings(Transactor& link, bool hasDebounce) {
-    LoadedSettings loaded;
+std::vector<SettingId> ReadUnitSettings(Transactor& link, std::optional<uint16_t> unitType) {
+    std::vector<SettingId> read;
     link.Pause(kLoadPauseMs);
     link.DrainInput();
-    // Two registers, as the unit has always been asked; the first is the setting.
-    const auto readFirst = [&](uint16_t number) -> std::optional<uint16_t> {
+    for (SettingId id : SettingsReadOnTheirOwn(unitType)) {
+        // Two registers, as the unit has always been asked; the first is the setting.
         TransactionResult outcome;
-        const std::optional<uint32_t> pair = ReadRegisters(link, number, 2, outcome);
-        if (!pair) return std::nullopt;
-        loaded.unitAddress = outcome.replyAddress;
-        return static_cast<uint16_t>(*pair >> 16);
-    };
-    loaded.fwdRevTimeout = readFirst(reg::kFwdRevTimeout);
-    if (hasDebounce) loaded.debounceMs = readFirst(reg::kDebounce);
-    return loaded;
+        if (ReadRegisters(link, EntryOf(id).read.reg, 2, outcome)) read.push_back(id);
+    }
+    return read;
 }

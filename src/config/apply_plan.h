@@ -4,34 +4,20 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "modbus/transaction.h"
+#include "unit/settings_catalogue.h"
+#include "unit/unit_state.h"
 
 // Apply without any widget: the settings the operator changed, converted and
 // range-checked as a whole before anything is sent; the guarded writes and the
 // reads that prove what the unit took; and the one message that says so.
 
-enum class Setting {
-    InputInversion,
-    OutputInversion,
-    FwdRevTimeout,
-    Debounce,
-    SlaveAddress,
-    SourceChannel,
-    PressureSlave,
-    PressureRegister,
-    PressureAt4mA,
-    PressureAt20mA,
-    Baud422,
-};
-
-// The setting as the operator knows it from the tab.
-std::string SettingName(Setting setting);
-
 // One setting as it goes to the unit: one register, or two for a single.
 struct SettingWrite {
-    Setting setting = Setting::InputInversion;
+    SettingId setting = SettingId::InputInversion;
     uint16_t registerNumber = 0;
     uint16_t count = 1;
     uint32_t value = 0;  // a pair's high word in the upper 16 bits
@@ -40,28 +26,20 @@ struct SettingWrite {
     std::optional<std::string> replacedEntry;
 };
 
+// What the operator entered for a setting: a line edit's text as typed, or
+// the value of a list's pick, of the inversion boxes, of the address typed.
+using FieldEntry = std::variant<std::string, uint32_t>;
 // What the operator changed, each only when the operator's own edit marked
-// it and the field is neither locked nor hidden for this unit type; texts as
-// typed, lists and boxes as values.
-struct ApplyEntries {
-    std::optional<uint16_t> inputInversion;
-    std::optional<uint16_t> outputInversion;
-    std::optional<std::string> fwdRevTimeoutSeconds;
-    std::optional<uint16_t> heldFwdRevTimeout;  // what the unit holds, when known
-    std::optional<std::string> debounce;
-    std::optional<uint16_t> slaveAddress;
-    std::optional<uint16_t> sourceChannel;
-    std::optional<std::string> pressureSlave;
-    std::optional<std::string> pressureRegister;
-    std::optional<std::string> pressureAt4mA;
-    std::optional<std::string> pressureAt20mA;
-    std::optional<uint16_t> baud422Code;  // 1 = 2400 .. 7 = 115200
-};
+// it and the unit type has it; the inversion masks once read fresh.
+using ApplyEntries = PerSetting<std::optional<FieldEntry>>;
 
 // The writes in the unit's fixed order, the RS422/485 rate last. Converts
 // every entry first: an entry that does not convert or fit throws its
-// ConversionError, and then nothing at all is to be sent.
-std::vector<SettingWrite> PlanApply(const ApplyEntries& entries);
+// ConversionError, and then nothing at all is to be sent. A setting the
+// settings file locks is never written, nor one the unit holds already where
+// its rule says so (`held`: what the unit state holds).
+std::vector<SettingWrite> PlanApply(const ApplyEntries& entries, const HeldSettings& held,
+                                    const SettingLocks& locks);
 
 // What became of one setting.
 struct SettingResult {
@@ -96,7 +74,7 @@ struct ApplyReport {
     std::string portError;  // the port's own words when it failed during the Apply
 
     bool AllConfirmed() const;
-    const SettingResult* Find(Setting setting) const;
+    const SettingResult* Find(SettingId setting) const;
 };
 
 inline constexpr uint32_t kWritePauseMs = 50;  // after the unlock and after the write
@@ -117,7 +95,7 @@ void ReadBack(Transactor& link, SettingResult& result, ApplyReport& report);
 
 // An inversion mask as the unit holds it, read just before Apply changes part
 // of it. Empty when no good reply brought it; `outcome` tells why.
-std::optional<uint16_t> ReadHeldMask(Transactor& link, Setting mask, TransactionResult& outcome);
+std::optional<uint16_t> ReadHeldMask(Transactor& link, SettingId mask, TransactionResult& outcome);
 
 // The operator's change applied to what the unit holds: the bits in `changed`
 // take their value from `ticked`; every other bit, those above the unit's
@@ -126,7 +104,7 @@ uint16_t MaskWithChange(uint16_t held, uint16_t ticked, uint16_t changed);
 
 // A setting that was not written because what the unit holds of it could not
 // be read first.
-SettingResult NotReadFirst(Setting setting, const TransactionResult& read);
+SettingResult NotReadFirst(SettingId setting, const TransactionResult& read);
 
 // The registers a read asked for, from a reply that passed every check and
 // holds exactly the registers asked for; none otherwise. `outcome` tells why.
@@ -139,15 +117,10 @@ std::optional<uint32_t> ReadRegisters(Transactor& link, uint16_t first, uint16_t
 // unit refused a write right after its unlock or kept another value.
 std::string ApplyMessage(const ApplyReport& report);
 
-// The settings of the configuration tab that only a read of the unit gives,
-// each empty when no good reply brought it.
-struct LoadedSettings {
-    std::optional<uint16_t> fwdRevTimeout;  // hundredths of a second
-    std::optional<uint16_t> debounceMs;
-    std::optional<uint8_t> unitAddress;  // from the good replies
-};
-
 inline constexpr uint32_t kLoadPauseMs = 50;  // before the input is drained
 
-// The pause, the drain and the reads of the tab's loading.
-LoadedSettings ReadUnitSettings(Transactor& link, bool hasDebounce);
+// The pause, the drain and the reads of the tab's loading: each setting of
+// this unit type that only a read of its own gives. What a good reply brought
+// goes into the unit state by the poll cycle's decode; returns the settings
+// that got one.
+std::vector<SettingId> ReadUnitSettings(Transactor& link, std::optional<uint16_t> unitType);

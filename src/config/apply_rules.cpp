@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config/apply_rules.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -12,8 +11,6 @@
 namespace {
 
 constexpr uint16_t kOutputBits = 0x1F;
-constexpr uint16_t kDefaultDebounceMs = 300;
-constexpr uint32_t kFirstDebounceTooLong = 65535;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -79,16 +76,6 @@ std::string ClosingDeclinedNotice(uint16_t closingSet) {
            ".";
 }
 
-uint16_t DebounceToWrite(int32_t entered) {
-    const auto asUnsigned = static_cast<uint32_t>(entered);
-    if (asUnsigned == 0 || asUnsigned >= kFirstDebounceTooLong) return kDefaultDebounceMs;
-    return static_cast<uint16_t>(asUnsigned);
-}
-
-bool IsSlaveAddress(uint16_t address) {
-    return address >= 1 && address <= 254;
-}
-
 bool SlaveAddressNeedsWrite(uint16_t newAddress, uint16_t replyAddress) {
     return IsSlaveAddress(newAddress) && newAddress != replyAddress;
 }
@@ -134,8 +121,4 @@ float StrToFloat(const std::string& text) {
             return std::copysign(0.0f, static_cast<float>(wide));
     }
     throw InvalidFloat(text);
-}
-
-uint32_t SingleBits(float value) {
-    return std::bit_cast<uint32_t>(value);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "unit/settings_catalogue.h"
 #include "widgets/errors.h"
 
 // The rules by which Apply turns the configuration tab into register values,
@@ -22,13 +23,6 @@ std::string ClosingConfirmation(uint16_t closingSet);
 // What the operator is told after answering No to that warning.
 std::string ClosingDeclinedNotice(uint16_t closingSet);
 
-// The debounce the unit gets for an entry: 0, and anything from 65535 up as
-// an unsigned 32-bit number (negative entries included), give 300 ms.
-uint16_t DebounceToWrite(int32_t entered);
-
-// A Modbus slave address the unit accepts: 1..254.
-bool IsSlaveAddress(uint16_t address);
-
 // The slave address entered is written only when it is one the unit accepts
 // and not the one the unit already answers with.
 bool SlaveAddressNeedsWrite(uint16_t newAddress, uint16_t replyAddress);
@@ -37,10 +31,6 @@ bool SlaveAddressNeedsWrite(uint16_t newAddress, uint16_t replyAddress);
 // the operator sees it and the range it takes.
 ConversionError OutOfRange(const std::string& field, int32_t low, int32_t high,
                            const std::string& unit = "");
-
-inline constexpr int32_t kMaxFwdRevTimeoutSeconds = 655;  // 65535 hundredths, 16 bits
-// The unit keeps the forward/reverse timeout in hundredths of a second.
-inline constexpr int32_t kHundredthsPerSecond = 100;
 
 // The forward/reverse timeout text in whole seconds, as hundredths for
 // register 1006. Throws the integer conversion error for text that is no
@@ -58,6 +48,3 @@ uint16_t RegisterWordFromText(const std::string& text, const std::string& field)
 // included, and a value too large for a single throw
 // "'%s' is not a valid floating point value".
 float StrToFloat(const std::string& text);
-
-// The 32 bits of the single, high word for the lower-numbered register.
-uint32_t SingleBits(float value);

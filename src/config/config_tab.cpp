@@ -37,17 +37,21 @@ std::string TextOf(const QLineEdit* edit) {
 }
 
 // Box i ticks bit i-1.
-template <std::size_t N>
-void TickFromMask(const ControlRow<QCheckBox, N>& boxes, uint16_t mask) {
-    for (int i = 1; i <= boxes.Count; ++i) boxes(i)->setChecked(mask & (1u << (i - 1)));
+void TickFromMask(const std::vector<QCheckBox*>& boxes, uint16_t mask) {
+    for (size_t i = 0; i < boxes.size(); ++i) boxes[i]->setChecked(mask & (1u << i));
 }
 
-template <std::size_t N>
-uint16_t MaskFromTicks(const ControlRow<QCheckBox, N>& boxes) {
+uint16_t MaskFromTicks(const std::vector<QCheckBox*>& boxes) {
     uint16_t mask = 0;
-    for (int i = 1; i <= boxes.Count; ++i)
-        if (boxes(i)->isChecked()) mask |= static_cast<uint16_t>(1u << (i - 1));
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (boxes[i]->isChecked()) mask |= static_cast<uint16_t>(1u << i);
     return mask;
+}
+
+// A line edit whose entry Apply takes as the number last typed in it: the
+// slave address, kept as it is typed.
+bool TypedNumber(const SettingEntry& entry) {
+    return entry.editor == EditorKind::LineEdit && entry.conversion == EntryConversion::AsGiven;
 }
 
 // The register value a drop-down list carries on its selected item.
@@ -61,38 +65,9 @@ void ShowNotRead(QLineEdit* edit) {
     edit->setPlaceholderText(QStringLiteral("not read"));
 }
 
-void ShowRead(QLineEdit* edit, uint32_t value) {
+void ShowRead(QLineEdit* edit, const std::string& text) {
     edit->setPlaceholderText(QString());
-    edit->setText(QString::number(value));
-}
-
-// The unit state's name of a setting Apply writes.
-HeldSetting HeldOf(Setting setting) {
-    switch (setting) {
-        case Setting::InputInversion:
-            return HeldSetting::DigInInvertMask;
-        case Setting::OutputInversion:
-            return HeldSetting::DigOutInvertMask;
-        case Setting::FwdRevTimeout:
-            return HeldSetting::FwdRevTimeout;
-        case Setting::Debounce:
-            return HeldSetting::Debounce;
-        case Setting::SlaveAddress:
-            return HeldSetting::SlaveAddress;
-        case Setting::SourceChannel:
-            return HeldSetting::PcorSource;
-        case Setting::PressureSlave:
-            return HeldSetting::PcorSlave;
-        case Setting::PressureRegister:
-            return HeldSetting::PcorRegister;
-        case Setting::PressureAt4mA:
-            return HeldSetting::PressureAt4mA;
-        case Setting::PressureAt20mA:
-            return HeldSetting::PressureAt20mA;
-        case Setting::Baud422:
-            return HeldSetting::Baud422Code;
-    }
-    return HeldSetting::DigInInvertMask;
+    edit->setText(QString::fromStdString(text));
 }
 
 constexpr const char* kLeaveQuestion =
@@ -118,10 +93,8 @@ private:
 
 // The masks as the unit holds them, read just before Apply changes them.
 struct ConfigTab::HeldMasks {
-    std::optional<uint16_t> input;
-    std::optional<uint16_t> output;
-    TransactionResult inputRead;
-    TransactionResult outputRead;
+    PerSetting<std::optional<uint16_t>> held;
+    PerSetting<TransactionResult> read;
     std::string portError;
 };
 
@@ -131,51 +104,60 @@ ConfigTab::ConfigTab(ConfigTabDeps deps, QObject* parent)
     ConnectOperatorEdits();
 }
 
+// Every change shows Apply; the address field checks what was typed first.
 void ConfigTab::ConnectChangeHandlers() {
-    for (QCheckBox* box : c_.CBinvdigin.items)
-        connect(box, &QCheckBox::toggled, this, &ConfigTab::InversionBoxClick);
-    for (QCheckBox* box : c_.CBinvdigout.items)
-        connect(box, &QCheckBox::toggled, this, &ConfigTab::InversionBoxClick);
-    connect(c_.LEfwdrevtout, &QLineEdit::textChanged, this, &ConfigTab::LEfwdrevtoutChange);
-    connect(c_.LEslave_addr, &QLineEdit::textChanged, this, &ConfigTab::LEslave_addrChange);
-    connect(c_.LEdebounce, &QLineEdit::textChanged, this, &ConfigTab::LEdebounceChange);
-    // A list's change handler is for the operator's pick only.
-    connect(c_.CBbaud422, &QComboBox::activated, this, &ConfigTab::CBbaud422Change);
-    connect(c_.CBpcorchan, &QComboBox::activated, this, &ConfigTab::CBpcorchanChange);
-    for (QLineEdit* edit : {c_.Epcorslave, c_.Epcorreg, c_.Epcorma4, c_.Epcorma20})
-        connect(edit, &QLineEdit::textChanged, this, [this] { c_.Bapply->show(); });
+    for (const SettingEntry& entry : kSettings) {
+        switch (entry.editor) {
+            case EditorKind::MaskBoxes:
+                for (QCheckBox* box : c_.BoxesOf(entry.id))
+                    connect(box, &QCheckBox::toggled, this, &ConfigTab::InversionBoxClick);
+                break;
+            case EditorKind::LineEdit:
+                connect(
+                    c_.ControlOf<QLineEdit>(entry.id), &QLineEdit::textChanged, this,
+                    TypedNumber(entry) ? &ConfigTab::LEslave_addrChange : &ConfigTab::FieldChange);
+                break;
+            case EditorKind::List:
+                // A list's change handler is for the operator's pick only.
+                connect(c_.ControlOf<QComboBox>(entry.id), &QComboBox::activated, this,
+                        &ConfigTab::FieldChange);
+                break;
+        }
+    }
 }
 
 // Only what the operator does marks a setting changed: text the poll decode,
 // the loading or the tab change puts into a field is what the unit holds.
 void ConfigTab::ConnectOperatorEdits() {
-    const auto mark = [this](int* tag) { return [tag] { *tag = 1; }; };
-    // Each box clicked is one bit of the operator's change to its mask.
-    const auto markBox = [](int* tag, uint16_t* clicked, int box) {
-        return [tag, clicked, box] {
-            *tag = 1;
-            *clicked |= static_cast<uint16_t>(1u << (box - 1));
-        };
-    };
-    for (int i = 1; i <= c_.CBinvdigin.Count; ++i)
-        connect(c_.CBinvdigin(i), &QCheckBox::clicked, this,
-                markBox(&Tags.CBinvdigin, &inputBoxesClicked_, i));
-    for (int i = 1; i <= c_.CBinvdigout.Count; ++i)
-        connect(c_.CBinvdigout(i), &QCheckBox::clicked, this,
-                markBox(&Tags.CBinvdigout, &outputBoxesClicked_, i));
-    const std::pair<QLineEdit*, int*> edits[] = {
-        {c_.LEfwdrevtout, &Tags.LEfwdrevtout}, {c_.LEslave_addr, &Tags.LEslave_addr},
-        {c_.LEdebounce, &Tags.LEdebounce},     {c_.Epcorslave, &Tags.Epcorslave},
-        {c_.Epcorreg, &Tags.Epcorreg},         {c_.Epcorma4, &Tags.Epcorma4},
-        {c_.Epcorma20, &Tags.Epcorma20}};
-    for (auto [edit, tag] : edits) connect(edit, &QLineEdit::textEdited, this, mark(tag));
+    for (const SettingEntry& entry : kSettings) {
+        const SettingId id = entry.id;
+        const auto mark = [this, id] { edits_.OperatorEdited(id); };
+        switch (entry.editor) {
+            case EditorKind::MaskBoxes: {
+                // Each box clicked is one bit of the operator's change to its mask.
+                const std::vector<QCheckBox*> boxes = c_.BoxesOf(id);
+                for (size_t i = 0; i < boxes.size(); ++i)
+                    connect(boxes[i], &QCheckBox::clicked, this, [this, id, i] {
+                        edits_.OperatorEdited(id);
+                        boxesClicked_[id] |= static_cast<uint16_t>(1u << i);
+                    });
+                break;
+            }
+            case EditorKind::LineEdit:
+                connect(c_.ControlOf<QLineEdit>(id), &QLineEdit::textEdited, this, mark);
+                break;
+            case EditorKind::List:
+                connect(c_.ControlOf<QComboBox>(id), &QComboBox::activated, this, mark);
+                break;
+        }
+    }
 }
 
 void ConfigTab::InversionBoxClick() {
     c_.Bapply->show();
 }
 
-void ConfigTab::LEfwdrevtoutChange() {
+void ConfigTab::FieldChange() {
     c_.Bapply->show();
 }
 
@@ -189,45 +171,46 @@ void ConfigTab::LEslave_addrChange() {
     });
 }
 
-void ConfigTab::LEdebounceChange() {
-    c_.Bapply->show();
-}
-
-void ConfigTab::CBbaud422Change() {
-    TrackedEditChange(Tags.CBbaud422);
-}
-
-void ConfigTab::CBpcorchanChange() {
-    TrackedEditChange(Tags.CBpcorchan);
-}
-
-void ConfigTab::TrackedEditChange(int& tag) {
-    tag = 1;
-    c_.Bapply->show();
-}
-
 void ConfigTab::TSconfigShow() {
     deps_.stopPolling();
     ForgetEdits();
-    TickFromMask(c_.CBinvdigin, BelievedMask(Setting::InputInversion));
-    TickFromMask(c_.CBinvdigout, BelievedMask(Setting::OutputInversion));
-    const bool hasDebounce = deps_.decoder.State().identity.HasDebounce();
-    auto loaded = std::make_shared<LoadedSettings>();
-    deps_.jobs.Run([loaded, hasDebounce](
-                       Transactor& link) { *loaded = ReadUnitSettings(link, hasDebounce); },
-                   [this, loaded] { ShowLoaded(*loaded); });
+    for (const SettingEntry& entry : kSettings)
+        if (entry.editor == EditorKind::MaskBoxes)
+            TickFromMask(c_.BoxesOf(entry.id), BelievedMask(entry.id));
+    const std::optional<uint16_t> unitType = deps_.decoder.State().identity.unitType;
+    auto read = std::make_shared<std::vector<SettingId>>();
+    deps_.jobs.Run([read, unitType](Transactor& link) { *read = ReadUnitSettings(link, unitType); },
+                   [this, read, unitType] { ShowLoaded(SettingsReadOnTheirOwn(unitType), *read); });
 }
 
 // Edits belong to the visit that made them: the next visit starts with
 // none, whatever the fields were left holding.
 void ConfigTab::ForgetEdits() {
-    Tags = EditTags{};
-    inputBoxesClicked_ = 0;
-    outputBoxesClicked_ = 0;
+    edits_.ForgetAll();
+    boxesClicked_ = {};
 }
 
 bool ConfigTab::HasUnappliedEdits() const {
-    return Tags != EditTags{};
+    return edits_.Any();
+}
+
+void ConfigTab::SetLocks(const SettingLocks& locks) {
+    edits_.locks = locks;
+    for (const SettingEntry& entry : kSettings)
+        if (entry.lock != FileLock::None)
+            c_.ControlOf<QWidget>(entry.id)->setEnabled(!locks.Locked(entry.id));
+}
+
+std::optional<uint32_t> ConfigTab::Held(SettingId id) const {
+    return deps_.decoder.State().settings[id].value;
+}
+
+std::optional<uint32_t> ConfigTab::FwdRevTimeout() const {
+    return Held(SettingId::FwdRevTimeout);
+}
+
+std::optional<uint32_t> ConfigTab::DebounceMs() const {
+    return Held(SettingId::Debounce);
 }
 
 bool ConfigTab::MayLeave() {
@@ -251,35 +234,30 @@ void ConfigTab::ShowSlaveAddress(std::optional<uint8_t> address) {
     // What the program puts here is no entry of the operator's to check.
     const QSignalBlocker quiet(c_.LEslave_addr);
     if (address) {
-        ShowRead(c_.LEslave_addr, *address);
+        ShowRead(c_.LEslave_addr, std::to_string(*address));
         NewSlaveAddress = *address;
     } else {
         ShowNotRead(c_.LEslave_addr);
     }
 }
 
-// A field shows only what a good reply said. Freshly read, it holds nothing
-// of the operator's any more, so its mark goes too. What the loading fills in
-// is no change of the operator's: Apply stays as the tab change left it.
-void ConfigTab::ShowLoaded(const LoadedSettings& loaded) {
+// A field shows only what a good reply of this loading said (the poll's
+// decode put it into the unit state). Freshly read, it holds nothing of the
+// operator's any more, so its mark goes too. What the loading fills in is no
+// change of the operator's: Apply stays as the tab change left it.
+void ConfigTab::ShowLoaded(const std::vector<SettingId>& loaded,
+                           const std::vector<SettingId>& read) {
     const bool applyShown = !c_.Bapply->isHidden();
-    FwdRevTimeout = loaded.fwdRevTimeout;
-    if (loaded.fwdRevTimeout) {
-        ShowRead(c_.LEfwdrevtout, *loaded.fwdRevTimeout / 100);
-    } else {
-        ShowNotRead(c_.LEfwdrevtout);
-    }
-    Tags.LEfwdrevtout = 0;
-    if (deps_.decoder.State().identity.HasDebounce()) {
-        DebounceMs = loaded.debounceMs;
-        if (loaded.debounceMs) {
-            ShowRead(c_.LEdebounce, *loaded.debounceMs);
+    for (SettingId id : loaded) {
+        QLineEdit* field = c_.ControlOf<QLineEdit>(id);
+        const std::optional<uint32_t> value = Held(id);
+        if (value && std::ranges::find(read, id) != read.end()) {
+            ShowRead(field, EntryOf(id).fieldText(*value));
         } else {
-            ShowNotRead(c_.LEdebounce);
+            ShowNotRead(field);
         }
-        Tags.LEdebounce = 0;
     }
-    if (loaded.unitAddress) UnitAddress = loaded.unitAddress;
+    edits_.Loaded(loaded);
     c_.Bapply->setVisible(applyShown);
 }
 
@@ -287,8 +265,10 @@ void ConfigTab::BapplyClick() {
     if (Applying()) return;  // one Apply per click, however fast the clicks come
     ApplyEntries entries = Entries();
     // Every entry converts and fits, or nothing at all is sent.
-    const std::vector<SettingWrite> plan = PlanApply(entries);
-    const bool masksChanged = inputBoxesClicked_ != 0 || outputBoxesClicked_ != 0;
+    const std::vector<SettingWrite> plan =
+        PlanApply(entries, deps_.decoder.State().settings, edits_.locks);
+    const bool masksChanged =
+        std::ranges::any_of(boxesClicked_.items, [](uint16_t b) { return b != 0; });
     if (!masksChanged && plan.empty()) {
         deps_.showInfoTab();
         deps_.resumePolling();
@@ -300,29 +280,25 @@ void ConfigTab::BapplyClick() {
     ReadMasksThenApply(std::move(entries), busy);
 }
 
-bool ConfigTab::Writable(const QWidget* field) const {
-    return field->isEnabled();
+ApplyEntries ConfigTab::Entries() {
+    return edits_.Entries(deps_.decoder.State().identity.unitType,
+                          [this](SettingId id) { return FieldEntryOf(id); });
 }
 
-ApplyEntries ConfigTab::Entries() {
-    const UnitState& unit = deps_.decoder.State();
-    ApplyEntries e;
-    if (Tags.LEfwdrevtout) e.fwdRevTimeoutSeconds = TextOf(c_.LEfwdrevtout);
-    e.heldFwdRevTimeout = FwdRevTimeout;
-    if (Tags.LEdebounce && unit.identity.HasDebounce()) e.debounce = TextOf(c_.LEdebounce);
-    if (Tags.LEslave_addr && IsSlaveAddress(NewSlaveAddress) && UnitAddress != NewSlaveAddress)
-        e.slaveAddress = NewSlaveAddress;
-    // The RS422/485 and pressure settings exist only on units that have them;
-    // a field the settings file locks is never written.
-    if (unit.identity.HasExtendedConfig()) {
-        if (Tags.CBpcorchan && Writable(c_.CBpcorchan)) e.sourceChannel = SelectedValue(c_.CBpcorchan);
-        if (Tags.Epcorslave && Writable(c_.Epcorslave)) e.pressureSlave = TextOf(c_.Epcorslave);
-        if (Tags.Epcorreg && Writable(c_.Epcorreg)) e.pressureRegister = TextOf(c_.Epcorreg);
-        if (Tags.Epcorma4 && Writable(c_.Epcorma4)) e.pressureAt4mA = TextOf(c_.Epcorma4);
-        if (Tags.Epcorma20 && Writable(c_.Epcorma20)) e.pressureAt20mA = TextOf(c_.Epcorma20);
-        if (Tags.CBbaud422) e.baud422Code = SelectedValue(c_.CBbaud422);
+// What a setting's control gives Apply: a list its pick, a line edit its text,
+// the address field the number last typed in it; the masks are read first.
+std::optional<FieldEntry> ConfigTab::FieldEntryOf(SettingId id) const {
+    const SettingEntry& entry = EntryOf(id);
+    switch (entry.editor) {
+        case EditorKind::List:
+            return FieldEntry{uint32_t{SelectedValue(c_.ControlOf<QComboBox>(id))}};
+        case EditorKind::LineEdit:
+            if (TypedNumber(entry)) return FieldEntry{uint32_t{NewSlaveAddress}};
+            return FieldEntry{TextOf(c_.ControlOf<QLineEdit>(id))};
+        case EditorKind::MaskBoxes:
+            break;
     }
-    return e;
+    return std::nullopt;
 }
 
 // A mask is written as the unit holds it now with only the boxes the operator
@@ -330,15 +306,13 @@ ApplyEntries ConfigTab::Entries() {
 // whose read-back failed) decides nothing.
 void ConfigTab::ReadMasksThenApply(ApplyEntries entries, std::shared_ptr<ApplyBusy> busy) {
     auto held = std::make_shared<HeldMasks>();
-    const bool readInput = inputBoxesClicked_ != 0;
-    const bool readOutput = outputBoxesClicked_ != 0;
+    const PerSetting<uint16_t> clicked = boxesClicked_;
     deps_.jobs.Run(
-        [held, readInput, readOutput](Transactor& link) {
+        [held, clicked](Transactor& link) {
             try {
-                if (readInput)
-                    held->input = ReadHeldMask(link, Setting::InputInversion, held->inputRead);
-                if (readOutput)
-                    held->output = ReadHeldMask(link, Setting::OutputInversion, held->outputRead);
+                for (const SettingEntry& entry : kSettings)
+                    if (clicked[entry.id] != 0)
+                        held->held[entry.id] = ReadHeldMask(link, entry.id, held->read[entry.id]);
             } catch (const PortError& e) {
                 held->portError = e.what();
             }
@@ -352,29 +326,29 @@ void ConfigTab::ApplyWithHeldMasks(ApplyEntries entries, const HeldMasks& held,
                                    std::shared_ptr<ApplyBusy> busy) {
     ApplyReport notWritten;
     notWritten.portError = held.portError;
-    const auto take = [&](Setting mask, uint16_t clicked, const std::optional<uint16_t>& heldMask,
-                          const TransactionResult& read, uint16_t ticked,
-                          std::optional<uint16_t>& entry) {
-        if (clicked == 0) return;
+    for (const SettingEntry& entry : kSettings) {
+        const SettingId mask = entry.id;
+        const uint16_t clicked = boxesClicked_[mask];
+        if (clicked == 0) continue;
+        const std::optional<uint16_t>& heldMask = held.held[mask];
         if (!heldMask) {
-            notWritten.settings.push_back(NotReadFirst(mask, read));
-            return;
+            notWritten.settings.push_back(NotReadFirst(mask, held.read[mask]));
+            continue;
         }
-        const uint16_t wanted = MaskWithChange(*heldMask, ticked, clicked);
+        const uint16_t wanted = MaskWithChange(*heldMask, MaskFromTicks(c_.BoxesOf(mask)), clicked);
         if (wanted != *heldMask) {
-            entry = wanted;
-            return;
+            entries[mask] = FieldEntry{uint32_t{wanted}};
+            continue;
         }
         // The unit already holds what the operator asked for.
-        NoteMaskHeld(mask);
-    };
-    take(Setting::InputInversion, inputBoxesClicked_, held.input, held.inputRead,
-         MaskFromTicks(c_.CBinvdigin), entries.inputInversion);
-    take(Setting::OutputInversion, outputBoxesClicked_, held.output, held.outputRead,
-         MaskFromTicks(c_.CBinvdigout), entries.outputInversion);
-    if (entries.outputInversion && !OutputInversionAgreed(*held.output, *entries.outputInversion))
-        entries.outputInversion.reset();
-    const std::vector<SettingWrite> plan = PlanApply(entries);
+        NoteTaken(mask);
+    }
+    std::optional<FieldEntry>& outputs = entries[SettingId::OutputInversion];
+    if (outputs && !OutputInversionAgreed(*held.held[SettingId::OutputInversion],
+                                          static_cast<uint16_t>(std::get<uint32_t>(*outputs))))
+        outputs.reset();
+    const std::vector<SettingWrite> plan =
+        PlanApply(entries, deps_.decoder.State().settings, edits_.locks);
     if (plan.empty() && notWritten.settings.empty() && notWritten.portError.empty()) {
         deps_.showInfoTab();
         deps_.resumePolling();
@@ -406,7 +380,7 @@ void ConfigTab::RunApply(const std::vector<SettingWrite>& plan, ApplyReport notW
         [this, report, busy] {
             SettingResult* baud = nullptr;
             for (SettingResult& r : report->settings)
-                if (r.write.setting == Setting::Baud422 && r.Sent()) baud = &r;
+                if (r.write.setting == SettingId::Baud422 && r.Sent()) baud = &r;
             if (baud == nullptr || !report->portError.empty()) return FinishApply(*report);
             // The unit answers at its new rate once the write is out: find it,
             // then ask the unit which rate it holds. A port that failed during
@@ -438,70 +412,26 @@ void ConfigTab::FinishApply(const ApplyReport& report) {
 }
 
 // A mask never read ticks no box; Apply reads it fresh before writing it.
-uint16_t ConfigTab::BelievedMask(Setting mask) const {
-    const HeldSettings& held = deps_.decoder.State().settings;
-    const Held<uint16_t>& believed =
-        mask == Setting::InputInversion ? held.digInInvertMask : held.digOutInvertMask;
-    return believed.value.value_or(0);
+uint16_t ConfigTab::BelievedMask(SettingId mask) const {
+    return static_cast<uint16_t>(Held(mask).value_or(0));
 }
 
-// The unit holds what the boxes show: nothing of the mask is left to apply.
-void ConfigTab::NoteMaskHeld(Setting mask) {
-    if (mask == Setting::InputInversion) {
-        Tags.CBinvdigin = 0;
-        inputBoxesClicked_ = 0;
-    } else {
-        Tags.CBinvdigout = 0;
-        outputBoxesClicked_ = 0;
-    }
+// The unit holds what the control shows: nothing of it is left to apply.
+void ConfigTab::NoteTaken(SettingId id) {
+    edits_.Taken(id);
+    boxesClicked_[id] = 0;
 }
 
-// What the unit took is what it now holds: its flag goes, and the values the
-// tab compares with follow.
+// What the unit took is what it now holds: its mark goes, and the unit state
+// that Apply compares with follows.
 void ConfigTab::TakeConfirmed(const ApplyReport& report) {
     StatusDecoder& decoder = deps_.decoder;
     // Confirmed by the read-backs, the last good replies before this.
     const uint32_t confirmedAt = decoder.State().link.lastGoodMs.value_or(0);
     for (const SettingResult& r : report.settings) {
         if (!r.Confirmed()) continue;
-        const auto value = static_cast<uint16_t>(r.write.value);
-        decoder.ConfirmWritten(HeldOf(r.write.setting), r.write.value, confirmedAt);
-        switch (r.write.setting) {
-            case Setting::InputInversion:
-            case Setting::OutputInversion:
-                NoteMaskHeld(r.write.setting);
-                break;
-            case Setting::FwdRevTimeout:
-                FwdRevTimeout = value;
-                Tags.LEfwdrevtout = 0;
-                break;
-            case Setting::Debounce:
-                DebounceMs = value;
-                Tags.LEdebounce = 0;
-                break;
-            case Setting::SlaveAddress:
-                UnitAddress = static_cast<uint8_t>(value);
-                Tags.LEslave_addr = 0;
-                break;
-            case Setting::SourceChannel:
-                Tags.CBpcorchan = 0;
-                break;
-            case Setting::PressureSlave:
-                Tags.Epcorslave = 0;
-                break;
-            case Setting::PressureRegister:
-                Tags.Epcorreg = 0;
-                break;
-            case Setting::PressureAt4mA:
-                Tags.Epcorma4 = 0;
-                break;
-            case Setting::PressureAt20mA:
-                Tags.Epcorma20 = 0;
-                break;
-            case Setting::Baud422:
-                Tags.CBbaud422 = 0;
-                break;
-        }
+        decoder.ConfirmWritten(r.write.setting, r.write.value, confirmedAt);
+        NoteTaken(r.write.setting);
     }
 }
 

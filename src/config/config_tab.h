@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/apply_plan.h"
+#include "config/config_edits.h"
 #include "config/config_tab_layout.h"
 
 class Dialogs;
@@ -36,25 +37,6 @@ struct ConfigTabDeps {
     // Words shown for a while where the operator sees them without a click
     // (the status line): what a clean Apply wrote and confirmed.
     std::function<void(const std::string&)> showNotice;
-};
-
-// The edit-tracking flags: 1 once the operator changed the control (typed,
-// picked, ticked), 0 again once Apply has seen the unit take its value.
-// What the program fills in never sets one.
-struct EditTags {
-    int CBinvdigin = 0;  // any of the input inversion boxes
-    int CBinvdigout = 0;
-    int LEfwdrevtout = 0;
-    int LEslave_addr = 0;
-    int LEdebounce = 0;
-    int CBbaud422 = 0;
-    int CBpcorchan = 0;
-    int Epcorslave = 0;
-    int Epcorreg = 0;
-    int Epcorma4 = 0;
-    int Epcorma20 = 0;
-
-    friend bool operator==(const EditTags&, const EditTags&) = default;
 };
 
 // The configuration tab TSconfig: loads the unit's timeout and debounce when
@@ -91,12 +73,17 @@ public:
     // The slave address the unit answers with, or "not read" before one.
     void ShowSlaveAddress(std::optional<uint8_t> address);
 
-    // As the unit last reported them; empty when the loading got no good reply.
-    std::optional<uint16_t> FwdRevTimeout;  // hundredths of a second, register 1006
-    std::optional<uint16_t> DebounceMs;     // register 1018
-    std::optional<uint8_t> UnitAddress;     // the address the unit answers with
-    uint16_t NewSlaveAddress = 0;           // low 16 bits of the number last in LEslave_addr
-    EditTags Tags;
+    // The settings file's locks: Apply never writes a locked setting, and its
+    // control is disabled.
+    void SetLocks(const SettingLocks& locks);
+    const SettingLocks& Locks() const { return edits_.locks; }
+    const ConfigEdits& Edits() const { return edits_; }
+
+    // As the unit state holds them; empty when not known.
+    std::optional<uint32_t> FwdRevTimeout() const;  // hundredths of a second
+    std::optional<uint32_t> DebounceMs() const;
+
+    uint16_t NewSlaveAddress = 0;  // low 16 bits of the number last in LEslave_addr
 
 private:
     class ApplyBusy;
@@ -107,18 +94,16 @@ private:
 
     // Change handlers, named after control and event.
     void InversionBoxClick();
-    void LEfwdrevtoutChange();
+    void FieldChange();  // any other field's text or a list's pick
     void LEslave_addrChange();
-    void LEdebounceChange();
-    void CBbaud422Change();
-    void CBpcorchanChange();
-    void TrackedEditChange(int& tag);
 
-    void ShowLoaded(const LoadedSettings& loaded);
+    std::optional<uint32_t> Held(SettingId id) const;
+    void ShowLoaded(const std::vector<SettingId>& loaded, const std::vector<SettingId>& read);
     void ForgetEdits();
     // What the operator changed, of the fields this unit has and the settings
     // file leaves open; the inversion masks are added once read fresh.
     ApplyEntries Entries();
+    std::optional<FieldEntry> FieldEntryOf(SettingId id) const;
     void ReadMasksThenApply(ApplyEntries entries, std::shared_ptr<ApplyBusy> busy);
     void ApplyWithHeldMasks(ApplyEntries entries, const HeldMasks& held,
                             std::shared_ptr<ApplyBusy> busy);
@@ -127,18 +112,17 @@ private:
                   std::shared_ptr<ApplyBusy> busy);
     void FinishApply(const ApplyReport& report);
     void TakeConfirmed(const ApplyReport& report);
-    bool Writable(const QWidget* field) const;
 
     // What the tool last believed the unit's masks to be (the live block's
     // decode, or a write it confirmed): only to tick the boxes, never to
     // work out what is written.
-    uint16_t BelievedMask(Setting mask) const;
-    void NoteMaskHeld(Setting mask);
+    uint16_t BelievedMask(SettingId mask) const;
+    void NoteTaken(SettingId id);
 
     ConfigTabDeps deps_;
     ConfigTabControls& c_;
-    // The boxes the operator clicked in this visit, bit i-1 for box i.
-    uint16_t inputBoxesClicked_ = 0;
-    uint16_t outputBoxesClicked_ = 0;
+    ConfigEdits edits_;
+    // The boxes of each mask the operator clicked in this visit, bit i-1 for box i.
+    PerSetting<uint16_t> boxesClicked_;
     std::weak_ptr<ApplyBusy> busy_;  // while an Apply runs
 };

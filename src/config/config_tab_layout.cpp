@@ -111,8 +111,18 @@ void SetTabOrder(const ConfigTabControls& config) {
 
 }  // namespace
 
+std::vector<QCheckBox*> ConfigTabControls::BoxesOf(SettingId id) const {
+    const QString stem = QString::fromLatin1(EntryOf(id).control);
+    std::vector<QCheckBox*> boxes;
+    while (auto* box =
+               page->findChild<QCheckBox*>(RowName(stem, static_cast<int>(boxes.size()) + 1)))
+        boxes.push_back(box);
+    return boxes;
+}
+
 ConfigTabControls BuildConfigTab(QWidget* page) {
     ConfigTabControls config;
+    config.page = page;
     BuildInversionGroups(page, config);
     BuildCom1Group(page, config);
     BuildNumberFields(page, config);

@@ -6,7 +6,9 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <vector>
 
+#include "unit/settings_catalogue.h"
 #include "widgets/form_controls.h"
 
 // The controls of the configuration tab TSconfig. The inversion check boxes
@@ -29,6 +31,15 @@ struct ConfigTabControls {
     QLineEdit* Epcorma4 = nullptr;
     QLineEdit* Epcorma20 = nullptr;
     QPushButton* Bapply = nullptr;
+    QWidget* page = nullptr;
+
+    // The control of a setting, by the name its catalogue entry gives.
+    template <typename Control>
+    Control* ControlOf(SettingId id) const {
+        return page->findChild<Control*>(QString::fromLatin1(EntryOf(id).control));
+    }
+    // The boxes of an inversion mask: box i for bit i-1.
+    std::vector<QCheckBox*> BoxesOf(SettingId id) const;
 };
 
 // Builds the configuration tab's controls on page with their captions,

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,16 +26,12 @@ enum class RestoreVerdict {
 // second, milliseconds, an address, a list's register value, or the bits of
 // a single.
 struct RestoreItem {
-    Setting setting = Setting::InputInversion;
+    SettingId setting = SettingId::InputInversion;
     RestoreVerdict verdict = RestoreVerdict::NotInReport;
     std::optional<uint32_t> reportValue;
     std::optional<uint32_t> unitValue;  // empty: the unit's value could not be read
     std::string why;                    // with NotWritable: what the tab takes instead
 };
-
-// Why the tab cannot take `value` for `setting` as Apply would write it
-// ("the unit takes 1 to 254"); empty when it can.
-std::string NotWritableWhy(Setting setting, uint32_t value);
 
 struct RestorePlan {
     std::vector<RestoreItem> items;  // every setting, in the order Apply writes them
@@ -45,14 +40,9 @@ struct RestorePlan {
 };
 
 // `unit` holds what the unit answered a moment ago, `unitType` its type;
-// `locked` tells which settings the settings file keeps from being written.
+// `locks` tells which settings the settings file keeps from being written.
 RestorePlan PlanRestore(const UnitSettings& report, const UnitSettings& unit,
-                        std::optional<uint16_t> unitType,
-                        const std::function<bool(Setting)>& locked);
-
-// A setting's value as the operator reads it: "DigIn 1, DigIn 3", "10 s",
-// "19200 baud", "2.5".
-std::string RestoreValueText(Setting setting, uint32_t value);
+                        std::optional<uint16_t> unitType, const SettingLocks& locks);
 
 // What the tab took and what it left alone, for the operator before Apply.
 // `reportOf` names the report: "unit 001234-56789A, 2024-05-17 14:32:05".

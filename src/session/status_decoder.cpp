@@ -80,7 +80,7 @@ void StatusDecoder::PortChecked(bool present, uint32_t atMs) {
     Change(next, {UnitChange::Kind::PortLost, atMs});
 }
 
-void StatusDecoder::ConfirmWritten(HeldSetting setting, uint32_t registers, uint32_t atMs) {
+void StatusDecoder::ConfirmWritten(SettingId setting, uint32_t registers, uint32_t atMs) {
     Change(AfterConfirmedWrite(state_, setting, registers, atMs),
            {UnitChange::Kind::SettingConfirmed, atMs});
 }
@@ -91,7 +91,8 @@ void StatusDecoder::SetState(const UnitState& state) {
     DrawIdentity();
     if (state_.identity.unitType) DrawInfoBlockSettings();
     if (state_.live.readAtMs) DrawLiveValues();
-    if (state_.settings.pressureAt4mA.Known() && state_.settings.pressureAt20mA.Known())
+    if (state_.settings[SettingId::PressureAt4mA].Known() &&
+        state_.settings[SettingId::PressureAt20mA].Known())
         DrawPressureRange();
 }
 
@@ -109,15 +110,13 @@ void StatusDecoder::DrawInfoBlockSettings() {
     view_.SetExtendedGroupsVisible(id.HasExtendedConfig());
     view_.SetDebounceVisible(id.HasDebounce());
 
-    const uint16_t source = h.pcorSource.value.value_or(0);
-    view_.SetPcorChannelIndex(source <= reg::kLastPcorChannel ? source : 0);
-    if (h.pcorSlave.Known())
-        view_.SetConfigEditText(ConfigEdit::Epcorslave, std::to_string(*h.pcorSlave.value));
-    if (h.pcorRegister.Known())
-        view_.SetConfigEditText(ConfigEdit::Epcorreg, std::to_string(*h.pcorRegister.value));
+    const uint32_t source = h[SettingId::SourceChannel].value.value_or(0);
+    view_.SetPcorChannelIndex(source <= reg::kLastPcorChannel ? static_cast<int>(source) : 0);
+    DrawEdits({SettingId::PressureSlave, SettingId::PressureRegister});
 
-    const uint16_t baudCode = h.baud422Code.value.value_or(0);
-    view_.SetBaud422Index((baudCode > kLastBaud422Code ? kBaud422CodeBeyondRange : baudCode) - 1);
+    const uint32_t baudCode = h[SettingId::Baud422].value.value_or(0);
+    view_.SetBaud422Index(
+        static_cast<int>(baudCode > kLastBaud422Code ? kBaud422CodeBeyondRange : baudCode) - 1);
 }
 
 void StatusDecoder::DrawLiveValues() {
@@ -158,7 +157,13 @@ void StatusDecoder::ApplyLabelProfile(uint16_t profile) {
 }
 
 void StatusDecoder::DrawPressureRange() {
-    const HeldSettings& h = state_.settings;
-    view_.SetConfigEditText(ConfigEdit::Epcorma4, SingleEditText(*h.pressureAt4mA.value));
-    view_.SetConfigEditText(ConfigEdit::Epcorma20, SingleEditText(*h.pressureAt20mA.value));
+    DrawEdits({SettingId::PressureAt4mA, SettingId::PressureAt20mA});
+}
+
+// The fields of the settings the poll fills, each that the state knows.
+void StatusDecoder::DrawEdits(std::initializer_list<SettingId> settings) {
+    for (SettingId id : settings) {
+        const Held<uint32_t>& held = state_.settings[id];
+        if (held.Known()) view_.SetConfigEditText(id, EntryOf(id).fieldText(*held.value));
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,7 +62,7 @@ public:
     // doubt.
     void PortChecked(bool present, uint32_t atMs);
     // A setting written and read back alike; `registers` as written.
-    void ConfirmWritten(HeldSetting setting, uint32_t registers, uint32_t atMs);
+    void ConfirmWritten(SettingId setting, uint32_t registers, uint32_t atMs);
     // A state taken whole, and drawn whole (a unit known before, a test's start).
     void SetState(const UnitState& state);
 
@@ -77,6 +78,7 @@ private:
     void DrawInfoBlockSettings();
     void DrawLiveValues();
     void DrawPressureRange();
+    void DrawEdits(std::initializer_list<SettingId> settings);
     void ApplyLabelProfile(uint16_t profile);
 
     UnitState state_;

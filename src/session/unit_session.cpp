@@ -79,7 +79,8 @@ void UnitSession::EndOutputTest(std::function<void()> done) {
 }
 
 void UnitSession::OpenOutputs() {
-    outputTest_.BclroutputsClick(Unit().settings.digOutInvertMask.value.value_or(0));
+    outputTest_.BclroutputsClick(
+        static_cast<uint16_t>(Unit().settings[SettingId::OutputInversion].value.value_or(0)));
 }
 
 void UnitSession::AutoBaudTrying(int baudRate) {

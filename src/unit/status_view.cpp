@@ -9,9 +9,6 @@ constexpr std::array<const char*, 12> kPanelStems = {
     "Psno", "Pversion", "Ptick", "Ppollcnt", "Panalcnt", "Ptemp",
     "Pcor", "Pfreq",    "Pcnt",  "Pdigin",   "Pdigout",  "Panal",
 };
-constexpr std::array<const char*, 4> kConfigEdits = {"Epcorslave", "Epcorreg", "Epcorma4",
-                                                     "Epcorma20"};
-
 }  // namespace
 
 std::string PanelName(PanelId panel) {
@@ -22,8 +19,4 @@ std::string PanelName(PanelId panel) {
 
 std::string IoLabelName(IoLabelId label) {
     return (label.stem == IoLabelStem::Ldin ? "Ldin" : "Ldout") + std::to_string(label.number);
-}
-
-std::string ConfigEditName(ConfigEdit edit) {
-    return kConfigEdits[static_cast<size_t>(edit)];
 }

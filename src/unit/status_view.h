@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "unit/settings_catalogue.h"
+
 // What the status decoding draws from the unit state into the window: the
 // panels and labels of the information tab and the few controls of the
 // configuration tab that the unit's registers fill. Nothing is read back. The
@@ -50,13 +52,9 @@ struct IoLabelId {
     friend bool operator==(const IoLabelId&, const IoLabelId&) = default;
 };
 
-// The edits of the pressure-compensation group that the decoding fills.
-enum class ConfigEdit { Epcorslave, Epcorreg, Epcorma4, Epcorma20 };
-
-// Control names as the window knows them: "Pfreq2", "Psno", "Ldout4", "Epcorma20".
+// Control names as the window knows them: "Pfreq2", "Psno", "Ldout4".
 std::string PanelName(PanelId panel);
 std::string IoLabelName(IoLabelId label);
-std::string ConfigEditName(ConfigEdit edit);
 
 class StatusView {
 public:
@@ -79,8 +77,8 @@ public:
     virtual void SetPcorChannelIndex(int index) = 0;
     virtual void SetBaud422Index(int index) = 0;
 
-    // An edit's text. Only a text that differs from the one shown is set, and
+    // The text of a setting's line edit. Only a text that differs from the one shown is set, and
     // setting it runs the edit's ordinary change handling (it marks the edit
     // as changed and shows Apply), as after typing.
-    virtual void SetConfigEditText(ConfigEdit edit, const std::string& text) = 0;
+    virtual void SetConfigEditText(SettingId setting, const std::string& text) = 0;
 };

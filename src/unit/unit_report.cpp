@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -19,86 +20,17 @@ constexpr const char* kNotRead = "not read";
 constexpr const char* kNotOnType = "not on this unit type";
 constexpr const char* kNameTimeFormat = "yyyyMMdd-HHmmss";
 
-constexpr std::array<uint32_t, 7> kBaud422Rates = {2400, 4800, 9600, 19200, 38400, 57600, 115200};
-
-std::string BitList(uint16_t mask, const char* stem, int bits) {
-    std::string list;
-    for (int i = 0; i < bits; ++i) {
-        if ((mask >> i & 1u) == 0) continue;
-        if (!list.empty()) list += ", ";
-        list += std::string(stem) + " " + std::to_string(i + 1);
-    }
-    return (list.empty() ? "none" : list) + " (mask " + WordToHex(mask) + ")";
+// The settings in the order of the text report.
+std::array<const SettingEntry*, kSettingCount> InReportOrder() {
+    std::array<const SettingEntry*, kSettingCount> order{};
+    std::ranges::transform(kSettings, order.begin(), [](const SettingEntry& e) { return &e; });
+    std::ranges::stable_sort(order, {}, &SettingEntry::reportLine);
+    return order;
 }
 
-std::string InputInversionText(uint16_t mask) {
-    return BitList(mask, "DigIn", reg::kDigitalInputs);
-}
-std::string OutputInversionText(uint16_t mask) {
-    return BitList(mask, "DigOut", reg::kDigitalOutputs);
-}
-std::string SecondsText(uint16_t hundredths) {
-    return FormatReal(0, 2, hundredths / 100.0) + " s";
-}
-std::string MillisecondsText(uint16_t ms) {
-    return std::to_string(ms) + " ms";
-}
-std::string Baud422Text(uint16_t code) {
-    const uint32_t rate = Baud422Rate(code);
-    return (rate != 0 ? std::to_string(rate) + " baud" : "no rate") + " (code " +
-           std::to_string(code) + ")";
-}
-std::string ChannelText(uint16_t source) {
-    return source == 0 ? "Disabled" : std::to_string(source);
-}
 std::string PlainText(uint16_t value) {
     return std::to_string(value);
 }
-
-// A 16-bit setting: its JSON key, its name in the text report, where it lies
-// in the struct, which units have it, its text with its unit, and how many
-// units of the register make one unit of the JSON value.
-struct WordSetting {
-    const char* key;
-    const char* name;
-    std::optional<uint16_t> UnitSettings::*member;
-    SettingNeeds needs;
-    std::string (*text)(uint16_t);
-    double perJsonUnit;
-};
-
-const std::array<WordSetting, 9> kWordSettings = {{
-    {"digin_inversion_mask", "Digital input inversion", &UnitSettings::digInInvertMask,
-     SettingNeeds::Any, InputInversionText, 1},
-    {"digout_inversion_mask", "Digital output inversion", &UnitSettings::digOutInvertMask,
-     SettingNeeds::Any, OutputInversionText, 1},
-    {"fwd_rev_timeout_s", "Fwd/Rev timeout", &UnitSettings::fwdRevTimeout, SettingNeeds::Any,
-     SecondsText, 100},
-    {"slave_address", "Modbus slave address", &UnitSettings::slaveAddress, SettingNeeds::Any,
-     PlainText, 1},
-    {"debounce_ms", "SS debounce", &UnitSettings::debounceMs, SettingNeeds::Debounce,
-     MillisecondsText, 1},
-    {"rs422_485_baud_code", "RS422/485 baud rate", &UnitSettings::baud422Code,
-     SettingNeeds::Extended, Baud422Text, 1},
-    {"pressure_source_channel", "Pressure source channel", &UnitSettings::pcorSource,
-     SettingNeeds::Extended, ChannelText, 1},
-    {"pressure_source_slave", "Pressure source slave address", &UnitSettings::pcorSlave,
-     SettingNeeds::Extended, PlainText, 1},
-    {"pressure_source_register", "Pressure source register", &UnitSettings::pcorRegister,
-     SettingNeeds::Extended, PlainText, 1},
-}};
-
-// The pressures of the range, in the units of the pressure source.
-struct FloatSetting {
-    const char* key;
-    const char* name;
-    std::optional<float> UnitSettings::*member;
-};
-
-const std::array<FloatSetting, 2> kFloatSettings = {{
-    {"pressure_at_4ma", "Pressure at 4 mA", &UnitSettings::pressureAt4mA},
-    {"pressure_at_20ma", "Pressure at 20 mA", &UnitSettings::pressureAt20mA},
-}};
 
 // Identity fields in the order of the text report.
 struct IdentityLine {
@@ -206,18 +138,17 @@ QJsonObject InformationJson(const InfoSnapshot& s) {
     return o;
 }
 
+QJsonValue SettingJson(const SettingEntry& entry, const std::optional<uint32_t>& value) {
+    if (!value) return QJsonValue(QJsonValue::Null);
+    if (entry.width == RegisterWidth::Single) return SingleJson(SingleOf(*value));
+    return *value / entry.perJsonUnit;
+}
+
 QJsonObject SettingsJson(const UnitReport& report) {
     QJsonObject o;
-    for (const WordSetting& s : kWordSettings) {
-        if (!UnitTypeHas(s.needs, report.unitType)) continue;
-        o[s.key] =
-            JsonOf(report.settings.*s.member, [&s](uint16_t v) { return v / s.perJsonUnit; });
-    }
-    if (HasExtendedSettings(report.unitType)) {
-        for (const FloatSetting& s : kFloatSettings)
-            o[s.key] = report.settings.*s.member ? SingleJson(*(report.settings.*s.member))
-                                                 : QJsonValue(QJsonValue::Null);
-    }
+    for (const SettingEntry& entry : kSettings)
+        if (UnitTypeHas(entry.types, report.unitType))
+            o[entry.jsonKey] = SettingJson(entry, report.settings[entry.id]);
     return o;
 }
 
@@ -313,12 +244,14 @@ InfoSnapshot InformationFrom(const QJsonObject& o) {
 
 UnitSettings SettingsFrom(const QJsonObject& o) {
     UnitSettings settings;
-    for (const WordSetting& s : kWordSettings) {
-        const auto value = NumberAt(o, s.key, "settings", 0xFFFF, s.perJsonUnit);
-        if (value) settings.*s.member = static_cast<uint16_t>(*value);
+    for (const SettingEntry& entry : kSettings) {
+        if (entry.width == RegisterWidth::Single) {
+            const std::optional<float> value = SingleAt(o, entry.jsonKey, "settings");
+            if (value) settings[entry.id] = SingleBits(*value);
+        } else {
+            settings[entry.id] = NumberAt(o, entry.jsonKey, "settings", 0xFFFF, entry.perJsonUnit);
+        }
     }
-    for (const FloatSetting& s : kFloatSettings)
-        settings.*s.member = SingleAt(o, s.key, "settings");
     return settings;
 }
 
@@ -340,28 +273,12 @@ std::optional<uint16_t> HexWordAt(const QJsonObject& o, const char* key, const Q
 
 }  // namespace
 
-bool HasExtendedSettings(std::optional<uint16_t> unitType) {
-    return unitType && *unitType >= reg::kTypeExtendedConfig;
-}
-
-bool HasDebounceSetting(std::optional<uint16_t> unitType) {
-    return unitType && *unitType >= reg::kTypeDebounce;
-}
-
-bool UnitTypeHas(SettingNeeds needs, std::optional<uint16_t> unitType) {
-    switch (needs) {
-        case SettingNeeds::Extended:
-            return HasExtendedSettings(unitType);
-        case SettingNeeds::Debounce:
-            return HasDebounceSetting(unitType);
-        case SettingNeeds::Any:
-            break;
-    }
-    return true;
-}
-
-uint32_t Baud422Rate(uint16_t code) {
-    return code >= 1 && code <= kBaud422Rates.size() ? kBaud422Rates[code - 1] : 0;
+UnitSettings ReportedSettings(const UnitState& state) {
+    UnitSettings settings;
+    for (const SettingEntry& entry : kSettings)
+        if (UnitTypeHas(entry.types, state.identity.unitType))
+            settings[entry.id] = state.settings[entry.id].value;
+    return settings;
 }
 
 std::vector<std::string> MissingFromReport(const UnitReport& report) {
@@ -370,13 +287,9 @@ std::vector<std::string> MissingFromReport(const UnitReport& report) {
         if (!line.text(report)) missing.push_back(line.name);
     // Without the unit type, the settings that depend on it cannot be known.
     if (!report.unitType) missing.push_back("settings that depend on the unit type");
-    for (const WordSetting& s : kWordSettings)
-        if (UnitTypeHas(s.needs, report.unitType) && !(report.settings.*s.member))
-            missing.push_back(s.name);
-    if (HasExtendedSettings(report.unitType)) {
-        for (const FloatSetting& s : kFloatSettings)
-            if (!(report.settings.*s.member)) missing.push_back(s.name);
-    }
+    for (const SettingEntry* entry : InReportOrder())
+        if (UnitTypeHas(entry->types, report.unitType) && !report.settings[entry->id])
+            missing.push_back(entry->reportLabel);
     if (!report.information) missing.push_back("Information tab");
     return missing;
 }
@@ -404,19 +317,12 @@ std::string ReportText(const UnitReport& report) {
         text += Line(line.name, line.text(report).value_or(kNotRead));
 
     text += "\nSettings, as the unit holds them\n";
-    for (const WordSetting& s : kWordSettings) {
-        const auto& value = report.settings.*s.member;
-        const bool exists = UnitTypeHas(s.needs, report.unitType);
-        text += Line(s.name, !exists && report.unitType ? kNotOnType
-                             : value                    ? s.text(*value)
-                                                        : kNotRead);
-    }
-    for (const FloatSetting& s : kFloatSettings) {
-        const auto& value = report.settings.*s.member;
-        const bool exists = HasExtendedSettings(report.unitType);
-        text += Line(s.name, !exists && report.unitType ? kNotOnType
-                             : value                    ? FormatSingle(1, 3, *value)
-                                                        : kNotRead);
+    for (const SettingEntry* entry : InReportOrder()) {
+        const std::optional<uint32_t>& value = report.settings[entry->id];
+        const bool exists = UnitTypeHas(entry->types, report.unitType);
+        text += Line(entry->reportLabel, !exists && report.unitType ? kNotOnType
+                                         : value                    ? entry->reportText(*value)
+                                                                    : kNotRead);
     }
 
     text += "\nInformation tab\n";

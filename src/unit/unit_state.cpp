@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "unit/unit_state.h"
 
-#include <bit>
-
 #include "unit/display_text.h"
+#include <bit>
 
 namespace {
 
@@ -20,7 +19,7 @@ uint16_t LowHalf(const FrameBuffer& rx, uint16_t blockStart, uint16_t reg) {
     return static_cast<uint16_t>(Pair(rx, blockStart, reg));
 }
 
-void TakeInfoBlock(UnitState& s, const FrameBuffer& rx, uint32_t atMs) {
+void TakeInfoBlock(UnitState& s, const FrameBuffer& rx) {
     constexpr uint16_t block = reg::kInfoBlock;
     UnitIdentity& id = s.identity;
     const std::string serial = SerialNumberText(rx);
@@ -37,13 +36,6 @@ void TakeInfoBlock(UnitState& s, const FrameBuffer& rx, uint32_t atMs) {
     id.confirmed = alike;
     if (alike) id.confirmedSerial = serial;
     id.configCrc = Word(rx, block, reg::kConfigCrc);
-
-    HeldSettings& h = s.settings;
-    h.slaveAddress = Held<uint16_t>::Read(Word(rx, block, reg::kSlaveAddress), atMs);
-    h.pcorSource = Held<uint16_t>::Read(Word(rx, block, reg::kPcorSource), atMs);
-    h.pcorSlave = Held<uint16_t>::Read(Word(rx, block, reg::kPcorSlave), atMs);
-    h.pcorRegister = Held<uint16_t>::Read(Word(rx, block, reg::kPcorRegister), atMs);
-    h.baud422Code = Held<uint16_t>::Read(Word(rx, block, reg::kBaud422), atMs);
 }
 
 void TakeLiveBlock(UnitState& s, const FrameBuffer& rx, uint16_t count, uint32_t atMs) {
@@ -64,50 +56,23 @@ void TakeLiveBlock(UnitState& s, const FrameBuffer& rx, uint16_t count, uint32_t
     v.temperatureCelsius = Pair(rx, block, reg::kTemperature) / 100.0;
     v.digInState = LowHalf(rx, block, reg::kDigInState);
     v.digOutState = LowHalf(rx, block, reg::kDigOutState);
-    // Written at 1004 and 1005, the masks are read back here.
-    s.settings.digInInvertMask =
-        Held<uint16_t>::Read(LowHalf(rx, block, reg::kDigInInvertRead), atMs);
-    s.settings.digOutInvertMask =
-        Held<uint16_t>::Read(LowHalf(rx, block, reg::kDigOutInvertRead), atMs);
     const bool reachesCorrection = count >= reg::kPressureCorrection + 2 - block;
     v.pressureCorrection =
         reachesCorrection ? std::optional<double>(Pair(rx, block, reg::kPressureCorrection) / 1e6)
                           : std::nullopt;
 }
 
-void TakePressureRange(UnitState& s, const FrameBuffer& rx, uint32_t atMs) {
-    const auto single = [&rx](uint16_t reg) {
-        return std::bit_cast<float>(Pair(rx, reg::kPressureRangeBlock, reg));
-    };
-    s.settings.pressureAt4mA = Held<float>::Read(single(reg::kPressureAt4mA), atMs);
-    s.settings.pressureAt20mA = Held<float>::Read(single(reg::kPressureAt20mA), atMs);
-}
-
-Held<uint16_t>* WordSetting(HeldSettings& h, HeldSetting setting) {
-    switch (setting) {
-        case HeldSetting::DigInInvertMask:
-            return &h.digInInvertMask;
-        case HeldSetting::DigOutInvertMask:
-            return &h.digOutInvertMask;
-        case HeldSetting::FwdRevTimeout:
-            return &h.fwdRevTimeout;
-        case HeldSetting::SlaveAddress:
-            return &h.slaveAddress;
-        case HeldSetting::Debounce:
-            return &h.debounceMs;
-        case HeldSetting::Baud422Code:
-            return &h.baud422Code;
-        case HeldSetting::PcorSource:
-            return &h.pcorSource;
-        case HeldSetting::PcorSlave:
-            return &h.pcorSlave;
-        case HeldSetting::PcorRegister:
-            return &h.pcorRegister;
-        case HeldSetting::PressureAt4mA:
-        case HeldSetting::PressureAt20mA:
-            return nullptr;
+// Every setting the read carries, where the catalogue puts it: a single over
+// two registers, a mask as the low word of a pair, any other in one register.
+void TakeSettings(UnitState& s, const FrameBuffer& rx, uint16_t blockStart, uint32_t atMs) {
+    for (const SettingEntry& entry : kSettings) {
+        const ReadPlace& read = entry.read;
+        if (read.block != blockStart) continue;
+        const uint32_t value = entry.width == RegisterWidth::Single ? Pair(rx, blockStart, read.reg)
+                               : read.count == 2 ? LowHalf(rx, blockStart, read.reg)
+                                                 : Word(rx, blockStart, read.reg);
+        s.settings[entry.id] = Held<uint32_t>::Read(value, atMs);
     }
-    return nullptr;
 }
 
 }  // namespace
@@ -123,26 +88,9 @@ UnitState AfterGoodRead(const UnitState& state, const FrameBuffer& rx, uint16_t 
                         uint8_t functionCode, uint16_t count, uint32_t atMs) {
     UnitState next = state;
     if (functionCode != kFnReadHolding) return next;
-    switch (blockStart) {
-        case reg::kInfoBlock:
-            TakeInfoBlock(next, rx, atMs);
-            break;
-        case reg::kLiveBlock:
-            TakeLiveBlock(next, rx, count, atMs);
-            break;
-        case reg::kPressureRangeBlock:
-            TakePressureRange(next, rx, atMs);
-            break;
-        case reg::kFwdRevTimeout:
-            next.settings.fwdRevTimeout =
-                Held<uint16_t>::Read(Word(rx, blockStart, blockStart), atMs);
-            break;
-        case reg::kDebounce:
-            next.settings.debounceMs = Held<uint16_t>::Read(Word(rx, blockStart, blockStart), atMs);
-            break;
-        default:
-            break;
-    }
+    if (blockStart == reg::kInfoBlock) TakeInfoBlock(next, rx);
+    if (blockStart == reg::kLiveBlock) TakeLiveBlock(next, rx, count, atMs);
+    TakeSettings(next, rx, blockStart, atMs);
     return next;
 }
 
@@ -152,17 +100,9 @@ UnitState IdentityInDoubt(const UnitState& state) {
     return next;
 }
 
-UnitState AfterConfirmedWrite(const UnitState& state, HeldSetting setting, uint32_t registers,
+UnitState AfterConfirmedWrite(const UnitState& state, SettingId setting, uint32_t registers,
                               uint32_t atMs) {
     UnitState next = state;
-    HeldSettings& h = next.settings;
-    if (setting == HeldSetting::PressureAt4mA || setting == HeldSetting::PressureAt20mA) {
-        Held<float>& held =
-            setting == HeldSetting::PressureAt4mA ? h.pressureAt4mA : h.pressureAt20mA;
-        held = Held<float>::Confirmed(std::bit_cast<float>(registers), atMs);
-    } else {
-        *WordSetting(h, setting) =
-            Held<uint16_t>::Confirmed(static_cast<uint16_t>(registers), atMs);
-    }
+    next.settings[setting] = Held<uint32_t>::Confirmed(registers, atMs);
     return next;
 }

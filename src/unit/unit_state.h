@@ -9,6 +9,7 @@
 #include "modbus/frames.h"
 #include "modbus/transaction.h"
 #include "unit/register_map.h"
+#include "unit/settings_catalogue.h"
 
 // What the tool knows about the unit on the line, in one value with no widget
 // in it. Every view (panels, configuration tab, status line, value log,
@@ -58,38 +59,10 @@ struct UnitIdentity {
     friend bool operator==(const UnitIdentity&, const UnitIdentity&) = default;
 };
 
-// The settings of the configuration tab as the unit holds them.
-struct HeldSettings {
-    Held<uint16_t> digInInvertMask;   // bit i-1: DigIn i inverted (read back at 1146)
-    Held<uint16_t> digOutInvertMask;  // bit j-1: DigOut j inverted (read back at 1148)
-    Held<uint16_t> fwdRevTimeout;     // hundredths of a second, register 1006
-    Held<uint16_t> slaveAddress;      // register 1012
-    Held<uint16_t> debounceMs;        // register 1018, units of type 10008 and later
-    // Units of type 10007 and later:
-    Held<uint16_t> baud422Code;  // 1 = 2400 .. 7 = 115200
-    Held<uint16_t> pcorSource;   // 0 disabled, 1..8 the channel
-    Held<uint16_t> pcorSlave;
-    Held<uint16_t> pcorRegister;
-    Held<float> pressureAt4mA;
-    Held<float> pressureAt20mA;
-
-    friend bool operator==(const HeldSettings&, const HeldSettings&) = default;
-};
-
-// The settings by name, for a write confirmed by its read-back.
-enum class HeldSetting {
-    DigInInvertMask,
-    DigOutInvertMask,
-    FwdRevTimeout,
-    SlaveAddress,
-    Debounce,
-    Baud422Code,
-    PcorSource,
-    PcorSlave,
-    PcorRegister,
-    PressureAt4mA,
-    PressureAt20mA,
-};
+// The settings of the configuration tab as the unit holds them, by id, each
+// as its register value (a single as its bits; a mask as the low word read
+// back in the live block).
+using HeldSettings = PerSetting<Held<uint32_t>>;
 
 // The live block as numbers, from the latest good read of it.
 struct LiveValues {
@@ -150,7 +123,7 @@ UnitState IdentityInDoubt(const UnitState& state);
 
 // A write that the unit took and gave back alike; `registers` as written, a
 // single's high word in the upper 16 bits.
-UnitState AfterConfirmedWrite(const UnitState& state, HeldSetting setting, uint32_t registers,
+UnitState AfterConfirmedWrite(const UnitState& state, SettingId setting, uint32_t registers,
                               uint32_t atMs);
 
 // The serial number as the panels show it: three registers as hex, a dash after six digits.

@@ -48,17 +48,20 @@ std::string Utf8Of(char16_t c) {
 
 // The masks come from the same live read as the states.
 bool InputOn(const UnitState& state, int index) {
-    const uint16_t mask = state.settings.digInInvertMask.value.value_or(0);
+    const auto mask =
+        static_cast<uint16_t>(state.settings[SettingId::InputInversion].value.value_or(0));
     return Bit(state.live.digInState, index) != Bit(mask, index);
 }
 
 PanelLook InputLook(const UnitState& state, int index) {
-    const uint16_t mask = state.settings.digInInvertMask.value.value_or(0);
+    const auto mask =
+        static_cast<uint16_t>(state.settings[SettingId::InputInversion].value.value_or(0));
     return kInputLooks[Bit(state.live.digInState, index) + 2 * Bit(mask, index)];
 }
 
 bool OutputClosed(const UnitState& state, int index) {
-    const uint16_t mask = state.settings.digOutInvertMask.value.value_or(0);
+    const auto mask =
+        static_cast<uint16_t>(state.settings[SettingId::OutputInversion].value.value_or(0));
     return Bit(state.live.digOutState, index) != Bit(mask, index);
 }
 
@@ -89,8 +92,10 @@ std::string VersionText(const UnitIdentity& identity) {
     return text;
 }
 
+// The unit's own pressure source decides, not the list the operator may have
+// changed.
 bool PressureCorrectionEnabled(const UnitState& state) {
-    const uint16_t source = state.settings.pcorSource.value.value_or(0);
+    const uint32_t source = state.settings[SettingId::SourceChannel].value.value_or(0);
     return source >= 1 && source <= reg::kLastPcorChannel;
 }
 

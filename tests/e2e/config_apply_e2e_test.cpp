@@ -51,7 +51,7 @@ protected:
 
 TEST_F(ConfigApplyE2eTest, AppliedInversionAndTimeoutAreWhatTheUnitThenHolds) {
     ReadLiveBlock();
-    EXPECT_EQ(rig_.decoder.State().settings.digInInvertMask.value, 0);
+    EXPECT_EQ(rig_.decoder.State().settings[SettingId::InputInversion].value, 0);
 
     rig_.SelectConfigTab();
     EXPECT_EQ(rig_.controls.LEfwdrevtout->text(), "10");
@@ -66,11 +66,11 @@ TEST_F(ConfigApplyE2eTest, AppliedInversionAndTimeoutAreWhatTheUnitThenHolds) {
 
     HoldInversionMasks(rig_.decoder, 0, 0);  // only the unit's answer may bring it back
     ReadLiveBlock();
-    EXPECT_EQ(rig_.decoder.State().settings.digInInvertMask.value, 0x24);
+    EXPECT_EQ(rig_.decoder.State().settings[SettingId::InputInversion].value, 0x24);
 
     rig_.SelectConfigTab();
     EXPECT_EQ(rig_.controls.LEfwdrevtout->text(), "42");
-    EXPECT_EQ(rig_.tab.FwdRevTimeout, 4200);
+    EXPECT_EQ(rig_.tab.FwdRevTimeout(), 4200);
 }
 
 }  // namespace

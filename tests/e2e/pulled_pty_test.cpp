@@ -199,7 +199,7 @@ TEST_P(HungUpInApply, StopsWhereThePortFailed) {
     EXPECT_EQ(window.PageControl1()->currentWidget(), window.TSconfig());
     EXPECT_FALSE(window.Tmodbus().isActive());
     EXPECT_FALSE(c.Bapply->isHidden());
-    EXPECT_EQ(window.ConfigPage().Tags.LEdebounce, 1) << "the debounce step has not completed";
+    EXPECT_TRUE(window.ConfigPage().Edits().Marked(SettingId::Debounce)) << "the debounce step has not completed";
 }
 
 // Requests 1 and 2 are the inversion's unlock and write, 3 and 4 the timeout's.

@@ -45,11 +45,20 @@ public:
     }
 
     // The operator selects the configuration tab: its show work, then the
-    // tab change (slave address refilled from a good reply, Apply hidden).
+    // tab change (slave address refilled from the last good reply, Apply
+    // hidden).
     void SelectConfigTab() {
         tab.TSconfigShow();
-        tab.ShowSlaveAddress(tab.UnitAddress);
+        const uint8_t address = cycle.ReplyAddress();
+        tab.ShowSlaveAddress(address != 0 ? std::optional<uint8_t>(address) : std::nullopt);
         controls.Bapply->hide();
+    }
+
+    // The settings file has this option locked.
+    void LockInFile(FileLock lock) {
+        SettingLocks locks = tab.Locks();
+        locks.Set(lock, true);
+        tab.SetLocks(locks);
     }
 
     bool ApplyShown() const { return !controls.Bapply->isHidden(); }

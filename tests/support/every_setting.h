@@ -1,22 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "unit/settings_catalogue.h"
 #include "unit/unit_report.h"
 
 // Every setting of the configuration tab with a value, as a report of a unit
 // of type 10008 holds them.
 inline UnitSettings EverySetting() {
     UnitSettings s;
-    s.digInInvertMask = 2;
-    s.digOutInvertMask = 0;
-    s.fwdRevTimeout = 1500;
-    s.slaveAddress = 1;
-    s.debounceMs = 120;
-    s.baud422Code = 6;
-    s.pcorSource = 4;
-    s.pcorSlave = 9;
-    s.pcorRegister = 100;
-    s.pressureAt4mA = 3.5f;
-    s.pressureAt20mA = 20.0f;
+    s[SettingId::InputInversion] = 2;
+    s[SettingId::OutputInversion] = 0;
+    s[SettingId::FwdRevTimeout] = 1500;
+    s[SettingId::SlaveAddress] = 1;
+    s[SettingId::Debounce] = 120;
+    s[SettingId::Baud422] = 6;
+    s[SettingId::SourceChannel] = 4;
+    s[SettingId::PressureSlave] = 9;
+    s[SettingId::PressureRegister] = 100;
+    s[SettingId::PressureAt4mA] = SingleBits(3.5f);
+    s[SettingId::PressureAt20mA] = SingleBits(20.0f);
     return s;
 }

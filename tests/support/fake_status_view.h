@@ -23,8 +23,8 @@ public:
     void SetPcorChannelIndex(int index) override { pcorChannelIndex = index; }
     void SetBaud422Index(int index) override { baud422Index = index; }
     // As the window: only a text that differs is set and runs the change handling.
-    void SetConfigEditText(ConfigEdit edit, const std::string& text) override {
-        const std::string name = ConfigEditName(edit);
+    void SetConfigEditText(SettingId setting, const std::string& text) override {
+        const std::string name = EntryOf(setting).control;
         const auto it = editTexts.find(name);
         if (it != editTexts.end() && it->second == text) return;
         editTexts[name] = text;

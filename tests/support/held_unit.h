@@ -16,10 +16,17 @@ inline void HoldUnitType(StatusDecoder& decoder, uint16_t unitType) {
     decoder.SetState(state);
 }
 
+// A read of the unit gave this setting.
+inline void HoldSetting(StatusDecoder& decoder, SettingId setting, uint32_t value) {
+    UnitState state = decoder.State();
+    state.settings[setting] = Held<uint32_t>::Read(value, 0);
+    decoder.SetState(state);
+}
+
 // A live read gave these inversion masks.
 inline void HoldInversionMasks(StatusDecoder& decoder, uint16_t digIn, uint16_t digOut) {
     UnitState state = decoder.State();
-    state.settings.digInInvertMask = Held<uint16_t>::Read(digIn, 0);
-    state.settings.digOutInvertMask = Held<uint16_t>::Read(digOut, 0);
+    state.settings[SettingId::InputInversion] = Held<uint32_t>::Read(digIn, 0);
+    state.settings[SettingId::OutputInversion] = Held<uint32_t>::Read(digOut, 0);
     decoder.SetState(state);
 }

@@ -58,7 +58,7 @@ std::string TrafficOutcome(LinkOutcome outcome) {
 // Apply's reason for a setting whose write ended so.
 std::string ApplyReason(LinkOutcome outcome) {
     SettingResult result;
-    result.write = {Setting::SlaveAddress, 0, 1, 5, std::nullopt};
+    result.write = {SettingId::SlaveAddress, 0, 1, 5, std::nullopt};
     result.unlock = LinkOutcome::Good;
     result.unlockSent = result.writeSent = true;
     result.written = outcome;
@@ -66,7 +66,7 @@ std::string ApplyReason(LinkOutcome outcome) {
     ApplyReport report;
     report.settings.push_back(result);
     const std::string message = ApplyMessage(report);
-    const std::string prefix = SettingName(Setting::SlaveAddress) + ": ";
+    const std::string prefix = std::string(EntryOf(SettingId::SlaveAddress).name) + ": ";
     const auto at = message.find(prefix);
     if (at == std::string::npos) return message;
     const std::string reason = message.substr(at + prefix.size());

@@ -479,7 +479,7 @@ TEST(UnitOnTheLine, AnotherUnitAfterASilenceIsConfirmedAndTheOldOneIsNeverShownA
     cycle.RunUntilSteady();
     cycle.OtherJobReads(1);  // the timeout, as the configuration tab reads it
     cycle.Tick();            // which moved the phase on: nothing to send, back to the live block
-    ASSERT_TRUE(cycle.decoder.State().settings.fwdRevTimeout.Known());
+    ASSERT_TRUE(cycle.decoder.State().settings[SettingId::FwdRevTimeout].Known());
     ASSERT_EQ(cycle.decoder.State().identity.confirmedSerial, UnitWatch::kOldSerial);
 
     cycle.UnitSilent(true);
@@ -494,7 +494,7 @@ TEST(UnitOnTheLine, AnotherUnitAfterASilenceIsConfirmedAndTheOldOneIsNeverShownA
     EXPECT_EQ(unit.identity.confirmedSerial, "ABCDEF-010203");
     EXPECT_EQ(unit.identity.unitType, 10008);
     EXPECT_EQ(cycle.view.Panel("Psno"), "ABCDEF-010203");
-    EXPECT_FALSE(unit.settings.fwdRevTimeout.Known()) << "held of the unit before";
+    EXPECT_FALSE(unit.settings[SettingId::FwdRevTimeout].Known()) << "held of the unit before";
     EXPECT_FALSE(watch.oldShownAsCurrent);
     EXPECT_EQ(watch.Count(UnitChange::Kind::AnotherUnit), 1);
 

@@ -49,7 +49,7 @@ TEST(ReportCommand, WritesBothFilesUnderTheDefaultName) {
     EXPECT_EQ(report.serialNumber, "001234-56789A");
     EXPECT_EQ(report.port, "/dev/ttySIM0");
     EXPECT_EQ(report.baud, 57600u);
-    EXPECT_EQ(report.settings.debounceMs, 300);
+    EXPECT_EQ(report.settings[SettingId::Debounce], 300);
     EXPECT_EQ(rig.FileOf(".txt"), ReportText(report));
 }
 

@@ -12,14 +12,14 @@
 
 namespace {
 
-RestoreVerdict VerdictOf(const RestorePlan& plan, Setting setting) {
+RestoreVerdict VerdictOf(const RestorePlan& plan, SettingId setting) {
     for (const RestoreItem& item : plan.items)
         if (item.setting == setting) return item.verdict;
-    ADD_FAILURE() << "no item for " << SettingName(setting);
+    ADD_FAILURE() << "no item for " << std::string(EntryOf(setting).name);
     return RestoreVerdict::NotInReport;
 }
 
-const auto kNothingLocked = [](Setting) { return false; };
+const SettingLocks kNothingLocked;
 
 struct VerdictCase {
     const char* name;
@@ -27,7 +27,7 @@ struct VerdictCase {
     void (*report)(UnitSettings&);
     void (*unit)(UnitSettings&);
     bool pressureRangeLocked;
-    Setting setting;
+    SettingId setting;
     RestoreVerdict expected;
 };
 
@@ -45,72 +45,70 @@ TEST_P(RestoreVerdictTest, Judged) {
     UnitSettings unit = EverySetting();
     c.report(report);
     c.unit(unit);
-    const RestorePlan plan = PlanRestore(report, unit, c.unitType, [&c](Setting s) {
-        return c.pressureRangeLocked &&
-               (s == Setting::PressureAt4mA || s == Setting::PressureAt20mA);
-    });
+    SettingLocks locks;
+    locks.Set(FileLock::PressureRange, c.pressureRangeLocked);
+    const RestorePlan plan = PlanRestore(report, unit, c.unitType, locks);
     EXPECT_EQ(VerdictOf(plan, c.setting), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RestoreVerdictTest,
     ::testing::Values(VerdictCase{"same value is left alone", 10008, Keep, Keep, false,
-                                  Setting::FwdRevTimeout, RestoreVerdict::Same},
+                                  SettingId::FwdRevTimeout, RestoreVerdict::Same},
                       VerdictCase{"other value goes back", 10008, Keep,
-                                  [](UnitSettings& s) { s.fwdRevTimeout = 1000; }, false,
-                                  Setting::FwdRevTimeout, RestoreVerdict::Differs},
+                                  [](UnitSettings& s) { s[SettingId::FwdRevTimeout] = 1000; }, false,
+                                  SettingId::FwdRevTimeout, RestoreVerdict::Differs},
                       VerdictCase{"unit's value not read goes back", 10008, Keep,
-                                  [](UnitSettings& s) { s.debounceMs.reset(); }, false,
-                                  Setting::Debounce, RestoreVerdict::Differs},
+                                  [](UnitSettings& s) { s[SettingId::Debounce].reset(); }, false,
+                                  SettingId::Debounce, RestoreVerdict::Differs},
                       VerdictCase{"not read in the report is left alone", 10008,
-                                  [](UnitSettings& s) { s.pcorSlave.reset(); },
-                                  [](UnitSettings& s) { s.pcorSlave = 3; }, false,
-                                  Setting::PressureSlave, RestoreVerdict::NotInReport},
+                                  [](UnitSettings& s) { s[SettingId::PressureSlave].reset(); },
+                                  [](UnitSettings& s) { s[SettingId::PressureSlave] = 3; }, false,
+                                  SettingId::PressureSlave, RestoreVerdict::NotInReport},
                       VerdictCase{"debounce on a type without it", 10007, Keep,
-                                  [](UnitSettings& s) { s.debounceMs = 1; }, false,
-                                  Setting::Debounce, RestoreVerdict::NotOnUnitType},
+                                  [](UnitSettings& s) { s[SettingId::Debounce] = 1; }, false,
+                                  SettingId::Debounce, RestoreVerdict::NotOnUnitType},
                       VerdictCase{"pressure source on a basic type", 10006, Keep,
-                                  [](UnitSettings& s) { s.pcorSource = 0; }, false,
-                                  Setting::SourceChannel, RestoreVerdict::NotOnUnitType},
+                                  [](UnitSettings& s) { s[SettingId::SourceChannel] = 0; }, false,
+                                  SettingId::SourceChannel, RestoreVerdict::NotOnUnitType},
                       VerdictCase{"inversion on a basic type", 10006, Keep,
-                                  [](UnitSettings& s) { s.digInInvertMask = 0; }, false,
-                                  Setting::InputInversion, RestoreVerdict::Differs},
+                                  [](UnitSettings& s) { s[SettingId::InputInversion] = 0; }, false,
+                                  SettingId::InputInversion, RestoreVerdict::Differs},
                       VerdictCase{"locked field", 10008, Keep,
-                                  [](UnitSettings& s) { s.pressureAt20mA = 1.0f; }, true,
-                                  Setting::PressureAt20mA, RestoreVerdict::Locked},
+                                  [](UnitSettings& s) { s[SettingId::PressureAt20mA] = SingleBits(1.0f); }, true,
+                                  SettingId::PressureAt20mA, RestoreVerdict::Locked},
                       VerdictCase{"a pressure that differs in its last bit", 10008, Keep,
                                   [](UnitSettings& s) {
-                                      s.pressureAt4mA =
-                                          std::bit_cast<float>(std::bit_cast<uint32_t>(3.5f) + 1);
+                                      s[SettingId::PressureAt4mA] = SingleBits(3.5f) + 1;
                                   },
-                                  false, Setting::PressureAt4mA, RestoreVerdict::Differs}));
+                                  false, SettingId::PressureAt4mA, RestoreVerdict::Differs}));
 
 TEST(RestorePlanTest, ListsOnlyTheDifferingInTheOrderApplyWrites) {
     UnitSettings unit = EverySetting();
-    unit.baud422Code = 3;
-    unit.digInInvertMask = 0;
+    unit[SettingId::Baud422] = 3;
+    unit[SettingId::InputInversion] = 0;
     const RestorePlan plan = PlanRestore(EverySetting(), unit, 10008, kNothingLocked);
     const std::vector<const RestoreItem*> toApply = plan.ToApply();
     ASSERT_EQ(toApply.size(), 2u);
-    EXPECT_EQ(toApply[0]->setting, Setting::InputInversion);
-    EXPECT_EQ(toApply[1]->setting, Setting::Baud422);
+    EXPECT_EQ(toApply[0]->setting, SettingId::InputInversion);
+    EXPECT_EQ(toApply[1]->setting, SettingId::Baud422);
     EXPECT_EQ(toApply[1]->reportValue, 6u);
     EXPECT_EQ(toApply[1]->unitValue, 3u);
 }
 
 TEST(RestoreMessageTest, NamesEachSettingWithBothValuesAndWhatWasLeftAlone) {
     UnitSettings report = EverySetting();
-    report.fwdRevTimeout = 1050;
-    report.pcorRegister.reset();
+    report[SettingId::FwdRevTimeout] = 1050;
+    report[SettingId::PressureRegister].reset();
     UnitSettings unit = EverySetting();
-    unit.fwdRevTimeout = 4200;
+    unit[SettingId::FwdRevTimeout] = 4200;
     const std::string text =
         RestoreMessage(PlanRestore(report, unit, 10008, kNothingLocked), "unit X");
-    EXPECT_NE(text.find(SettingName(Setting::FwdRevTimeout) + ": 10.50 s (the unit holds 42 s)"),
+    EXPECT_NE(text.find(std::string(EntryOf(SettingId::FwdRevTimeout).name) + ": 10.50 s (the unit holds 42 s)"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("whole seconds: 10 s"), std::string::npos) << text;
-    EXPECT_NE(text.find("not read in the report: " + SettingName(Setting::PressureRegister)),
+    EXPECT_NE(text.find("not read in the report: " + std::string(EntryOf(SettingId::PressureRegister).name)),
               std::string::npos)
         << text;
 }
@@ -119,16 +117,16 @@ TEST(RestoreMessageTest, NamesEachSettingWithBothValuesAndWhatWasLeftAlone) {
 // the reason, never listed as loaded.
 TEST(RestoreMessageTest, NamesEachValueTheTabCannotTakeAndWhy) {
     UnitSettings report = EverySetting();
-    report.pcorSource = 12;
-    report.baud422Code = 9;
-    report.slaveAddress = 300;
-    report.pressureAt4mA = std::bit_cast<float>(0x7FC00000u);  // shown as "Nan"
-    report.digInInvertMask = 0x81;
-    report.debounceMs = 0;
+    report[SettingId::SourceChannel] = 12;
+    report[SettingId::Baud422] = 9;
+    report[SettingId::SlaveAddress] = 300;
+    report[SettingId::PressureAt4mA] = 0x7FC00000u;  // shown as "Nan"
+    report[SettingId::InputInversion] = 0x81;
+    report[SettingId::Debounce] = 0;
     const RestorePlan plan = PlanRestore(report, EverySetting(), 10008, kNothingLocked);
-    for (Setting setting : {Setting::SourceChannel, Setting::Baud422, Setting::SlaveAddress,
-                            Setting::PressureAt4mA, Setting::InputInversion, Setting::Debounce})
-        EXPECT_EQ(VerdictOf(plan, setting), RestoreVerdict::NotWritable) << SettingName(setting);
+    for (SettingId setting : {SettingId::SourceChannel, SettingId::Baud422, SettingId::SlaveAddress,
+                            SettingId::PressureAt4mA, SettingId::InputInversion, SettingId::Debounce})
+        EXPECT_EQ(VerdictOf(plan, setting), RestoreVerdict::NotWritable) << std::string(EntryOf(setting).name);
     EXPECT_TRUE(plan.ToApply().empty());
     const std::string text = RestoreMessage(plan, "unit X");
     for (const char* named :
@@ -149,12 +147,12 @@ TEST(RestoreMessageTest, SaysSoWhenThereIsNothingToApply) {
 }
 
 TEST(RestoreValueTextTest, ReadsAsTheTabShowsIt) {
-    EXPECT_EQ(RestoreValueText(Setting::InputInversion, 0x45), "DigIn 1, DigIn 3, DigIn 7");
-    EXPECT_EQ(RestoreValueText(Setting::OutputInversion, 0), "none");
-    EXPECT_EQ(RestoreValueText(Setting::Baud422, 4), "19200 baud");
-    EXPECT_EQ(RestoreValueText(Setting::Baud422, 9), "code 9");
-    EXPECT_EQ(RestoreValueText(Setting::SourceChannel, 0), "Disabled");
-    EXPECT_EQ(RestoreValueText(Setting::PressureAt20mA, std::bit_cast<uint32_t>(2.5f)), "2.500");
+    EXPECT_EQ(EntryOf(SettingId::InputInversion).valueText(0x45), "DigIn 1, DigIn 3, DigIn 7");
+    EXPECT_EQ(EntryOf(SettingId::OutputInversion).valueText(0), "none");
+    EXPECT_EQ(EntryOf(SettingId::Baud422).valueText(4), "19200 baud");
+    EXPECT_EQ(EntryOf(SettingId::Baud422).valueText(9), "code 9");
+    EXPECT_EQ(EntryOf(SettingId::SourceChannel).valueText(0), "Disabled");
+    EXPECT_EQ(EntryOf(SettingId::PressureAt20mA).valueText(std::bit_cast<uint32_t>(2.5f)), "2.500");
 }
 
 }  // namespace

@@ -25,11 +25,7 @@ TEST_F(StartupSettingsTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(s.writeUnlockCode, 0xA55A);
     EXPECT_EQ(s.tempUnit, u'F');
     EXPECT_FALSE(s.outputCycleShown);
-    EXPECT_TRUE(s.pcorChanEnabled);
-    EXPECT_TRUE(s.pcorSlaveEnabled);
-    EXPECT_TRUE(s.pcorRegEnabled);
-    EXPECT_TRUE(s.pcorMa4Enabled);
-    EXPECT_TRUE(s.pcorMa20Enabled);
+    EXPECT_EQ(s.locks, SettingLocks{});
 }
 
 TEST_F(StartupSettingsTest, CommsSectionGivesPortBaudAndInterval) {
@@ -138,10 +134,10 @@ TEST_F(StartupSettingsTest, PressureLocksDisableOnlyTheirControls) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
         const StartupSettings s = ReadFrom(std::string("[OPTIONS]\n") + c.options);
-        EXPECT_EQ(s.pcorChanEnabled, c.chan);
-        EXPECT_EQ(s.pcorSlaveEnabled, c.slave);
-        EXPECT_EQ(s.pcorRegEnabled, c.reg);
-        EXPECT_EQ(s.pcorMa4Enabled, c.ma4);
-        EXPECT_EQ(s.pcorMa20Enabled, c.ma20);
+        EXPECT_NE(s.locks.Locked(SettingId::SourceChannel), c.chan);
+        EXPECT_NE(s.locks.Locked(SettingId::PressureSlave), c.slave);
+        EXPECT_NE(s.locks.Locked(SettingId::PressureRegister), c.reg);
+        EXPECT_NE(s.locks.Locked(SettingId::PressureAt4mA), c.ma4);
+        EXPECT_NE(s.locks.Locked(SettingId::PressureAt20mA), c.ma20);
     }
 }

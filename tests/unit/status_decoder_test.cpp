@@ -79,30 +79,30 @@ TEST_F(StatusDecoderTest, AnotherSerialNumberForgetsEverythingHeldOfTheUnitBefor
     Decode(InfoReply().Set(reg::kSlaveAddress, 9));
     Decode(LiveReply().SetPair(reg::kVersion, 10105).SetPair(reg::kDigOutInvertRead, 3));
     Decode(RegisterReply(reg::kFwdRevTimeout, 2).Set(reg::kFwdRevTimeout, 1200));
-    decoder.ConfirmWritten(HeldSetting::Debounce, 25, 1);
-    ASSERT_EQ(decoder.State().settings.fwdRevTimeout.value, 1200);
+    decoder.ConfirmWritten(SettingId::Debounce, 25, 1);
+    ASSERT_EQ(decoder.State().settings[SettingId::FwdRevTimeout].value, 1200);
 
     Decode(InfoReply(0xABCD, 0xEF01, 0x0203).Set(reg::kSlaveAddress, 4));
     const UnitState& unit = decoder.State();
-    EXPECT_EQ(unit.settings.slaveAddress, Held<uint16_t>::Read(4, 0)) << "from this read";
-    for (const Held<uint16_t>* held :
-         {&unit.settings.fwdRevTimeout, &unit.settings.debounceMs, &unit.settings.digInInvertMask,
-          &unit.settings.digOutInvertMask}) {
-        EXPECT_EQ(*held, Held<uint16_t>{});
+    EXPECT_EQ(unit.settings[SettingId::SlaveAddress], Held<uint32_t>::Read(4, 0)) << "from this read";
+    for (const Held<uint32_t>* held :
+         {&unit.settings[SettingId::FwdRevTimeout], &unit.settings[SettingId::Debounce], &unit.settings[SettingId::InputInversion],
+          &unit.settings[SettingId::OutputInversion]}) {
+        EXPECT_EQ(*held, Held<uint32_t>{});
     }
-    EXPECT_FALSE(unit.settings.pressureAt4mA.Known());
+    EXPECT_FALSE(unit.settings[SettingId::PressureAt4mA].Known());
     EXPECT_EQ(unit.identity.firmwareVersion, std::nullopt);
     EXPECT_EQ(view.Panel("Pversion"), "") << "the version of the unit before is not shown";
 }
 
 TEST_F(StatusDecoderTest, EverySettingSaysWhereItCameFrom) {
-    EXPECT_EQ(decoder.State().settings.digInInvertMask.origin, Origin::NotRead);
+    EXPECT_EQ(decoder.State().settings[SettingId::InputInversion].origin, Origin::NotRead);
     Decode(LiveReply().SetPair(reg::kDigInInvertRead, 0x41), kFnReadHolding, 500);
-    EXPECT_EQ(decoder.State().settings.digInInvertMask, Held<uint16_t>::Read(0x41, 500));
-    decoder.ConfirmWritten(HeldSetting::DigInInvertMask, 0x05, 700);
-    EXPECT_EQ(decoder.State().settings.digInInvertMask, Held<uint16_t>::Confirmed(0x05, 700));
-    decoder.ConfirmWritten(HeldSetting::PressureAt20mA, std::bit_cast<uint32_t>(25.5f), 800);
-    EXPECT_EQ(decoder.State().settings.pressureAt20mA, Held<float>::Confirmed(25.5f, 800));
+    EXPECT_EQ(decoder.State().settings[SettingId::InputInversion], Held<uint32_t>::Read(0x41, 500));
+    decoder.ConfirmWritten(SettingId::InputInversion, 0x05, 700);
+    EXPECT_EQ(decoder.State().settings[SettingId::InputInversion], Held<uint32_t>::Confirmed(0x05, 700));
+    decoder.ConfirmWritten(SettingId::PressureAt20mA, std::bit_cast<uint32_t>(25.5f), 800);
+    EXPECT_EQ(decoder.State().settings[SettingId::PressureAt20mA], Held<uint32_t>::Confirmed(SingleBits(25.5f), 800));
 }
 
 TEST_F(StatusDecoderTest, UnitTypeSwitchesFeaturesOnEveryInfoRead) {
@@ -314,8 +314,8 @@ TEST_F(StatusDecoderTest, StateWordsAreTheLowHalvesOfTheirPairs) {
                .Set(reg::kDigInInvertRead, 0x007F)
                .SetPair(reg::kDigOutInvertRead, 0xFFFF8003));
     for (int i = 1; i <= 7; ++i) EXPECT_EQ(view.Panel("Pdigin" + std::to_string(i)), "OFF-LO");
-    EXPECT_EQ(decoder.State().settings.digInInvertMask.value, 0);
-    EXPECT_EQ(decoder.State().settings.digOutInvertMask.value, 0x8003);  // kept whole, all 16 bits
+    EXPECT_EQ(decoder.State().settings[SettingId::InputInversion].value, 0);
+    EXPECT_EQ(decoder.State().settings[SettingId::OutputInversion].value, 0x8003);  // kept whole, all 16 bits
     EXPECT_EQ(outputTest.SavedOutputs, 0);
 }
 

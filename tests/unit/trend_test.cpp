@@ -92,7 +92,7 @@ struct TrendRig {
 // source as the unit holds it.
 UnitState AfterLiveRead(const TransactionResult& result, uint16_t pcorSource = 0) {
     UnitState unit;
-    unit.settings.pcorSource.value = pcorSource;
+    unit.settings[SettingId::SourceChannel].value = pcorSource;
     return AfterGoodRead(unit, result.reply, result.startRegister, result.functionCode,
                          result.count, 0);
 }

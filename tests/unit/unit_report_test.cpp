@@ -104,17 +104,17 @@ TEST(UnitReportRead, TakesEveryFieldFromTheSimulatedUnit) {
     EXPECT_EQ(report.firmwareVersion, 10105u);
     EXPECT_EQ(report.configCrc, unit.model.Register(reg::kConfigCrc));
     const UnitSettings& s = report.settings;
-    EXPECT_EQ(s.digInInvertMask, 0x12);
-    EXPECT_EQ(s.digOutInvertMask, 0x05);
-    EXPECT_EQ(s.fwdRevTimeout, 1050);
-    EXPECT_EQ(s.slaveAddress, 7);
-    EXPECT_EQ(s.pcorSource, 3);
-    EXPECT_EQ(s.pcorSlave, 9);
-    EXPECT_EQ(s.pcorRegister, 4242);
-    EXPECT_EQ(s.baud422Code, 4);
-    EXPECT_EQ(s.debounceMs, 250);
-    EXPECT_EQ(s.pressureAt4mA, 10.0f);
-    EXPECT_EQ(s.pressureAt20mA, -2.5f);
+    EXPECT_EQ(s[SettingId::InputInversion], 0x12);
+    EXPECT_EQ(s[SettingId::OutputInversion], 0x05);
+    EXPECT_EQ(s[SettingId::FwdRevTimeout], 1050);
+    EXPECT_EQ(s[SettingId::SlaveAddress], 7);
+    EXPECT_EQ(s[SettingId::SourceChannel], 3);
+    EXPECT_EQ(s[SettingId::PressureSlave], 9);
+    EXPECT_EQ(s[SettingId::PressureRegister], 4242);
+    EXPECT_EQ(s[SettingId::Baud422], 4);
+    EXPECT_EQ(s[SettingId::Debounce], 250);
+    EXPECT_EQ(s[SettingId::PressureAt4mA], SingleBits(10.0f));
+    EXPECT_EQ(s[SettingId::PressureAt20mA], SingleBits(-2.5f));
     EXPECT_TRUE(MissingFromReport(report).empty());
 
     ASSERT_TRUE(report.information.has_value());
@@ -153,9 +153,9 @@ TEST(UnitReportRead, AsksOnlyForWhatTheUnitTypeHas) {
         const UnitReport report = unit.Read();
         SCOPED_TRACE(c.unitType);
         EXPECT_EQ(unit.sent, c.requests);
-        EXPECT_EQ(report.settings.debounceMs.has_value(), c.debounce);
-        EXPECT_EQ(report.settings.baud422Code.has_value(), c.extended);
-        EXPECT_EQ(report.settings.pressureAt20mA.has_value(), c.extended);
+        EXPECT_EQ(report.settings[SettingId::Debounce].has_value(), c.debounce);
+        EXPECT_EQ(report.settings[SettingId::Baud422].has_value(), c.extended);
+        EXPECT_EQ(report.settings[SettingId::PressureAt20mA].has_value(), c.extended);
         EXPECT_EQ(report.information->pressureCorrection.has_value(), c.extended);
         EXPECT_TRUE(MissingFromReport(report).empty()) << "nothing the type lacks is missing";
     }
@@ -201,7 +201,7 @@ TEST(UnitReportRead, AFieldWhoseReplyWasNotGoodSaysNotRead) {
         EXPECT_NE(text.find("INCOMPLETE: " + std::to_string(c.missing.size())), std::string::npos)
             << text;
         EXPECT_NE(text.find(c.missing.front() + ":"), std::string::npos);
-        EXPECT_EQ(report.settings.slaveAddress, 7) << "the other reads are untouched";
+        EXPECT_EQ(report.settings[SettingId::SlaveAddress], 7) << "the other reads are untouched";
     }
 }
 
@@ -214,8 +214,8 @@ TEST(UnitReportRead, WithoutTheInfoBlockTheTypeDependentSettingsAreNotRead) {
 
     EXPECT_TRUE(unit.answered);
     EXPECT_FALSE(report.serialNumber.has_value());
-    EXPECT_FALSE(report.settings.debounceMs.has_value()) << "the type was not known";
-    EXPECT_EQ(report.settings.fwdRevTimeout, 1050);
+    EXPECT_FALSE(report.settings[SettingId::Debounce].has_value()) << "the type was not known";
+    EXPECT_EQ(report.settings[SettingId::FwdRevTimeout], 1050);
     const Names missing = MissingFromReport(report);
     EXPECT_EQ(missing.at(0), "Serial number");
     EXPECT_NE(std::find(missing.begin(), missing.end(), "settings that depend on the unit type"),
@@ -251,10 +251,10 @@ TEST(UnitReportJson, ReadsBackFieldByField) {
 
 TEST(UnitReportJson, KeepsWhatWasNotReadAndWhatTheUnitHasNot) {
     const std::vector<std::function<void(UnitReport&)>> changes = {
-        [](UnitReport& r) { r.settings.debounceMs.reset(); },
+        [](UnitReport& r) { r.settings[SettingId::Debounce].reset(); },
         [](UnitReport& r) { r.information.reset(); },
-        [](UnitReport& r) { r.settings.pressureAt4mA = NAN; },
-        [](UnitReport& r) { r.settings.pressureAt20mA = -INFINITY; },
+        [](UnitReport& r) { r.settings[SettingId::PressureAt4mA] = SingleBits(NAN); },
+        [](UnitReport& r) { r.settings[SettingId::PressureAt20mA] = SingleBits(-INFINITY); },
         [](UnitReport& r) { r.configCrc.reset(); },
         [](UnitReport& r) { r.information->pressureCorrection.reset(); },
     };
@@ -264,10 +264,11 @@ TEST(UnitReportJson, KeepsWhatWasNotReadAndWhatTheUnitHasNot) {
         changes[i](report);
         UnitReport back = ReadReportJson(ReportJson(report));
         SCOPED_TRACE(i);
-        if (report.settings.pressureAt4mA && std::isnan(*report.settings.pressureAt4mA)) {
-            ASSERT_TRUE(back.settings.pressureAt4mA.has_value());
-            EXPECT_TRUE(std::isnan(*back.settings.pressureAt4mA));
-            report.settings.pressureAt4mA = back.settings.pressureAt4mA = 0;
+        const std::optional<uint32_t>& at4mA = report.settings[SettingId::PressureAt4mA];
+        if (at4mA && std::isnan(SingleOf(*at4mA))) {
+            ASSERT_TRUE(back.settings[SettingId::PressureAt4mA].has_value());
+            EXPECT_TRUE(std::isnan(SingleOf(*back.settings[SettingId::PressureAt4mA])));
+            report.settings[SettingId::PressureAt4mA] = back.settings[SettingId::PressureAt4mA] = 0;
         }
         EXPECT_EQ(back, report);
         EXPECT_EQ(MissingFromReport(back), MissingFromReport(report));
@@ -315,7 +316,7 @@ TEST(UnitReportText, SaysWhatTheUnitTypeHasNotAndWhatWasNotRead) {
 
     SimUnitRig full;
     UnitReport report = StampedReport(full);
-    report.settings.pressureAt20mA.reset();
+    report.settings[SettingId::PressureAt20mA].reset();
     const std::string partial = ReportText(report);
     EXPECT_EQ(partial.rfind("Vantrel unit report\n\nINCOMPLETE: 1 item could not be read:\n"
                             "  - Pressure at 20 mA\n",

@@ -38,8 +38,7 @@ std::vector<FaultCase> FaultCases() {
              r.UnitHolds(reg::kFwdRevTimeout, {1050});                    // shown as 10
              r.UnitHolds(reg::kPressureAt4mA, {0x3C4A, 0x4533});          // 0.0123456
              r.UnitHolds(reg::kPressureAt20mA, {0x3727, 0xC5AC});         // 1e-5
-             r.rig.controls.Epcorma4->setEnabled(false);  // PRESSURE_RANGE=LOCKED
-             r.rig.controls.Epcorma20->setEnabled(false);
+             r.rig.LockInFile(FileLock::PressureRange);
          },
          [](ApplyRig& r) { ClickBox(r.rig.controls.CBinvdigin(3)); },
          [](ApplyRig& r) {
@@ -96,7 +95,7 @@ std::vector<FaultCase> FaultCases() {
          [](ApplyRig& r) { TypeInto(r.rig.controls.LEfwdrevtout, "12"); },
          [](ApplyRig& r) {
              EXPECT_FALSE(r.OnInfoTab()) << "the tab stays for a retry";
-             EXPECT_EQ(r.rig.tab.Tags.LEfwdrevtout, 1);
+             EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::FwdRevTimeout));
              EXPECT_NE(r.Message().find("Fwd/Rev Timeout: "), std::string::npos) << r.Message();
              EXPECT_EQ(r.Message().find("Written and confirmed"), std::string::npos);
          }},
@@ -122,7 +121,7 @@ std::vector<FaultCase> FaultCases() {
                        "Fwd/Rev Timeout: read back as 10 s\nThe write-unlock code in the "
                        "settings file (COMMS/UNLOCKCODE) may not match this unit.");
              EXPECT_FALSE(r.OnInfoTab());
-             EXPECT_EQ(r.rig.tab.Tags.CBinvdigin, 1);
+             EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::InputInversion));
          }},
         {"behind an echoing adapter the tool works as if there were none",
          10008,
@@ -150,7 +149,7 @@ std::vector<FaultCase> FaultCases() {
          10008,
          [](ApplyRig& r) {
              r.UnitHolds(reg::kPressureAt20mA, {0x7FC0, 0x0000});  // NaN
-             r.rig.controls.Epcorma20->setEnabled(false);
+             r.rig.LockInFile(FileLock::PressureRange);
          },
          [](ApplyRig& r) {
              EXPECT_EQ(r.rig.controls.Epcorma20->text(), "Nan");
@@ -367,9 +366,9 @@ std::vector<VisitCase> VisitCases() {
                                     "Register: the port had failed"),
                        std::string::npos)
                  << message;
-             EXPECT_EQ(r.rig.tab.Tags.CBinvdigin, 1);
-             EXPECT_EQ(r.rig.tab.Tags.LEfwdrevtout, 1);
-             EXPECT_EQ(r.rig.tab.Tags.Epcorreg, 1);
+             EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::InputInversion));
+             EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::FwdRevTimeout));
+             EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::PressureRegister));
              EXPECT_FALSE(r.OnInfoTab());
          }},
         {"a debounce the rule replaces is named with the value written",
@@ -406,8 +405,8 @@ std::vector<VisitCase> VisitCases() {
                            kUnlockHint);
          }},
         {"a slave address never read is empty and says so",
-         Nothing,
          [](ApplyRig& r) { r.slave.Faults().silence = 1; },
+         Nothing,
          [](ApplyRig& r) {
              r.slave.Faults().silence = 0;
              EXPECT_EQ(r.rig.controls.LEslave_addr->text(), "");

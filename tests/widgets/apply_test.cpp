@@ -79,7 +79,7 @@ std::vector<ApplyCase> ApplyCases() {
          // The mask the tab compares with stays the one the unit holds; the
          // operator is told which change was not written.
          [](ApplyRig& r) {
-             EXPECT_EQ(r.rig.decoder.State().settings.digOutInvertMask.value, 0);
+             EXPECT_EQ(r.rig.decoder.State().settings[SettingId::OutputInversion].value, 0);
              ASSERT_FALSE(r.rig.notices.empty());
              EXPECT_EQ(r.rig.notices.front(),
                        "Digital Output Inversion not written: it would have closed DigOut1, "
@@ -139,7 +139,7 @@ std::vector<ApplyCase> ApplyCases() {
          {},
          "'' is not a valid integer value",
          [](ApplyRig& r) {
-             EXPECT_EQ(r.rig.decoder.State().settings.digInInvertMask.value, 0);
+             EXPECT_EQ(r.rig.decoder.State().settings[SettingId::InputInversion].value, 0);
              // Corrected, the next Apply still writes the inversion.
              r.port.ClearRequests();
              r.rig.dialogs.errors.clear();
@@ -156,7 +156,7 @@ std::vector<ApplyCase> ApplyCases() {
          {},
          {},
          "",
-         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.LEdebounce, 0); }},
+         [](ApplyRig& r) { EXPECT_FALSE(r.rig.tab.Edits().Marked(SettingId::Debounce)); }},
         {"debounce 0 writes 300",
          [](ApplyRig& r) { HoldUnitType(r.rig.decoder, 10008); },
          Typing(&ConfigTabControls::LEdebounce, "0"),
@@ -184,7 +184,7 @@ std::vector<ApplyCase> ApplyCases() {
          {},
          {},
          "",
-         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.LEdebounce, 1); }},
+         [](ApplyRig& r) { EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::Debounce)); }},
         {"the unit's own slave address is not written",
          Nothing,
          Typing(&ConfigTabControls::LEslave_addr, "1"),
@@ -212,7 +212,7 @@ std::vector<ApplyCase> ApplyCases() {
          Guarded(reg::kPcorSource, {3}),
          {},
          "",
-         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.CBpcorchan, 0); }},
+         [](ApplyRig& r) { EXPECT_FALSE(r.rig.tab.Edits().Marked(SettingId::SourceChannel)); }},
         {"pressure slave and register up to 65535",
          Nothing,
          [](ApplyRig& r) {
@@ -221,6 +221,17 @@ std::vector<ApplyCase> ApplyCases() {
          },
          {},
          Then({Guarded(reg::kPcorSlave, {65535}), Guarded(reg::kPcorRegister, {0})})},
+        {"a setting the settings file locks is not written, its control enabled or not",
+         [](ApplyRig& r) {
+             r.rig.LockInFile(FileLock::PressureSlave);
+             r.rig.controls.Epcorslave->setEnabled(true);
+         },
+         [](ApplyRig& r) {
+             TypeInto(r.rig.controls.Epcorslave, "9");
+             TypeInto(r.rig.controls.Epcorreg, "7");
+         },
+         {},
+         Guarded(reg::kPcorRegister, {7})},
         {"a pressure slave of 65536 stops before anything is sent",
          Nothing,
          Typing(&ConfigTabControls::Epcorslave, "65536"),
@@ -228,7 +239,7 @@ std::vector<ApplyCase> ApplyCases() {
          {},
          {},
          "Pressure Compensation Slave Addr must be between 0 and 65535",
-         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.Epcorslave, 1); }},
+         [](ApplyRig& r) { EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::PressureSlave)); }},
         {"1.5 at 4 mA is the single 3FC0 0000",
          Nothing,
          Typing(&ConfigTabControls::Epcorma4, "1.5"),
@@ -236,7 +247,7 @@ std::vector<ApplyCase> ApplyCases() {
          Guarded(reg::kPressureAt4mA, {0x3FC0, 0x0000}),
          {},
          "",
-         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.Epcorma4, 0); }},
+         [](ApplyRig& r) { EXPECT_FALSE(r.rig.tab.Edits().Marked(SettingId::PressureAt4mA)); }},
         {"abc at 4 mA stops before anything is sent",
          Nothing,
          Typing(&ConfigTabControls::Epcorma4, "abc"),
@@ -244,7 +255,7 @@ std::vector<ApplyCase> ApplyCases() {
          {},
          {},
          "'abc' is not a valid floating point value",
-         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags.Epcorma4, 1); }},
+         [](ApplyRig& r) { EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::PressureAt4mA)); }},
         {"Nan typed stops the whole Apply before anything is sent",
          Nothing,
          [](ApplyRig& r) {
@@ -271,7 +282,7 @@ std::vector<ApplyCase> ApplyCases() {
                  << "after the fresh read of 1146, its write and read-back, and the 1017 write";
              EXPECT_EQ(r.Reads(), (std::vector<uint16_t>{reg::kDigInInvertRead,
                                                         reg::kDigInInvertRead, reg::kBaud422}));
-             EXPECT_EQ(r.rig.tab.Tags.CBbaud422, 0);
+             EXPECT_FALSE(r.rig.tab.Edits().Marked(SettingId::Baud422));
          }},
         {"everything changed goes out in its fixed order",
          [](ApplyRig& r) { HoldUnitType(r.rig.decoder, 10008); },
@@ -299,7 +310,7 @@ std::vector<ApplyCase> ApplyCases() {
          {"The Digital Output Inversion selections made will cause\r"
           "the following DigOut \"contacts\" to close:\r\rDigOut2\r\rOk to apply Output changes?"},
          "",
-         [](ApplyRig& r) { EXPECT_EQ(r.rig.tab.Tags, EditTags{}); }},
+         [](ApplyRig& r) { EXPECT_FALSE(r.rig.tab.HasUnappliedEdits()); }},
         {"with the port closed nothing goes out and the screen says why",
          Nothing,
          [](ApplyRig& r) {
@@ -314,8 +325,8 @@ std::vector<ApplyCase> ApplyCases() {
          "read first (not sent, the port is not open)\n"
          "Pressure Compensation Slave Addr: the port is not open",
          [](ApplyRig& r) {
-             EXPECT_EQ(r.rig.tab.Tags.Epcorslave, 1);
-             EXPECT_EQ(r.rig.tab.Tags.CBinvdigin, 1);
+             EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::PressureSlave));
+             EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::InputInversion));
          }},
     };
 }
@@ -326,6 +337,7 @@ TEST_P(ApplyTest, SendsWhatChangedInOrderAndEndsAsItShould) {
     const ApplyCase& c = GetParam();
     ApplyRig r;
     HoldUnitType(r.rig.decoder, 10007);  // as the info block of a type 10007 unit sets
+    HoldSetting(r.rig.decoder, SettingId::SlaveAddress, r.unit.Register(reg::kSlaveAddress));
     c.beforeShow(r);
     r.rig.SelectConfigTab();
     ASSERT_FALSE(r.rig.tmodbus.isActive());

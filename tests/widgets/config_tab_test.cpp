@@ -46,7 +46,7 @@ TEST_F(ConfigTabTest, TimeoutIsShownInWholeSeconds) {
         UnitHolds(reg::kFwdRevTimeout, c.held);
         rig_.tab.TSconfigShow();
         EXPECT_EQ(Text(c_.LEfwdrevtout), c.shown) << c.held;
-        EXPECT_EQ(rig_.tab.FwdRevTimeout, c.held);
+        EXPECT_EQ(rig_.tab.FwdRevTimeout(), c.held);
     }
 }
 
@@ -86,8 +86,33 @@ TEST_F(ConfigTabTest, TheDebounceReadAtTheFirstShowIsNotMarkedChanged) {
     ASSERT_EQ(port_.Requests().size(), 2u);
     EXPECT_EQ(port_.Requests()[1].bytes, sim_frames::ReadRequest(0, reg::kDebounce, 2));
     EXPECT_EQ(Text(c_.LEdebounce), "25");
-    EXPECT_EQ(rig_.tab.DebounceMs, 25);
-    EXPECT_EQ(rig_.tab.Tags.LEdebounce, 0) << "the program filled it, not the operator";
+    EXPECT_EQ(rig_.tab.DebounceMs(), 25);
+    EXPECT_FALSE(rig_.tab.Edits().Marked(SettingId::Debounce))
+        << "the program filled it, not the operator";
+}
+
+// The operator types while the loading is on the line; the loading then
+// fills the field with what the unit holds, so nothing of the typing is left
+// to apply, even where Apply's comparison with the unit would hide it.
+TEST_F(ConfigTabTest, AFreshLoadTakesTheOperatorsMarkFromEachFieldItFills) {
+    UnitHolds(reg::kFwdRevTimeout, 1000);
+    UnitHolds(reg::kDebounce, 25);
+    HoldUnitType(rig_.decoder, 10008);
+    bool typed = false;
+    rig_.decoder.Listen([&](const UnitChange& change, const UnitState&) {
+        if (typed || change.blockStart != reg::kFwdRevTimeout) return;
+        typed = true;
+        TypeInto(c_.LEfwdrevtout, "42");
+        TypeInto(c_.LEdebounce, "70");
+    });
+    rig_.tab.TSconfigShow();
+
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(Text(c_.LEfwdrevtout), "10");
+    EXPECT_EQ(Text(c_.LEdebounce), "25");
+    EXPECT_FALSE(rig_.tab.Edits().Marked(SettingId::FwdRevTimeout));
+    EXPECT_FALSE(rig_.tab.Edits().Marked(SettingId::Debounce));
+    EXPECT_FALSE(rig_.tab.HasUnappliedEdits()) << "leaving the tab asks nothing";
 }
 
 TEST_F(ConfigTabTest, NoUnitLeavesBothFieldsEmptyAndMarkedNotRead) {
@@ -101,8 +126,8 @@ TEST_F(ConfigTabTest, NoUnitLeavesBothFieldsEmptyAndMarkedNotRead) {
         EXPECT_EQ(Text(edit), "") << edit->objectName().toStdString();
         EXPECT_EQ(edit->placeholderText().toStdString(), "not read");
     }
-    EXPECT_FALSE(rig_.tab.FwdRevTimeout);
-    EXPECT_FALSE(rig_.tab.DebounceMs);
+    EXPECT_FALSE(rig_.tab.FwdRevTimeout());
+    EXPECT_FALSE(rig_.tab.DebounceMs());
     EXPECT_TRUE(rig_.dialogs.errors.empty());
 
     slave_.Faults().silence = 0;
@@ -143,27 +168,27 @@ TEST_F(ConfigTabTest, AnEmptySlaveAddressShowsTheErrorAndChangesNothing) {
 TEST_F(ConfigTabTest, ListsAreTrackedOnlyWhenTheOperatorPicks) {
     c_.CBbaud422->setCurrentIndex(2);
     c_.CBpcorchan->setCurrentIndex(4);
-    EXPECT_EQ(rig_.tab.Tags, EditTags{});
+    EXPECT_FALSE(rig_.tab.HasUnappliedEdits());
     EXPECT_FALSE(rig_.ApplyShown());
 
     emit c_.CBbaud422->activated(2);
     emit c_.CBpcorchan->activated(4);
-    EXPECT_EQ(rig_.tab.Tags.CBbaud422, 1);
-    EXPECT_EQ(rig_.tab.Tags.CBpcorchan, 1);
+    EXPECT_TRUE(rig_.tab.Edits().Marked(SettingId::Baud422));
+    EXPECT_TRUE(rig_.tab.Edits().Marked(SettingId::SourceChannel));
     EXPECT_TRUE(rig_.ApplyShown());
 }
 
 TEST_F(ConfigTabTest, EachPressureEditTracksItsOwnChanges) {
     QLineEdit* edits[] = {c_.Epcorslave, c_.Epcorreg, c_.Epcorma4, c_.Epcorma20};
-    int EditTags::*tags[] = {&EditTags::Epcorslave, &EditTags::Epcorreg, &EditTags::Epcorma4,
-                             &EditTags::Epcorma20};
+    const SettingId tags[] = {SettingId::PressureSlave, SettingId::PressureRegister,
+                              SettingId::PressureAt4mA, SettingId::PressureAt20mA};
     for (int i = 0; i < 4; ++i) {
         c_.Bapply->hide();
         edits[i]->setText("5");  // the poll decode fills it: shows Apply, marks nothing
-        for (int k = 0; k < 4; ++k) EXPECT_EQ(rig_.tab.Tags.*tags[k], k < i ? 1 : 0) << i;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(rig_.tab.Edits().Marked(tags[k]), k < i) << i;
         EXPECT_TRUE(rig_.ApplyShown());
         TypeInto(edits[i], "12");
-        for (int k = 0; k < 4; ++k) EXPECT_EQ(rig_.tab.Tags.*tags[k], k <= i ? 1 : 0) << i;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(rig_.tab.Edits().Marked(tags[k]), k <= i) << i;
         EXPECT_TRUE(rig_.ApplyShown());
         c_.Bapply->hide();
         edits[i]->setText("12");  // the same text again runs nothing

@@ -113,17 +113,18 @@ TEST_F(MainWindowTest, KeepsPollIntervalAndTemperatureUnit) {
 
 TEST_F(MainWindowTest, OptionLocksDisableOnlyTheirControls) {
     struct Case {
-        bool StartupSettings::*lock;
+        FileLock lock;
         QLineEdit* ConfigTabControls::*edit;  // null for the list
     };
-    const Case cases[] = {{&StartupSettings::pcorChanEnabled, nullptr},
-                          {&StartupSettings::pcorSlaveEnabled, &ConfigTabControls::Epcorslave},
-                          {&StartupSettings::pcorRegEnabled, &ConfigTabControls::Epcorreg},
-                          {&StartupSettings::pcorMa4Enabled, &ConfigTabControls::Epcorma4},
-                          {&StartupSettings::pcorMa20Enabled, &ConfigTabControls::Epcorma20}};
+    // PRESSURE_RANGE locks both ends of the range.
+    const Case cases[] = {{FileLock::PressureSource, nullptr},
+                          {FileLock::PressureSlave, &ConfigTabControls::Epcorslave},
+                          {FileLock::PressureCorrection, &ConfigTabControls::Epcorreg},
+                          {FileLock::PressureRange, &ConfigTabControls::Epcorma4},
+                          {FileLock::PressureRange, &ConfigTabControls::Epcorma20}};
     for (const Case& locked : cases) {
         StartupSettings settings;
-        settings.*locked.lock = false;
+        settings.locks.Set(locked.lock, true);
         Create(settings);
         for (const Case& c : cases) {
             QWidget* control = c.edit ? static_cast<QWidget*>(Config().*c.edit)

@@ -470,7 +470,7 @@ TEST_F(PollTickTest, TheUnitsSettingsReachTheConfigurationTab) {
     EXPECT_EQ(Config().CBbaud422->currentText(), "57600");
     EXPECT_EQ(Config().CBpcorchan->currentText(), "Disabled");
     EXPECT_EQ(baudPicked.count() + channelPicked.count(), 0) << "no operator handler runs";
-    EXPECT_FALSE(f_.Window().Unit().settings.digOutInvertMask.Known())
+    EXPECT_FALSE(f_.Window().Unit().settings[SettingId::OutputInversion].Known())
         << "read with the live block";
 
     // The next info cycle decodes the same texts: no change handling runs.

@@ -288,9 +288,9 @@ TEST(PulledCableTest, DuringApplyTheRestOfTheApplyNeverRuns) {
         // A step that did not run keeps its flag; one cut off while its
         // reply came in keeps it too, so the next Apply sends it again.
         if (!baudWritten) {
-            EXPECT_EQ(w.Window().ConfigPage().Tags.CBbaud422, 1) << "pull at " << at;
+            EXPECT_TRUE(w.Window().ConfigPage().Edits().Marked(SettingId::Baud422)) << "pull at " << at;
         }
-        if (w.Window().ConfigPage().Tags.CBbaud422 == 0) {
+        if (w.Window().ConfigPage().Edits().Marked(SettingId::Baud422) == 0) {
             EXPECT_TRUE(baudWritten) << "pull at " << at;
         }
 

@@ -148,15 +148,15 @@ TEST_F(TakeHomeTest, ReportOfTheSimulatedUnitIsWrittenAndReadsBackFieldByField) 
     EXPECT_EQ(report.port, WindowFixture::kSimDevice);
     EXPECT_EQ(report.baud, 57600u);
     const UnitSettings& s = report.settings;
-    EXPECT_EQ(s.digInInvertMask, 5);
-    EXPECT_EQ(s.digOutInvertMask, 1);
-    EXPECT_EQ(s.fwdRevTimeout, 4250);
-    EXPECT_EQ(s.debounceMs, 150);
-    EXPECT_EQ(s.slaveAddress, 1);
-    EXPECT_EQ(s.pcorSource, 3);
-    EXPECT_EQ(s.pcorSlave, 12);
-    EXPECT_EQ(s.pressureAt4mA, 2.5f);
-    EXPECT_EQ(s.baud422Code, 6);
+    EXPECT_EQ(s[SettingId::InputInversion], 5);
+    EXPECT_EQ(s[SettingId::OutputInversion], 1);
+    EXPECT_EQ(s[SettingId::FwdRevTimeout], 4250);
+    EXPECT_EQ(s[SettingId::Debounce], 150);
+    EXPECT_EQ(s[SettingId::SlaveAddress], 1);
+    EXPECT_EQ(s[SettingId::SourceChannel], 3);
+    EXPECT_EQ(s[SettingId::PressureSlave], 12);
+    EXPECT_EQ(s[SettingId::PressureAt4mA], SingleBits(2.5f));
+    EXPECT_EQ(s[SettingId::Baud422], 6);
     ASSERT_TRUE(report.information.has_value());
     EXPECT_EQ(report.information->outputs[0].state, "CLOSED") << "output 1 inverted, not driven";
     EXPECT_TRUE(MissingFromReport(report).empty());
@@ -206,10 +206,10 @@ TEST_F(TakeHomeTest, ReportPutsBackTheOldSettingsThroughApplyWithItsQuestionAndR
     EXPECT_TRUE(c.CBinvdigin(1)->isChecked());
     EXPECT_TRUE(c.CBinvdigin(3)->isChecked());
     EXPECT_EQ(c.LEfwdrevtout->text(), "42");
-    EXPECT_EQ(window.ConfigPage().Tags.LEfwdrevtout, 1) << "as if typed";
-    EXPECT_EQ(window.ConfigPage().Tags.CBpcorchan, 1) << "as if picked";
-    EXPECT_EQ(window.ConfigPage().Tags.LEslave_addr, 0) << "the address was the same";
-    EXPECT_EQ(window.ConfigPage().Tags.Epcorreg, 0) << "the register was the same";
+    EXPECT_TRUE(window.ConfigPage().Edits().Marked(SettingId::FwdRevTimeout)) << "as if typed";
+    EXPECT_TRUE(window.ConfigPage().Edits().Marked(SettingId::SourceChannel)) << "as if picked";
+    EXPECT_FALSE(window.ConfigPage().Edits().Marked(SettingId::SlaveAddress)) << "the address was the same";
+    EXPECT_FALSE(window.ConfigPage().Edits().Marked(SettingId::PressureRegister)) << "the register was the same";
     EXPECT_FALSE(c.Bapply->isHidden());
     f_.TakeRequests();
 
@@ -273,9 +273,9 @@ TEST_F(TakeHomeTest, ReportOfAnotherSerialAsksFirst) {
         EXPECT_EQ(loaded, answer);
         if (answer) {
             EXPECT_EQ(window.Config().LEfwdrevtout->text(), "15");
-            EXPECT_EQ(window.ConfigPage().Tags.Epcorslave, 1);
+            EXPECT_TRUE(window.ConfigPage().Edits().Marked(SettingId::PressureSlave));
         } else {
-            EXPECT_EQ(window.ConfigPage().Tags, EditTags{}) << "No changes nothing";
+            EXPECT_FALSE(window.ConfigPage().HasUnappliedEdits()) << "No changes nothing";
             EXPECT_EQ(window.Config().LEfwdrevtout->text(), timeoutBefore);
             EXPECT_TRUE(fixture.dialogs.warnings.empty());
         }
@@ -285,19 +285,19 @@ TEST_F(TakeHomeTest, ReportOfAnotherSerialAsksFirst) {
 TEST_F(TakeHomeTest, ReportOfAnotherUnitTypeRestoresOnlyWhatThisTypeHasAndWhatWasRead) {
     TFmain& window = Start(10006);
     UnitReport report = ReportOfSimulatedUnit(10008);
-    report.settings.fwdRevTimeout.reset();  // "not read" in the report
+    report.settings[SettingId::FwdRevTimeout].reset();  // "not read" in the report
     const QString pcorSlaveBefore = window.Config().Epcorslave->text();
 
     ApplyFrom(WriteReport(report, "newer-type.json"));
 
     ASSERT_TRUE(OnConfigTab());
-    const EditTags& tags = window.ConfigPage().Tags;
-    EXPECT_EQ(tags.CBinvdigin, 1);
-    EXPECT_EQ(tags.LEfwdrevtout, 0) << "not read in the report, left alone";
-    EXPECT_EQ(tags.LEdebounce, 0);
-    EXPECT_EQ(tags.CBpcorchan, 0);
-    EXPECT_EQ(tags.Epcorslave, 0);
-    EXPECT_EQ(tags.CBbaud422, 0);
+    const ConfigEdits& tags = window.ConfigPage().Edits();
+    EXPECT_TRUE(tags.Marked(SettingId::InputInversion));
+    EXPECT_FALSE(tags.Marked(SettingId::FwdRevTimeout)) << "not read in the report, left alone";
+    EXPECT_FALSE(tags.Marked(SettingId::Debounce));
+    EXPECT_FALSE(tags.Marked(SettingId::SourceChannel));
+    EXPECT_FALSE(tags.Marked(SettingId::PressureSlave));
+    EXPECT_FALSE(tags.Marked(SettingId::Baud422));
     EXPECT_EQ(window.Config().Epcorslave->text(), pcorSlaveBefore);
     ASSERT_EQ(f_.dialogs.warnings.size(), 1u);
     const std::string& listed = f_.dialogs.warnings[0];

@@ -65,8 +65,8 @@ TEST_F(WindowStatusViewTest, ListsAreSetWithoutTheOperatorsHandlerAndEditsWithTh
     EXPECT_EQ(channelPicked.count() + baudPicked.count(), 0);
 
     QSignalSpy changed(config.Epcorreg, &QLineEdit::textChanged);
-    view_.SetConfigEditText(ConfigEdit::Epcorreg, "40001");
-    view_.SetConfigEditText(ConfigEdit::Epcorreg, "40001");
+    view_.SetConfigEditText(SettingId::PressureRegister, "40001");
+    view_.SetConfigEditText(SettingId::PressureRegister, "40001");
     EXPECT_EQ(config.Epcorreg->text(), "40001");
     EXPECT_EQ(changed.count(), 1);
 }
