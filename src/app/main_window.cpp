@@ -163,9 +163,7 @@ void TFmain::ShowError(std::exception_ptr error) {
 // PageControl1Change; a port error ends the loading but not the tab change.
 void TFmain::ConnectConfigTab(const StartupSettings& settings) {
     configTab_ = std::make_unique<ConfigTab>(
-        ConfigTabDeps{config_, session_->Cycle(), session_->Decoder(), session_->Outputs(),
-                      dialogs_, [this] { session_->StopPolling(); },
-                      [this] { session_->ResumePollingFromIdentity(); },
+        ConfigTabDeps{config_, *session_, dialogs_,
                       [this] { pageControl1_->setCurrentWidget(tsInfo_); },
                       [this](std::function<void()> then) {
                           RunHandler(dialogs_,
@@ -236,10 +234,6 @@ void TFmain::PageControl1Change() {
     RunHandler(dialogs_, [this] {
         // Enabling a running timer leaves it as it is.
         if (pageControl1_->currentWidget() == tsInfo_) session_->Cycle().StartPolling();
-        // Address 0 is no unit's: it means no good reply has come yet.
-        const uint8_t address = session_->Cycle().ReplyAddress();
-        configTab_->ShowSlaveAddress(address != 0 ? std::optional<uint8_t>(address)
-                                                  : std::nullopt);
         config_.Bapply->hide();
     });
 }

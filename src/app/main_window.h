@@ -16,13 +16,13 @@
 #include "app/page_control.h"
 #include "app/startup_settings.h"
 #include "app/unit_report_menu.h"
-#include "app/window_status_view.h"
 #include "comms/comms_menu.h"
 #include "comms/status_line.h"
 #include "config/config_tab.h"
 #include "config/config_tab_layout.h"
 #include "info/info_tab.h"
 #include "info/info_tab_layout.h"
+#include "info/window_status_view.h"
 #include "session/unit_session.h"
 #include "takehome/value_log_menu.h"
 #include "traffic/traffic_log.h"
@@ -155,7 +155,7 @@ private:
     InfoTabControls info_;
     ConfigTabControls config_;
 
-    WindowStatusView statusView_{info_, config_};
+    WindowStatusView statusView_{info_};
     SettingsFile settingsFile_;
     // The link's observer: declared before the session, so it outlives the
     // link's thread.

@@ -13,9 +13,7 @@
 #include "modbus/serial_port.h"
 
 #include "config/apply_rules.h"
-#include "session/link_jobs.h"
-#include "session/output_cycle.h"
-#include "session/status_decoder.h"
+#include "session/unit_session.h"
 #include "unit/register_map.h"
 #include "widgets/dialogs.h"
 #include "widgets/errors.h"
@@ -70,8 +68,25 @@ void ShowRead(QLineEdit* edit, const std::string& text) {
     edit->setText(QString::fromStdString(text));
 }
 
+// The pick a list shows for what the unit holds: a source channel beyond the
+// last selects "Disabled", an RS422/485 rate code beyond the last "57600", and
+// a rate not known nothing.
+int ShownListIndex(SettingId id, std::optional<uint32_t> value) {
+    constexpr uint32_t kLastBaud422Code = 7;
+    constexpr uint32_t kBaud422CodeBeyondRange = 6;
+    const uint32_t held = value.value_or(0);
+    if (id == SettingId::SourceChannel)
+        return held <= reg::kLastPcorChannel ? static_cast<int>(held) : 0;
+    return static_cast<int>(held > kLastBaud422Code ? kBaud422CodeBeyondRange : held) - 1;
+}
+
+void SetTextIfChanged(QLineEdit* edit, const std::string& text) {
+    const QString wanted = QString::fromStdString(text);
+    if (edit->text() != wanted) edit->setText(wanted);
+}
+
 constexpr const char* kLeaveQuestion =
-    "Changes on the configuration tab have not been applied.\r\r"
+    "Changes on the configuration tab have not been applied.\n\n"
     "Apply them, discard them, or stay on this tab?";
 
 }  // namespace
@@ -172,14 +187,12 @@ void ConfigTab::LEslave_addrChange() {
 }
 
 void ConfigTab::TSconfigShow() {
-    deps_.stopPolling();
+    deps_.session.StopPolling();
     ForgetEdits();
-    for (const SettingEntry& entry : kSettings)
-        if (entry.editor == EditorKind::MaskBoxes)
-            TickFromMask(c_.BoxesOf(entry.id), BelievedMask(entry.id));
-    const std::optional<uint16_t> unitType = deps_.decoder.State().identity.unitType;
+    FillFromState();
+    const std::optional<uint16_t> unitType = deps_.session.Unit().identity.unitType;
     auto read = std::make_shared<std::vector<SettingId>>();
-    deps_.jobs.Run([read, unitType](Transactor& link) { *read = ReadUnitSettings(link, unitType); },
+    deps_.session.Cycle().Run([read, unitType](Transactor& link) { *read = ReadUnitSettings(link, unitType); },
                    [this, read, unitType] { ShowLoaded(SettingsReadOnTheirOwn(unitType), *read); });
 }
 
@@ -202,7 +215,7 @@ void ConfigTab::SetLocks(const SettingLocks& locks) {
 }
 
 std::optional<uint32_t> ConfigTab::Held(SettingId id) const {
-    return deps_.decoder.State().settings[id].value;
+    return deps_.session.Unit().settings[id].value;
 }
 
 std::optional<uint32_t> ConfigTab::FwdRevTimeout() const {
@@ -230,12 +243,48 @@ bool ConfigTab::MayLeave() {
     }
 }
 
-void ConfigTab::ShowSlaveAddress(std::optional<uint8_t> address) {
+// What the poll's reads brought, as the unit state holds it; the fields the
+// tab's own loading reads are filled when it has read them. A line edit's
+// text set here runs its change handling as after typing (the window hides
+// Apply again once the tab is shown); the lists' picks run none.
+void ConfigTab::FillFromState() {
+    const UnitIdentity& identity = deps_.session.Unit().identity;
+    // Until an info block has been read, the groups and lists stay as they were.
+    const bool infoRead = identity.unitType.has_value();
+    if (infoRead) {
+        c_.GBcom1->setVisible(identity.HasExtendedConfig());
+        c_.GBprescomp->setVisible(identity.HasExtendedConfig());
+        c_.LEdebounce->setVisible(identity.HasDebounce());
+    }
+    const std::vector<SettingId> loaded = SettingsReadOnTheirOwn(identity.unitType);
+    for (const SettingEntry& entry : kSettings) {
+        const std::optional<uint32_t> value = Held(entry.id);
+        switch (entry.editor) {
+            case EditorKind::MaskBoxes:
+                TickFromMask(c_.BoxesOf(entry.id), BelievedMask(entry.id));
+                break;
+            case EditorKind::List:
+                if (infoRead)
+                    c_.ControlOf<QComboBox>(entry.id)->setCurrentIndex(
+                        ShownListIndex(entry.id, value));
+                break;
+            case EditorKind::LineEdit:
+                if (entry.id == SettingId::SlaveAddress) {
+                    ShowSlaveAddress();
+                } else if (value && std::ranges::find(loaded, entry.id) == loaded.end()) {
+                    SetTextIfChanged(c_.ControlOf<QLineEdit>(entry.id), entry.fieldText(*value));
+                }
+                break;
+        }
+    }
+}
+
+void ConfigTab::ShowSlaveAddress() {
     // What the program puts here is no entry of the operator's to check.
     const QSignalBlocker quiet(c_.LEslave_addr);
-    if (address) {
+    if (const std::optional<uint32_t> address = Held(SettingId::SlaveAddress)) {
         ShowRead(c_.LEslave_addr, std::to_string(*address));
-        NewSlaveAddress = *address;
+        NewSlaveAddress = static_cast<uint16_t>(*address);
     } else {
         ShowNotRead(c_.LEslave_addr);
     }
@@ -266,12 +315,12 @@ void ConfigTab::BapplyClick() {
     ApplyEntries entries = Entries();
     // Every entry converts and fits, or nothing at all is sent.
     const std::vector<SettingWrite> plan =
-        PlanApply(entries, deps_.decoder.State().settings, edits_.locks);
+        PlanApply(entries, deps_.session.Unit().settings, edits_.locks);
     const bool masksChanged =
         std::ranges::any_of(boxesClicked_.items, [](uint16_t b) { return b != 0; });
     if (!masksChanged && plan.empty()) {
         deps_.showInfoTab();
-        deps_.resumePolling();
+        deps_.session.ResumePollingFromIdentity();
         return;
     }
     auto busy = std::make_shared<ApplyBusy>(c_.Bapply);
@@ -281,7 +330,7 @@ void ConfigTab::BapplyClick() {
 }
 
 ApplyEntries ConfigTab::Entries() {
-    return edits_.Entries(deps_.decoder.State().identity.unitType,
+    return edits_.Entries(deps_.session.Unit().identity.unitType,
                           [this](SettingId id) { return FieldEntryOf(id); });
 }
 
@@ -307,7 +356,7 @@ std::optional<FieldEntry> ConfigTab::FieldEntryOf(SettingId id) const {
 void ConfigTab::ReadMasksThenApply(ApplyEntries entries, std::shared_ptr<ApplyBusy> busy) {
     auto held = std::make_shared<HeldMasks>();
     const PerSetting<uint16_t> clicked = boxesClicked_;
-    deps_.jobs.Run(
+    deps_.session.Cycle().Run(
         [held, clicked](Transactor& link) {
             try {
                 for (const SettingEntry& entry : kSettings)
@@ -348,10 +397,10 @@ void ConfigTab::ApplyWithHeldMasks(ApplyEntries entries, const HeldMasks& held,
                                           static_cast<uint16_t>(std::get<uint32_t>(*outputs))))
         outputs.reset();
     const std::vector<SettingWrite> plan =
-        PlanApply(entries, deps_.decoder.State().settings, edits_.locks);
+        PlanApply(entries, deps_.session.Unit().settings, edits_.locks);
     if (plan.empty() && notWritten.settings.empty() && notWritten.portError.empty()) {
         deps_.showInfoTab();
-        deps_.resumePolling();
+        deps_.session.ResumePollingFromIdentity();
         return;
     }
     RunApply(plan, std::move(notWritten), std::move(busy));
@@ -361,7 +410,7 @@ void ConfigTab::ApplyWithHeldMasks(ApplyEntries entries, const HeldMasks& held,
 // operator agrees. Every contact it would close is named, judged from the
 // mask the unit was read to hold.
 bool ConfigTab::OutputInversionAgreed(uint16_t heldMask, uint16_t newMask) {
-    const uint16_t closing = ClosingSet(heldMask, newMask, deps_.outputTest.SavedOutputs);
+    const uint16_t closing = ClosingSet(heldMask, newMask, deps_.session.Outputs().SavedOutputs);
     if (closing == 0) return true;
     CursorOverride ordinary(Qt::ArrowCursor);
     if (deps_.dialogs.ConfirmWarning(ClosingConfirmation(closing))) return true;
@@ -373,7 +422,7 @@ void ConfigTab::RunApply(const std::vector<SettingWrite>& plan, ApplyReport notW
                          std::shared_ptr<ApplyBusy> busy) {
     auto report = std::make_shared<ApplyReport>(std::move(notWritten));
     const uint16_t unlockCode = deps_.writeUnlockCode;
-    deps_.jobs.Run(
+    deps_.session.Cycle().Run(
         [report, plan, unlockCode](Transactor& link) {
             RunApplyPlan(link, plan, unlockCode, *report);
         },
@@ -387,7 +436,7 @@ void ConfigTab::RunApply(const std::vector<SettingWrite>& plan, ApplyReport notW
             // the detection ends the Apply there, on this tab, with that one
             // error shown.
             deps_.autoBaud([this, report, baud, busy] {
-                deps_.jobs.Run([report, baud](Transactor& link) { ReadBack(link, *baud, *report); },
+                deps_.session.Cycle().Run([report, baud](Transactor& link) { ReadBack(link, *baud, *report); },
                                [this, report, busy] { FinishApply(*report); });
             });
         });
@@ -401,7 +450,7 @@ void ConfigTab::FinishApply(const ApplyReport& report) {
         return;
     }
     deps_.showInfoTab();
-    deps_.resumePolling();
+    deps_.session.ResumePollingFromIdentity();
     if (deps_.showNotice) deps_.showNotice(message);
     // A value a rule replaced is not news to pass by on the status line.
     const bool replaced = std::any_of(report.settings.begin(), report.settings.end(),
@@ -425,7 +474,7 @@ void ConfigTab::NoteTaken(SettingId id) {
 // What the unit took is what it now holds: its mark goes, and the unit state
 // that Apply compares with follows.
 void ConfigTab::TakeConfirmed(const ApplyReport& report) {
-    StatusDecoder& decoder = deps_.decoder;
+    StatusDecoder& decoder = deps_.session.Decoder();
     // Confirmed by the read-backs, the last good replies before this.
     const uint32_t confirmedAt = decoder.State().link.lastGoodMs.value_or(0);
     for (const SettingResult& r : report.settings) {

@@ -14,22 +14,17 @@
 #include "config/config_tab_layout.h"
 
 class Dialogs;
-class LinkJobs;
-class OutputTest;
-class StatusDecoder;
+class UnitSession;
 
 // Everything the configuration tab works with, owned elsewhere. Every read
-// and write of the unit is a job of `jobs`; the tab itself touches the link
-// never.
+// and write of the unit is a job of the session's poll cycle; the tab itself
+// touches the link never. What the unit holds, and the drive the closing set
+// is judged by, it reads off the session.
 struct ConfigTabDeps {
     ConfigTabControls& controls;
-    LinkJobs& jobs;
-    StatusDecoder& decoder;  // inversion masks and feature switches
-    OutputTest& outputTest;  // SavedOutputs, the drive the closing set is judged by
+    UnitSession& session;
     Dialogs& dialogs;
-    std::function<void()> stopPolling;
-    std::function<void()> resumePolling;  // restart polling from the identity
-    std::function<void()> showInfoTab;    // makes TSinfo the active page from the program
+    std::function<void()> showInfoTab;  // makes TSinfo the active page from the program
     // Baud-rate detection; `then` runs once it has ended without an error of
     // the port, not after one.
     std::function<void(std::function<void()> then)> autoBaud;
@@ -51,8 +46,10 @@ public:
     explicit ConfigTab(ConfigTabDeps deps, QObject* parent = nullptr);
 
     // The tab becomes visible: a new visit, so no edit of an earlier one is
-    // left marked; stops polling, ticks the inversion boxes from the masks,
-    // reads the timeout and, on a unit that has it, the debounce.
+    // left marked; stops polling, fills the fields from the unit state (the
+    // groups of the unit's type, the lists, the pressure fields, the slave
+    // address, the inversion boxes), then reads the timeout and, on a unit
+    // that has it, the debounce.
     void TSconfigShow();
     // Converts every entry the operator changed; reads each inversion mask
     // the operator changed fresh from the unit and applies only the boxes
@@ -70,8 +67,6 @@ public:
     // left now (nothing to apply, or discarded).
     bool MayLeave();
     bool HasUnappliedEdits() const;
-    // The slave address the unit answers with, or "not read" before one.
-    void ShowSlaveAddress(std::optional<uint8_t> address);
 
     // The settings file's locks: Apply never writes a locked setting, and its
     // control is disabled.
@@ -98,6 +93,9 @@ private:
     void LEslave_addrChange();
 
     std::optional<uint32_t> Held(SettingId id) const;
+    void FillFromState();
+    // The slave address the unit holds, or "not read" before one is known.
+    void ShowSlaveAddress();
     void ShowLoaded(const std::vector<SettingId>& loaded, const std::vector<SettingId>& read);
     void ForgetEdits();
     // What the operator changed, of the fields this unit has and the settings

@@ -336,7 +336,6 @@ void PollCycle::TakeResult(const TransactionResult& result) {
     lastOutcome_ = result.outcome;
     const uint32_t now = clock_.TickCount();
     if (result.Good()) {
-        replyAddress_ = result.replyAddress;
         decoder_.DecodeBlock(result.reply, result.startRegister, result.functionCode, result.count,
                              now);
         if (decoder_.SerialConfirmed()) phase_ = PhaseAfter(phase_);

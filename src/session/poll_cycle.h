@@ -66,8 +66,6 @@ public:
     void SetPollInterval(uint16_t ms) { pollInterval_ = ms; }
     // The answer of the last port-presence check, kept between ticks.
     bool PortPresent() const { return portPresent_; }
-    // The unit's own address, from the latest good reply; 0 before one.
-    uint8_t ReplyAddress() const { return replyAddress_; }
 
     // The link tells `observer` of every frame and transaction's end, on the
     // link's own thread. Set before polling starts.
@@ -161,7 +159,6 @@ private:
     PollPhase phase_ = PollPhase::Info;
     uint16_t pollInterval_ = 75;
     bool portPresent_ = false;
-    uint8_t replyAddress_ = 0;
     LinkOutcome lastOutcome_ = LinkOutcome::NoReply;
     bool tickQueued_ = false;      // a tick waits in the queue or runs
     bool tickErrorShown_ = false;  // since the last tick that went through

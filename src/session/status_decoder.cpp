@@ -4,13 +4,6 @@
 #include "unit/display_text.h"
 #include "unit/register_map.h"
 
-namespace {
-
-constexpr uint16_t kLastBaud422Code = 7;
-constexpr uint16_t kBaud422CodeBeyondRange = 6;  // a code above 7 selects "57600"
-
-}  // namespace
-
 StatusDecoder::StatusDecoder(StatusView& view, OutputTest& outputTest, char16_t tempUnit)
     : TempUnit(tempUnit), view_(view), outputTest_(outputTest) {}
 
@@ -46,15 +39,12 @@ void StatusDecoder::DecodeBlock(const FrameBuffer& rx, uint16_t blockStart, uint
     switch (blockStart) {
         case reg::kInfoBlock:
             DrawIdentity();
-            DrawInfoBlockSettings();
+            DrawFeatures();
             break;
         case reg::kLiveBlock:
             if (!outputTest_.HoldOutputs) outputTest_.SavedOutputs = state_.live.digOutState;
             DrawIdentity();
             DrawLiveValues();
-            break;
-        case reg::kPressureRangeBlock:
-            DrawPressureRange();
             break;
         default:
             break;
@@ -89,11 +79,8 @@ void StatusDecoder::ConfirmWritten(SettingId setting, uint32_t registers, uint32
 void StatusDecoder::SetState(const UnitState& state) {
     state_ = state;
     DrawIdentity();
-    if (state_.identity.unitType) DrawInfoBlockSettings();
+    if (state_.identity.unitType) DrawFeatures();
     if (state_.live.readAtMs) DrawLiveValues();
-    if (state_.settings[SettingId::PressureAt4mA].Known() &&
-        state_.settings[SettingId::PressureAt20mA].Known())
-        DrawPressureRange();
 }
 
 // The serial number shown is the one last read alike twice; whether it is the
@@ -104,19 +91,9 @@ void StatusDecoder::DrawIdentity() {
 }
 
 // Every one of these comes with each info-block read; a state set whole may lack some.
-void StatusDecoder::DrawInfoBlockSettings() {
-    const UnitIdentity& id = state_.identity;
-    const HeldSettings& h = state_.settings;
-    view_.SetExtendedGroupsVisible(id.HasExtendedConfig());
-    view_.SetDebounceVisible(id.HasDebounce());
-
-    const uint32_t source = h[SettingId::SourceChannel].value.value_or(0);
-    view_.SetPcorChannelIndex(source <= reg::kLastPcorChannel ? static_cast<int>(source) : 0);
-    DrawEdits({SettingId::PressureSlave, SettingId::PressureRegister});
-
-    const uint32_t baudCode = h[SettingId::Baud422].value.value_or(0);
-    view_.SetBaud422Index(
-        static_cast<int>(baudCode > kLastBaud422Code ? kBaud422CodeBeyondRange : baudCode) - 1);
+// The information tab shows the pressure correction only for a type that has it.
+void StatusDecoder::DrawFeatures() {
+    view_.SetPressureCorrectionShown(state_.identity.HasExtendedConfig());
 }
 
 void StatusDecoder::DrawLiveValues() {
@@ -156,14 +133,3 @@ void StatusDecoder::ApplyLabelProfile(uint16_t profile) {
         view_.SetIoLabelText({IoLabelStem::Ldout, i + 1}, OutputName(profile, i));
 }
 
-void StatusDecoder::DrawPressureRange() {
-    DrawEdits({SettingId::PressureAt4mA, SettingId::PressureAt20mA});
-}
-
-// The fields of the settings the poll fills, each that the state knows.
-void StatusDecoder::DrawEdits(std::initializer_list<SettingId> settings) {
-    for (SettingId id : settings) {
-        const Held<uint32_t>& held = state_.settings[id];
-        if (held.Known()) view_.SetConfigEditText(id, EntryOf(id).fieldText(*held.value));
-    }
-}

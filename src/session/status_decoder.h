@@ -36,8 +36,8 @@ using UnitStateListener = std::function<void(const UnitChange&, const UnitState&
 
 // The one home of what the tool knows about the unit (UnitState), and the
 // drawing of it into the window. Each good reply makes the next state
-// (AfterGoodRead); the panels and the controls of the configuration tab that
-// the unit's registers fill are then drawn from that state, never read back.
+// (AfterGoodRead); the information tab's panels are then drawn from that
+// state, never read back.
 // While the output test does not hold it, the live drive becomes the drive the
 // test restores.
 class StatusDecoder {
@@ -75,10 +75,8 @@ private:
     void Change(const UnitState& next, const UnitChange& change);
     void Tell(const UnitChange& change, const std::optional<std::string>& shownBefore);
     void DrawIdentity();
-    void DrawInfoBlockSettings();
+    void DrawFeatures();
     void DrawLiveValues();
-    void DrawPressureRange();
-    void DrawEdits(std::initializer_list<SettingId> settings);
     void ApplyLabelProfile(uint16_t profile);
 
     UnitState state_;

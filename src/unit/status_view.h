@@ -4,12 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "unit/settings_catalogue.h"
-
 // What the status decoding draws from the unit state into the window: the
-// panels and labels of the information tab and the few controls of the
-// configuration tab that the unit's registers fill. Nothing is read back. The
-// main window implements it; tests record the calls. Texts are UTF-8.
+// panels and labels of the information tab. Nothing is read back. The
+// information tab's view implements it; tests record the calls. Texts are
+// UTF-8. (The configuration tab fills its fields from the state itself, when
+// it is shown.)
 
 struct Rgb {
     uint8_t r = 0;
@@ -66,19 +65,6 @@ public:
     virtual void SetPanelColor(PanelId panel, Rgb color) = 0;
     virtual void SetIoLabelText(IoLabelId label, const std::string& text) = 0;
 
-    // GBcom1 and GBprescomp on the configuration tab, Pcor and Lpcor on the
-    // information tab.
-    virtual void SetExtendedGroupsVisible(bool visible) = 0;
-    // LEdebounce.
-    virtual void SetDebounceVisible(bool visible) = 0;
-
-    // Selections set by the program: they run no change handling and leave the
-    // edit-tracking flags alone. -1 is no selection.
-    virtual void SetPcorChannelIndex(int index) = 0;
-    virtual void SetBaud422Index(int index) = 0;
-
-    // The text of a setting's line edit. Only a text that differs from the one shown is set, and
-    // setting it runs the edit's ordinary change handling (it marks the edit
-    // as changed and shows Apply), as after typing.
-    virtual void SetConfigEditText(SettingId setting, const std::string& text) = 0;
+    // Pcor and Lpcor, shown only for a unit type with pressure compensation.
+    virtual void SetPressureCorrectionShown(bool shown) = 0;
 };

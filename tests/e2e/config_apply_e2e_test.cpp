@@ -50,6 +50,8 @@ protected:
 };
 
 TEST_F(ConfigApplyE2eTest, AppliedInversionAndTimeoutAreWhatTheUnitThenHolds) {
+    // The info block brings the unit's settings, its slave address among them.
+    rig_.link.ModbusTransact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount, 0);
     ReadLiveBlock();
     EXPECT_EQ(rig_.decoder.State().settings[SettingId::InputInversion].value, 0);
 

@@ -81,20 +81,13 @@ public:
     }
 
     // The poll as the information tab runs it: info, pressure range, live.
+    // Showing the tab then fills its fields from what the reads brought.
     void Poll() {
         for (auto [start, count] : {std::pair{reg::kInfoBlock, reg::kInfoCount},
                                     {reg::kInfoBlock, reg::kInfoCount},
                                     {reg::kPressureRangeBlock, reg::kPressureRangeCount},
                                     {reg::kLiveBlock, reg::kLiveCount}})
             rig.link.ModbusTransact(kFnReadHolding, start, count, 0);
-        // The window puts the decoded texts into the fields, as the program
-        // does, and shows the groups of a unit that has them.
-        const ConfigTabControls& c = rig.controls;
-        for (auto [name, edit] : {std::pair{"Epcorslave", c.Epcorslave}, {"Epcorreg", c.Epcorreg},
-                                  {"Epcorma4", c.Epcorma4}, {"Epcorma20", c.Epcorma20}})
-            edit->setText(QString::fromStdString(rig.view.Edit(name)));
-        rig.controls.GBprescomp->setVisible(rig.decoder.State().identity.HasExtendedConfig());
-        rig.controls.GBcom1->setVisible(rig.decoder.State().identity.HasExtendedConfig());
     }
 
     // The operator clicks Apply, which the window runs as a handler; only

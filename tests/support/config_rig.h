@@ -15,19 +15,16 @@
 #include "support/held_unit.h"
 #include "support/poll_rig.h"
 
-// The configuration tab on a page of its own, over the poll cycle on whatever
-// port and clock the test gives, wired as the main window wires it: the
-// cycle runs the tab's jobs and its polling is stopped and resumed by the
-// tab. The window's own part is played here: the information tab and
-// baud-rate detection are counted, and the tab change is done as the main
-// window does it.
+// The configuration tab on a page of its own, over the session on whatever
+// port and clock the test gives: the session's cycle runs the tab's jobs and
+// its polling is stopped and resumed by the tab. The window's own part is
+// played here: the information tab and baud-rate detection are counted, and
+// the tab change is done as the main window does it.
 class ConfigRig : public PollRig {
 public:
     ConfigRig(SerialPort& port, Clock& clock, uint16_t unlockCode)
         : PollRig(port, clock),
-          tab({controls, cycle, decoder, outputTest, dialogs, [this] { cycle.StopPolling(); },
-               [this] { cycle.ResumePollingFromStart(); },
-               [this] { infoTabShown.push_back(CallMoment()); },
+          tab({controls, session, dialogs, [this] { infoTabShown.push_back(CallMoment()); },
                [this](const std::function<void()>& then) {
                    autoBaudRuns.push_back(CallMoment());
                    if (onAutoBaud) onAutoBaud();
@@ -45,12 +42,9 @@ public:
     }
 
     // The operator selects the configuration tab: its show work, then the
-    // tab change (slave address refilled from the last good reply, Apply
-    // hidden).
+    // tab change (Apply hidden).
     void SelectConfigTab() {
         tab.TSconfigShow();
-        const uint8_t address = cycle.ReplyAddress();
-        tab.ShowSlaveAddress(address != 0 ? std::optional<uint8_t>(address) : std::nullopt);
         controls.Bapply->hide();
     }
 

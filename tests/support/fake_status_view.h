@@ -6,8 +6,7 @@
 
 #include "unit/status_view.h"
 
-// Records what the status decoding shows, by control name, and counts the
-// calls that run an edit's change handling.
+// Records what the status decoding shows, by control name.
 class FakeStatusView : public StatusView {
 public:
     void SetPanelText(PanelId panel, const std::string& text) override {
@@ -18,33 +17,16 @@ public:
         labelTexts[IoLabelName(label)] = text;
         ++labelWrites;
     }
-    void SetExtendedGroupsVisible(bool visible) override { extendedVisible = visible; }
-    void SetDebounceVisible(bool visible) override { debounceVisible = visible; }
-    void SetPcorChannelIndex(int index) override { pcorChannelIndex = index; }
-    void SetBaud422Index(int index) override { baud422Index = index; }
-    // As the window: only a text that differs is set and runs the change handling.
-    void SetConfigEditText(SettingId setting, const std::string& text) override {
-        const std::string name = EntryOf(setting).control;
-        const auto it = editTexts.find(name);
-        if (it != editTexts.end() && it->second == text) return;
-        editTexts[name] = text;
-        ++editChanges[name];
-    }
+    void SetPressureCorrectionShown(bool shown) override { pressureCorrectionShown = shown; }
 
     std::string Panel(const std::string& name) const { return Lookup(panelTexts, name); }
     std::string Label(const std::string& name) const { return Lookup(labelTexts, name); }
-    std::string Edit(const std::string& name) const { return Lookup(editTexts, name); }
 
     std::map<std::string, std::string> panelTexts;
     std::map<std::string, Rgb> panelColors;
     std::map<std::string, std::string> labelTexts;
     int labelWrites = 0;
-    bool extendedVisible = false;
-    bool debounceVisible = false;
-    int pcorChannelIndex = 0;  // "Disabled" selected at start
-    int baud422Index = 5;      // "57600" selected at start
-    std::map<std::string, std::string> editTexts;
-    std::map<std::string, int> editChanges;  // change handling runs per edit
+    bool pressureCorrectionShown = false;
 
 private:
     static std::string Lookup(const std::map<std::string, std::string>& texts,

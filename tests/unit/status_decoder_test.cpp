@@ -119,46 +119,25 @@ TEST_F(StatusDecoderTest, UnitTypeSwitchesFeaturesOnEveryInfoRead) {
         Decode(InfoReply().Set(reg::kUnitType, c.unitType));
         EXPECT_EQ(decoder.State().identity.HasExtendedConfig(), c.extended) << c.unitType;
         EXPECT_EQ(decoder.State().identity.HasDebounce(), c.debounce) << c.unitType;
-        EXPECT_EQ(view.extendedVisible, c.extended) << c.unitType;
-        EXPECT_EQ(view.debounceVisible, c.debounce) << c.unitType;
+        EXPECT_EQ(view.pressureCorrectionShown, c.extended) << c.unitType;
     }
 }
 
-TEST_F(StatusDecoderTest, InfoBlockSelectsListsWithoutChangeHandlingAndFillsEdits) {
-    struct Case {
-        uint16_t source;
-        int channelIndex;
-        uint16_t baudCode;
-        int baudIndex;
-    };
-    const Case cases[] = {
-        {3, 3, 1, 0}, {8, 8, 7, 6}, {9, 0, 0, -1}, {0, 0, 8, 5}, {65535, 0, 65535, 5},
-    };
-    for (const auto& c : cases) {
-        Decode(InfoReply().Set(reg::kPcorSource, c.source).Set(reg::kBaud422, c.baudCode));
-        EXPECT_EQ(view.pcorChannelIndex, c.channelIndex) << "register 1014 = " << c.source;
-        EXPECT_EQ(view.baud422Index, c.baudIndex) << "register 1017 = " << c.baudCode;
-    }
-    Decode(InfoReply().Set(reg::kPcorSlave, 247).Set(reg::kPcorRegister, 65535));
-    EXPECT_EQ(view.Edit("Epcorslave"), "247");
-    EXPECT_EQ(view.Edit("Epcorreg"), "65535");
+// The info block's settings go into the unit state only: the configuration
+// tab draws them from there when it is shown, never mid-poll.
+TEST_F(StatusDecoderTest, InfoBlockSettingsAreHeldAndNoControlOfTheTabIsDrawn) {
+    Decode(InfoReply()
+               .Set(reg::kPcorSource, 9)
+               .Set(reg::kBaud422, 8)
+               .Set(reg::kPcorSlave, 247)
+               .Set(reg::kPcorRegister, 65535));
+    const HeldSettings& held = decoder.State().settings;
+    EXPECT_EQ(held[SettingId::SourceChannel].value, 9u);
+    EXPECT_EQ(held[SettingId::Baud422].value, 8u);
+    EXPECT_EQ(held[SettingId::PressureSlave].value, 247u);
+    EXPECT_EQ(held[SettingId::PressureRegister].value, 65535u);
     EXPECT_EQ(decoder.State().identity.configCrc, 0x3F2A);
-}
-
-// The change handling of an edit marks it as changed, so it must run only for a new text.
-TEST_F(StatusDecoderTest, EditChangeHandlingRunsOnlyForATextThatDiffers) {
-    view.editTexts["Epcorslave"] = "5";  // as the operator left it
-    Decode(InfoReply().Set(reg::kPcorSlave, 5).Set(reg::kPcorRegister, 40));
-    EXPECT_EQ(view.editChanges["Epcorslave"], 0);
-    EXPECT_EQ(view.editChanges["Epcorreg"], 1);
-
-    Decode(InfoReply().Set(reg::kPcorSlave, 5).Set(reg::kPcorRegister, 40));
-    EXPECT_EQ(view.editChanges["Epcorreg"], 1);
-
-    view.editTexts["Epcorreg"] = "41";  // typed over; the next read puts the unit's value back
-    Decode(InfoReply().Set(reg::kPcorSlave, 5).Set(reg::kPcorRegister, 40));
-    EXPECT_EQ(view.editChanges["Epcorreg"], 2);
-    EXPECT_EQ(view.Edit("Epcorreg"), "40");
+    EXPECT_EQ(view.panelTexts.size(), 2u) << "the serial number and version only";
 }
 
 TEST_F(StatusDecoderTest, VersionTextInsertsLettersAndAppendsTheChecksum) {
@@ -354,7 +333,6 @@ TEST_F(StatusDecoderTest, PressureCorrectionFollowsTheUnitsPressureSource) {
     };
     for (const auto& c : cases) {
         Decode(InfoReply().Set(reg::kPcorSource, c.source));
-        view.pcorChannelIndex = 3;  // the operator's pick, never read back
         Decode(LiveReply().SetPair(reg::kPressureCorrection, c.millionths));
         EXPECT_EQ(view.Panel("Pcor"), c.text) << c.source << ' ' << c.millionths;
     }
@@ -371,7 +349,9 @@ TEST_F(StatusDecoderTest, AFiftyRegisterLiveReadLeavesThePressureCorrectionNotRe
     EXPECT_EQ(view.Panel("Ptick"), std::to_string(0x11111111));
 }
 
-TEST_F(StatusDecoderTest, PressureRangeFloatsFillBothEdits) {
+// The pressure range is held as the singles' bits, and shown in the tab's
+// fields with as many digits as it takes to read back the same single.
+TEST_F(StatusDecoderTest, PressureRangeSinglesAreHeldAndShownAsTheUnitHoldsThem) {
     struct Case {
         uint32_t at4mA;
         const char* text4mA;
@@ -392,20 +372,15 @@ TEST_F(StatusDecoderTest, PressureRangeFloatsFillBothEdits) {
         Decode(RegisterReply(reg::kPressureRangeBlock, reg::kPressureRangeCount)
                    .SetPair(reg::kPressureAt4mA, c.at4mA)
                    .SetPair(reg::kPressureAt20mA, c.at20mA));
-        EXPECT_EQ(view.Edit("Epcorma4"), c.text4mA) << std::hex << c.at4mA;
-        EXPECT_EQ(view.Edit("Epcorma20"), c.text20mA) << std::hex << c.at20mA;
+        const HeldSettings& held = decoder.State().settings;
+        ASSERT_EQ(held[SettingId::PressureAt4mA].value, c.at4mA);
+        ASSERT_EQ(held[SettingId::PressureAt20mA].value, c.at20mA);
+        EXPECT_EQ(EntryOf(SettingId::PressureAt4mA).fieldText(c.at4mA), c.text4mA)
+            << std::hex << c.at4mA;
+        EXPECT_EQ(EntryOf(SettingId::PressureAt20mA).fieldText(c.at20mA), c.text20mA)
+            << std::hex << c.at20mA;
     }
-    EXPECT_EQ(view.editChanges["Epcorma4"], 7);
-}
-
-TEST_F(StatusDecoderTest, ZeroFloatsChangeEachEditOnce) {
-    const RegisterReply zeros(reg::kPressureRangeBlock, reg::kPressureRangeCount);
-    Decode(zeros);
-    Decode(zeros);
-    EXPECT_EQ(view.Edit("Epcorma4"), "0.000");
-    EXPECT_EQ(view.Edit("Epcorma20"), "0.000");
-    EXPECT_EQ(view.editChanges["Epcorma4"], 1);
-    EXPECT_EQ(view.editChanges["Epcorma20"], 1);
+    EXPECT_TRUE(view.panelTexts.empty());
 }
 
 TEST_F(StatusDecoderTest, WritesAndOtherBlocksChangeNothing) {
@@ -420,7 +395,6 @@ TEST_F(StatusDecoderTest, WritesAndOtherBlocksChangeNothing) {
     Decode(elsewhere);
 
     EXPECT_TRUE(view.panelTexts.empty());
-    EXPECT_TRUE(view.editTexts.empty());
     EXPECT_EQ(view.labelWrites, 0);
     EXPECT_EQ(decoder.State().identity, UnitIdentity{});
     EXPECT_EQ(decoder.State().live, LiveValues{});

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include "modbus/serial_port.h"
 #include "simulated_port.h"
 #include "support/config_rig.h"
 #include "support/fake_clock.h"
+#include "support/held_unit.h"
 #include "support/operator_input.h"
 #include "support/sim_requests.h"
 #include "unit/register_map.h"
@@ -194,6 +197,60 @@ TEST_F(ConfigTabTest, EachPressureEditTracksItsOwnChanges) {
         edits[i]->setText("12");  // the same text again runs nothing
         EXPECT_FALSE(rig_.ApplyShown());
     }
+}
+
+// The tab fills itself from the unit state when shown, not mid-poll: the
+// groups of the unit's type, the lists by their own rules, and the fields the
+// poll's reads fill. A list's pick by the program runs no operator handler.
+TEST_F(ConfigTabTest, ShowingTheTabFillsItsFieldsFromTheUnitState) {
+    const struct {
+        uint32_t source;
+        int channelIndex;
+        uint32_t baudCode;
+        int baudIndex;
+    } lists[] = {
+        {3, 3, 1, 0}, {8, 8, 7, 6}, {9, 0, 0, -1}, {0, 0, 8, 5}, {65535, 0, 65535, 5},
+    };
+    QSignalSpy picked(c_.CBpcorchan, &QComboBox::activated);
+    for (const auto& c : lists) {
+        HoldUnitType(rig_.decoder, 10008);
+        HoldSetting(rig_.decoder, SettingId::SourceChannel, c.source);
+        HoldSetting(rig_.decoder, SettingId::Baud422, c.baudCode);
+        rig_.SelectConfigTab();
+        EXPECT_EQ(c_.CBpcorchan->currentIndex(), c.channelIndex) << "source " << c.source;
+        EXPECT_EQ(c_.CBbaud422->currentIndex(), c.baudIndex) << "rate code " << c.baudCode;
+    }
+    EXPECT_EQ(picked.count(), 0);
+
+    HoldSetting(rig_.decoder, SettingId::PressureSlave, 247);
+    HoldSetting(rig_.decoder, SettingId::PressureAt20mA, SingleBits(-2.0f));
+    HoldSetting(rig_.decoder, SettingId::SlaveAddress, 17);
+    TypeInto(c_.Epcorslave, "5");  // left from an earlier visit
+    rig_.SelectConfigTab();
+    EXPECT_EQ(Text(c_.Epcorslave), "247");
+    EXPECT_EQ(Text(c_.Epcorma20), "-2.000");
+    EXPECT_EQ(Text(c_.LEslave_addr), "17");
+    EXPECT_FALSE(rig_.tab.HasUnappliedEdits()) << "what the program fills in is no edit";
+    EXPECT_FALSE(c_.GBprescomp->isHidden());
+    EXPECT_FALSE(c_.LEdebounce->isHidden());
+
+    HoldUnitType(rig_.decoder, 10006);
+    rig_.SelectConfigTab();
+    EXPECT_TRUE(c_.GBprescomp->isHidden());
+    EXPECT_TRUE(c_.GBcom1->isHidden());
+    EXPECT_TRUE(c_.LEdebounce->isHidden());
+}
+
+// Before any info read the unit's type is not known: the groups and lists
+// stay as they were, and the slave address is "not read".
+TEST_F(ConfigTabTest, BeforeAnyInfoReadOnlyWhatIsKnownIsFilled) {
+    const int baudIndex = c_.CBbaud422->currentIndex();
+    const bool groupHidden = c_.GBprescomp->isHidden();
+    rig_.SelectConfigTab();
+    EXPECT_EQ(c_.CBbaud422->currentIndex(), baudIndex);
+    EXPECT_EQ(c_.GBprescomp->isHidden(), groupHidden);
+    EXPECT_EQ(Text(c_.LEslave_addr), "");
+    EXPECT_EQ(c_.LEslave_addr->placeholderText(), "not read");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "support/poll_phase_print.h"
+#include "support/register_reply.h"
 #include "support/widget_helpers.h"
 #include "support/window_fixture.h"
 
@@ -42,12 +43,17 @@ public:
 };
 
 // A good reply to a write, from the unit at that address.
-TransactionResult GoodReplyFrom(uint8_t address) {
+// A good info-block read from a unit that holds this slave address.
+TransactionResult InfoReadHolding(uint8_t address) {
     TransactionResult result;
     result.outcome = LinkOutcome::Good;
-    result.functionCode = kFnWriteMultiple;
-    result.startRegister = 1003;
-    result.count = 1;
+    result.functionCode = kFnReadHolding;
+    result.startRegister = reg::kInfoBlock;
+    result.count = reg::kInfoCount;
+    result.reply = RegisterReply(reg::kInfoBlock, reg::kInfoCount)
+                       .Set(reg::kUnitType, 10008)
+                       .Set(reg::kSlaveAddress, address)
+                       .buffer;
     result.replyAddress = address;
     return result;
 }
@@ -152,7 +158,7 @@ TEST_F(MainWindowTest, StartsOnTheInfoTabWithThePollTimerRunning) {
     EXPECT_EQ(window_->Tmodbus().interval(), 500);
     EXPECT_EQ(window_->findChild<QTimer*>("Tmodbus"), &window_->Tmodbus());
     EXPECT_EQ(window_->Cycle().Phase(), PollPhase::Info);
-    EXPECT_EQ(window_->Cycle().ReplyAddress(), 0);
+    EXPECT_FALSE(window_->Unit().settings[SettingId::SlaveAddress].Known());
     EXPECT_EQ(window_->PageControl1()->tabText(0), "Vantrel &Info");
     EXPECT_EQ(window_->PageControl1()->tabText(1), "Vantrel Co&nfig");
 }
@@ -328,9 +334,9 @@ TEST_F(MainWindowTest, ConfigTabHasItsTabOrder) {
 
 TEST_F(MainWindowTest, OperatorSelectingConfigRunsShowWorkThenTheChange) {
     CreateShown();
-    window_->Cycle().TakeResult(GoodReplyFrom(17));
-    // Stands in for the configuration tab's loading: it sees the state before
-    // the change work and makes Apply visible, which the change then hides.
+    window_->Cycle().TakeResult(InfoReadHolding(17));
+    // Runs after the tab's own show work, which fills the slave address from
+    // the unit state, and makes Apply visible, which the change then hides.
     QStringList seen;
     QObject::connect(window_->PageControl1(), &PageControl::PageShown, [&](QWidget* page) {
         seen.append(page->objectName() + ":" + Config().LEslave_addr->text());
@@ -338,7 +344,7 @@ TEST_F(MainWindowTest, OperatorSelectingConfigRunsShowWorkThenTheChange) {
     });
     ClickTab(1);
     EXPECT_EQ(window_->PageControl1()->currentWidget(), window_->TSconfig());
-    EXPECT_EQ(seen, QStringList{"TSconfig:"});
+    EXPECT_EQ(seen, QStringList{"TSconfig:17"});
     EXPECT_EQ(Config().LEslave_addr->text(), "17");
     EXPECT_TRUE(Config().Bapply->isHidden());
     EXPECT_TRUE(dialogs_.errors.empty());
@@ -372,7 +378,7 @@ TEST_F(MainWindowTest, SelectingTheActiveTabRunsNothing) {
 
 TEST_F(MainWindowTest, ProgramSelectingAPageRunsOnlyItsShowWork) {
     CreateShown();
-    window_->Cycle().TakeResult(GoodReplyFrom(5));
+    window_->Cycle().TakeResult(InfoReadHolding(5));
     Config().Bapply->show();
     QSignalSpy shown(window_->PageControl1(), &PageControl::PageShown);
     QSignalSpy changed(window_->PageControl1(), &PageControl::OperatorChangedPage);
@@ -382,8 +388,8 @@ TEST_F(MainWindowTest, ProgramSelectingAPageRunsOnlyItsShowWork) {
     EXPECT_EQ(shown.count(), 2);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(window_->Tmodbus().isActive());
-    EXPECT_EQ(Config().LEslave_addr->text(), "");
-    EXPECT_FALSE(Config().Bapply->isHidden());
+    EXPECT_EQ(Config().LEslave_addr->text(), "5") << "the show work fills it from the unit state";
+    EXPECT_FALSE(Config().Bapply->isHidden()) << "the change work, which hides it, did not run";
 }
 
 TEST_F(MainWindowTest, ProgramSelectionDuringTheShowWorkIsNotTheOperators) {
@@ -402,7 +408,7 @@ TEST_F(MainWindowTest, ProgramSelectionDuringTheShowWorkIsNotTheOperators) {
 
 TEST_F(MainWindowTest, KeyboardSelectionCountsAsTheOperators) {
     CreateShown();
-    window_->Cycle().TakeResult(GoodReplyFrom(42));
+    window_->Cycle().TakeResult(InfoReadHolding(42));
     QTest::keyClick(Tabs(), Qt::Key_Right);
     EXPECT_EQ(window_->PageControl1()->currentWidget(), window_->TSconfig());
     EXPECT_EQ(Config().LEslave_addr->text(), "42");

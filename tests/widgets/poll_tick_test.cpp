@@ -140,7 +140,10 @@ TEST_F(PollTickTest, UnitTypeDecidesTheLiveBlockLengthAndTheExtendedControls) {
         Start({}, unit);
         EXPECT_EQ(TickRequests(4), (Requests{kReadInfo, kReadInfo, kReadRange, c.liveRead}))
             << c.unitType;
-        // As the window holds them, not whether the page is on screen.
+        // As the window holds them, not whether the page is on screen: the
+        // information tab's with each info read, the configuration tab's
+        // once it is shown.
+        f_.Window().PageControl1()->setCurrentWidget(f_.Window().TSconfig());
         for (QWidget* extended :
              {static_cast<QWidget*>(Config().GBcom1), static_cast<QWidget*>(Config().GBprescomp),
               static_cast<QWidget*>(Info().Pcor), static_cast<QWidget*>(Info().Lpcor)}) {
@@ -456,12 +459,16 @@ TEST_F(PollTickTest, TheInfoTabShowsTheLiveUnit) {
     }
 }
 
-TEST_F(PollTickTest, TheUnitsSettingsReachTheConfigurationTab) {
+// The poll's reads go into the unit state; the configuration tab shows them
+// once it is shown, and never mid-poll.
+TEST_F(PollTickTest, TheUnitsSettingsReachTheConfigurationTabWhenItIsShown) {
     Start();
     QSignalSpy ma20Changed(Config().Epcorma20, &QLineEdit::textChanged);
     QSignalSpy baudPicked(Config().CBbaud422, &QComboBox::activated);
     QSignalSpy channelPicked(Config().CBpcorchan, &QComboBox::activated);
     f_.Ticks(3);
+    EXPECT_EQ(ma20Changed.count(), 0) << "not drawn mid-poll";
+    f_.Window().PageControl1()->setCurrentWidget(f_.Window().TSconfig());
     EXPECT_EQ(Config().Epcorslave->text(), "1");
     EXPECT_EQ(Config().Epcorreg->text(), "1");
     EXPECT_EQ(Config().Epcorma4->text(), "0.000");
@@ -473,9 +480,12 @@ TEST_F(PollTickTest, TheUnitsSettingsReachTheConfigurationTab) {
     EXPECT_FALSE(f_.Window().Unit().settings[SettingId::OutputInversion].Known())
         << "read with the live block";
 
-    // The next info cycle decodes the same texts: no change handling runs.
+    // Shown again after another info cycle with the same values: no change
+    // handling runs.
+    f_.Window().PageControl1()->setCurrentWidget(f_.Window().TSinfo());
     f_.Window().Cycle().StartFromIdentity();
     f_.Ticks(3);
+    f_.Window().PageControl1()->setCurrentWidget(f_.Window().TSconfig());
     EXPECT_EQ(ma20Changed.count(), 1);
 }
 

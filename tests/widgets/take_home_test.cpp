@@ -286,7 +286,9 @@ TEST_F(TakeHomeTest, ReportOfAnotherUnitTypeRestoresOnlyWhatThisTypeHasAndWhatWa
     TFmain& window = Start(10006);
     UnitReport report = ReportOfSimulatedUnit(10008);
     report.settings[SettingId::FwdRevTimeout].reset();  // "not read" in the report
-    const QString pcorSlaveBefore = window.Config().Epcorslave->text();
+    // The tab shows what the unit holds; the report's value is not put there.
+    const QString pcorSlaveBefore =
+        QString::number(*window.Unit().settings[SettingId::PressureSlave].value);
 
     ApplyFrom(WriteReport(report, "newer-type.json"));
 

@@ -80,7 +80,6 @@ TEST_F(UnitStateViewTest, PanelsLogRowAndFileNamesComeFromTheStateAlone) {
     EXPECT_EQ(Text(info.Pdigout(5)), "CLOSED");
     EXPECT_EQ(Text(info.Ldin(1)), "Fwd Reset");
     EXPECT_EQ(Text(info.Pcor), "0.988");
-    EXPECT_EQ(window.Config().Epcorreg->text(), "40001");
 
     // Panels that say something else are not read back.
     for (QLabel* panel : {info.Psno, info.Ptick, info.Pdigin(2), info.Pcor})

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The status decoding's view of the main window, driven directly.
 
-#include "app/window_status_view.h"
+#include "info/window_status_view.h"
 
 #include <gtest/gtest.h>
 
 #include <QEvent>
-#include <QSignalSpy>
 
 #include "support/window_fixture.h"
 
@@ -54,36 +53,16 @@ TEST_F(WindowStatusViewTest, AColourIsSetOnlyWhenItDiffers) {
     EXPECT_TRUE(panel->autoFillBackground());
 }
 
-TEST_F(WindowStatusViewTest, ListsAreSetWithoutTheOperatorsHandlerAndEditsWithTheirs) {
+// The pressure correction's panel and its name; nothing of the configuration
+// tab, which fills itself from the unit state when shown.
+TEST_F(WindowStatusViewTest, ThePressureCorrectionIsShownOnlyForATypeThatHasIt) {
     const ConfigTabControls& config = window_.Config();
-    QSignalSpy channelPicked(config.CBpcorchan, &QComboBox::activated);
-    QSignalSpy baudPicked(config.CBbaud422, &QComboBox::activated);
-    view_.SetPcorChannelIndex(3);
-    view_.SetBaud422Index(-1);
-    EXPECT_EQ(config.CBpcorchan->currentText(), "3");
-    EXPECT_EQ(config.CBbaud422->currentIndex(), -1);
-    EXPECT_EQ(channelPicked.count() + baudPicked.count(), 0);
-
-    QSignalSpy changed(config.Epcorreg, &QLineEdit::textChanged);
-    view_.SetConfigEditText(SettingId::PressureRegister, "40001");
-    view_.SetConfigEditText(SettingId::PressureRegister, "40001");
-    EXPECT_EQ(config.Epcorreg->text(), "40001");
-    EXPECT_EQ(changed.count(), 1);
-}
-
-TEST_F(WindowStatusViewTest, VisibilityIsTheControlsOwnNotWhetherItsPageIsShown) {
-    const ConfigTabControls& config = window_.Config();
-    for (bool visible : {true, false}) {
-        view_.SetExtendedGroupsVisible(visible);
-        view_.SetDebounceVisible(!visible);
-        for (QWidget* control :
-             {static_cast<QWidget*>(config.GBcom1), static_cast<QWidget*>(config.GBprescomp),
-              static_cast<QWidget*>(window_.Info().Pcor),
-              static_cast<QWidget*>(window_.Info().Lpcor)}) {
-            EXPECT_EQ(control->isHidden(), !visible) << control->objectName().toStdString();
-        }
-        EXPECT_EQ(config.LEdebounce->isHidden(), visible);
-        EXPECT_EQ(config.LEdebounce->EditLabel()->isHidden(), visible);
+    const bool groupsHidden = config.GBprescomp->isHidden();
+    for (bool shown : {true, false}) {
+        view_.SetPressureCorrectionShown(shown);
+        EXPECT_EQ(window_.Info().Pcor->isHidden(), !shown);
+        EXPECT_EQ(window_.Info().Lpcor->isHidden(), !shown);
+        EXPECT_EQ(config.GBprescomp->isHidden(), groupsHidden);
     }
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/window_status_view.h"
+#include "info/window_status_view.h"
 
 #include <QColor>
 #include <QPalette>
@@ -16,8 +16,7 @@ void SetTextIfChanged(QLabel* label, const std::string& text) {
 
 }  // namespace
 
-WindowStatusView::WindowStatusView(const InfoTabControls& info, const ConfigTabControls& config)
-    : info_(info), config_(config) {}
+WindowStatusView::WindowStatusView(const InfoTabControls& info) : info_(info) {}
 
 QLabel* WindowStatusView::Panel(PanelId panel) const {
     switch (panel.stem) {
@@ -73,27 +72,7 @@ void WindowStatusView::SetIoLabelText(IoLabelId label, const std::string& text) 
     SetTextIfChanged(IoLabel(label), text);
 }
 
-void WindowStatusView::SetExtendedGroupsVisible(bool visible) {
-    for (QWidget* control :
-         {static_cast<QWidget*>(config_.GBcom1), static_cast<QWidget*>(config_.GBprescomp),
-          static_cast<QWidget*>(info_.Pcor), static_cast<QWidget*>(info_.Lpcor)})
-        control->setVisible(visible);
-}
-
-void WindowStatusView::SetDebounceVisible(bool visible) {
-    config_.LEdebounce->setVisible(visible);
-}
-
-void WindowStatusView::SetPcorChannelIndex(int index) {
-    config_.CBpcorchan->setCurrentIndex(index);
-}
-
-void WindowStatusView::SetBaud422Index(int index) {
-    config_.CBbaud422->setCurrentIndex(index);
-}
-
-void WindowStatusView::SetConfigEditText(SettingId setting, const std::string& text) {
-    QLineEdit* target = config_.ControlOf<QLineEdit>(setting);
-    const QString wanted = QString::fromStdString(text);
-    if (target->text() != wanted) target->setText(wanted);
+void WindowStatusView::SetPressureCorrectionShown(bool shown) {
+    info_.Pcor->setVisible(shown);
+    info_.Lpcor->setVisible(shown);
 }
