@@ -277,11 +277,14 @@ void TFmain::Trend1Click() {
 
 void TFmain::BuildTakeHomeMenus() {
     reportMenu_ = std::make_unique<UnitReportMenu>(
-        UnitReportMenuDeps{dialogs_, session_->Cycle(), config_,
-                           [this]() -> const SettingLocks& { return configTab_->Locks(); },
-                           [this] { pageControl1_->setCurrentWidget(tsConfig_); },
+        UnitReportMenuDeps{dialogs_, session_->Cycle(),
                            [this](const std::string& text) { statusLine_->ShowReportState(text); },
                            [this] { return NewReport(); }, TempUnit()},
+        qtFileDialogs_, file1_, exit1_);
+    restoreMenu_ = std::make_unique<RestoreMenu>(
+        RestoreMenuDeps{dialogs_, session_->Cycle(), config_,
+                        [this]() -> const SettingLocks& { return configTab_->Locks(); },
+                        [this] { pageControl1_->setCurrentWidget(tsConfig_); }, TempUnit()},
         qtFileDialogs_, file1_, exit1_);
     valueLogMenu_ = std::make_unique<ValueLogMenu>(
         ValueLogMenuDeps{
@@ -298,6 +301,7 @@ void TFmain::UseFileDialogs(FileDialogs& files) {
     fileDialogs_ = &files;
     if (trendWindow_ != nullptr) trendWindow_->SetFileDialogs(files);
     reportMenu_->SetFileDialogs(files);
+    restoreMenu_->SetFileDialogs(files);
     valueLogMenu_->SetFileDialogs(files);
 }
 

@@ -15,15 +15,16 @@
 #include "app/exe_paths.h"
 #include "app/page_control.h"
 #include "app/startup_settings.h"
-#include "app/unit_report_menu.h"
 #include "comms/comms_menu.h"
 #include "comms/status_line.h"
 #include "config/config_tab.h"
 #include "config/config_tab_layout.h"
+#include "config/restore_menu.h"
 #include "info/info_tab.h"
 #include "info/info_tab_layout.h"
 #include "info/window_status_view.h"
 #include "session/unit_session.h"
+#include "takehome/unit_report_menu.h"
 #include "takehome/value_log_menu.h"
 #include "traffic/traffic_log.h"
 #include "traffic/traffic_window.h"
@@ -96,6 +97,7 @@ public:
     // What a technician takes home: the unit report, a report's settings put
     // back, the value log. Their file choices go through `files` from now on.
     UnitReportMenu& ReportMenu() { return *reportMenu_; }
+    RestoreMenu& RestoreFromReport() { return *restoreMenu_; }
     ValueLogMenu& LogMenu() { return *valueLogMenu_; }
     void UseFileDialogs(FileDialogs& files);
 
@@ -181,5 +183,6 @@ private:
     QtFileDialogs qtFileDialogs_{this};
     FileDialogs* fileDialogs_ = &qtFileDialogs_;  // the file choices go through these
     std::unique_ptr<UnitReportMenu> reportMenu_;
+    std::unique_ptr<RestoreMenu> restoreMenu_;
     std::unique_ptr<ValueLogMenu> valueLogMenu_;
 };

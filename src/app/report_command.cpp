@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/report_command.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <stdexcept>
 
 #include "app/command_line.h"
@@ -14,7 +11,6 @@
 #include "modbus/link.h"
 #include "platform/process_list.h"
 #include "session/unit_report_read.h"
-#include "widgets/unused_name.h"
 
 namespace {
 
@@ -39,24 +35,6 @@ private:
     ModbusLink& link_;
 };
 
-std::string WithoutEnding(const std::string& file) {
-    for (const std::string ending : {".txt", ".json"}) {
-        if (file.size() > ending.size() &&
-            file.compare(file.size() - ending.size(), ending.size(), ending) == 0)
-            return file.substr(0, file.size() - ending.size());
-    }
-    return file;
-}
-
-// Written whole or not at all: a report cut short by a full disk is worse
-// than none.
-void WriteFile(const std::string& path, const QByteArray& bytes) {
-    QSaveFile file(QString::fromLocal8Bit(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error("Cannot write " + path + ": " +
-                                 file.errorString().toLocal8Bit().toStdString());
-}
-
 std::string Joined(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
@@ -64,25 +42,6 @@ std::string Joined(const std::vector<std::string>& names) {
 }
 
 }  // namespace
-
-ReportFiles ReportFilesFor(const std::string& reportFile, const std::string& defaultName) {
-    std::string base = reportFile;
-    const bool folder =
-        (!base.empty() && base.back() == '/') || QFileInfo(QString::fromLocal8Bit(base)).isDir();
-    if (folder) {
-        if (!base.empty() && base.back() != '/') base += '/';
-        base = UnusedBase(base + defaultName, {".txt", ".json"});
-    } else {
-        base = WithoutEnding(base);
-    }
-    return {base + ".txt", base + ".json"};
-}
-
-void WriteReportFiles(const UnitReport& report, const ReportFiles& files) {
-    const std::string text = ReportText(report);
-    WriteFile(files.text, QByteArray::fromStdString(text));
-    WriteFile(files.json, ReportJson(report));
-}
 
 int MakeReport(SerialPort& port, Clock& clock, const ReportSetup& setup, std::ostream& out,
                std::ostream& err) {

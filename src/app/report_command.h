@@ -8,26 +8,11 @@
 #include "app/startup_settings.h"
 #include "modbus/serial_port.h"
 #include "platform/clock.h"
+#include "takehome/report_files.h"
 #include "unit/unit_report.h"
 
 // The unit report written without a window, for the scripts of a service
 // desk: `vantrel-tool --report FILE`.
-
-// The two files of one report.
-struct ReportFiles {
-    std::string text;  // for people
-    std::string json;  // its machine-readable twin
-};
-
-// Where the report asked for as FILE goes: FILE with a ".txt" or ".json"
-// ending dropped, then ".txt" and ".json"; FILE naming a folder (or ending in
-// a separator) puts defaultName there, with a suffix when a report of that
-// name is there already.
-ReportFiles ReportFilesFor(const std::string& reportFile, const std::string& defaultName);
-
-// Writes the text and the JSON; std::runtime_error naming the file that
-// could not be written.
-void WriteReportFiles(const UnitReport& report, const ReportFiles& files);
 
 struct ReportSetup {
     std::string reportFile;

@@ -78,7 +78,7 @@ protected:
 
     void ApplyFrom(const std::string& path) {
         files_.open = path;
-        f_.Window().ReportMenu().ApplyFromReport1()->trigger();
+        f_.Window().RestoreFromReport().ApplyFromReport1()->trigger();
     }
 
     std::string WriteReport(const UnitReport& report, const std::string& name) {
@@ -262,7 +262,7 @@ TEST_F(TakeHomeTest, ReportOfAnotherSerialAsksFirst) {
         fixture.dialogs.answers = {answer};
         fixture.TakeRequests();
 
-        window.ReportMenu().ApplyFromReport1()->trigger();
+        window.RestoreFromReport().ApplyFromReport1()->trigger();
 
         ASSERT_EQ(fixture.dialogs.questions.size(), 1u);
         EXPECT_NE(fixture.dialogs.questions[0].find("ABCDEF-123456"), std::string::npos);
