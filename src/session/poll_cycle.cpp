@@ -333,7 +333,6 @@ void PollCycle::RestoreAnswered(bool confirmed) {
 // A good reply is decoded into the unit state and moves the phase on once the
 // unit's identity is confirmed; no good reply starts again at the identity.
 void PollCycle::TakeResult(const TransactionResult& result) {
-    lastOutcome_ = result.outcome;
     const uint32_t now = clock_.TickCount();
     if (result.Good()) {
         decoder_.DecodeBlock(result.reply, result.startRegister, result.functionCode, result.count,

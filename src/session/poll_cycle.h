@@ -100,9 +100,6 @@ public:
 
     // Every transaction's result, on the window's thread, in order.
     void TakeResult(const TransactionResult& result);
-    // The outcome of the latest transaction; Good or Damaged mean the unit
-    // answered.
-    LinkOutcome LastOutcome() const { return lastOutcome_; }
 
 signals:
     // The link's work failed: a job's error, or a tick's, told once until a
@@ -159,7 +156,6 @@ private:
     PollPhase phase_ = PollPhase::Info;
     uint16_t pollInterval_ = 75;
     bool portPresent_ = false;
-    LinkOutcome lastOutcome_ = LinkOutcome::NoReply;
     bool tickQueued_ = false;      // a tick waits in the queue or runs
     bool tickErrorShown_ = false;  // since the last tick that went through
     bool tickErrorOpen_ = false;   // a tick's error box is on screen now

@@ -91,7 +91,7 @@ TEST_F(PollOnPtyTest, APtyHungUpWhilePollingFailsOneTransactionAndThePortIsLooke
     UnitOnPty unit(pty);
     TFmain& window = Create(pty.SlavePath(), [&] { unit.Serve(); });
     for (int i = 0; i < 4; ++i) Tick();
-    ASSERT_TRUE(UnitAnswered(window.Cycle()));
+    ASSERT_TRUE(UnitAnswered(window.Unit()));
     ASSERT_EQ(window.Info().Psno->text(), "001234-56789A");
     ASSERT_EQ(window.Cycle().Phase(), PollPhase::Live);
     ASSERT_TRUE(dialogs_.errors.empty());

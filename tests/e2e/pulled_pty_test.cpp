@@ -93,7 +93,7 @@ protected:
                                            std::move(port), dialogs_,
                                            LinkEnvironment{clock_, PortExists});
         for (int i = 0; i < 4; ++i) window_->TmodbusTimer();
-        EXPECT_TRUE(UnitAnswered(window_->Cycle()));
+        EXPECT_TRUE(UnitAnswered(window_->Unit()));
         EXPECT_TRUE(dialogs_.errors.empty());
         return *window_;
     }

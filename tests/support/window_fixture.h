@@ -68,6 +68,7 @@ private:
 };
 
 // The latest transaction got an answer from the unit, good or damaged.
-inline bool UnitAnswered(const PollCycle& cycle) {
-    return cycle.LastOutcome() == LinkOutcome::Good || cycle.LastOutcome() == LinkOutcome::Damaged;
+inline bool UnitAnswered(const UnitState& unit) {
+    return unit.link.lastOutcome == LinkOutcome::Good ||
+           unit.link.lastOutcome == LinkOutcome::Damaged;
 }

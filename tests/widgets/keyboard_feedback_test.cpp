@@ -300,7 +300,7 @@ TEST(AutoBaudFeedback, ChosenDuringAFailingPollRunsOnce) {
     ASSERT_GE(port->writes.size(), lastProbe + 6) << "the poll goes on after the detection";
     for (size_t i = lastProbe + 1; i < port->writes.size(); ++i)
         EXPECT_EQ(port->writes[i].rate, BaudRate::br115200) << "request " << i;
-    EXPECT_TRUE(UnitAnswered(window.Cycle()));
+    EXPECT_TRUE(UnitAnswered(window.Unit()));
     EXPECT_TRUE(f.dialogs.errors.empty());
     EXPECT_TRUE(f.dialogs.warnings.empty());
 }

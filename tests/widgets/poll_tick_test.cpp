@@ -268,7 +268,7 @@ TEST_F(PollTickTest, APortAbsentAtStartIsClosedAndLookedForAgain) {
     EXPECT_EQ(TickRequests(1), Requests{"none"});
     EXPECT_EQ(f_.presenceAsked, std::vector<std::string>{WindowFixture::kSimDevice});
     EXPECT_FALSE(f_.SimPort().Connected());
-    EXPECT_FALSE(UnitAnswered(f_.Window().Cycle()));
+    EXPECT_FALSE(UnitAnswered(f_.Window().Unit()));
     EXPECT_FALSE(f_.Window().PortPresent());
     EXPECT_TRUE(Polling());
     EXPECT_EQ(Phase(), PollPhase::Info);
@@ -298,7 +298,7 @@ TEST_F(PollTickTest, APortThatCannotBeOpenedShowsItsErrorOnceAndIsTriedAgain) {
         EXPECT_TRUE(Polling()) << c.name;
         // Whatever answers once the port is back is confirmed first.
         EXPECT_EQ(Phase(), PollPhase::Info) << c.name;
-        EXPECT_EQ(UnitAnswered(f_.Window().Cycle()), c.commsOk) << c.name;
+        EXPECT_EQ(UnitAnswered(f_.Window().Unit()), c.commsOk) << c.name;
         // However long it stays away: one box.
         EXPECT_EQ(TickRequests(3), (Requests{"none", "none", "none"})) << c.name;
         EXPECT_EQ(f_.dialogs.errors.size(), 1u) << c.name;
@@ -330,7 +330,7 @@ TEST_F(PollTickTest, APortFailingInATransactionIsShownAfterTheRestartAndTheNextT
     f_.portPresent = true;
     f_.SimPort().PlugCable();
     EXPECT_EQ(TickRequests(1), Requests{kReadInfo});
-    EXPECT_TRUE(UnitAnswered(f_.Window().Cycle()));
+    EXPECT_TRUE(UnitAnswered(f_.Window().Unit()));
     EXPECT_TRUE(f_.SimPort().Connected());
     EXPECT_EQ(f_.dialogs.errors.size(), 1u);
 }
@@ -348,7 +348,7 @@ TEST_F(PollTickTest, APortFailingAgainWhileItsErrorBoxIsOpenAddsNoBoxOnTop) {
             replugged = true;
             f_.SimPort().PlugCable();
             f_.Tick();  // gets through
-            ASSERT_TRUE(UnitAnswered(f_.Window().Cycle()));
+            ASSERT_TRUE(UnitAnswered(f_.Window().Unit()));
             f_.SimPort().PullCable();
             f_.Ticks(3);
         }
@@ -376,7 +376,7 @@ TEST_F(PollTickTest, AUnitThatFallsSilentRestartsTheCycleAtTheInfoBlock) {
     f_.Tick();
     EXPECT_EQ(f_.TakeRequests(), (Requests{kReadLive, kReadLive, kReadLive})) << "three attempts";
     EXPECT_EQ(Phase(), PollPhase::Info);
-    EXPECT_FALSE(UnitAnswered(f_.Window().Cycle()));
+    EXPECT_FALSE(UnitAnswered(f_.Window().Unit()));
     EXPECT_TRUE(Polling());
     EXPECT_EQ(Info().Psno->text(), "001234-56789A") << "panels keep their last texts";
 
@@ -384,7 +384,7 @@ TEST_F(PollTickTest, AUnitThatFallsSilentRestartsTheCycleAtTheInfoBlock) {
     f_.presenceAsked.clear();
     EXPECT_EQ(TickRequests(1), Requests{kReadInfo});
     EXPECT_EQ(f_.presenceAsked.size(), 1u) << "the port is checked again while the link is down";
-    EXPECT_TRUE(UnitAnswered(f_.Window().Cycle()));
+    EXPECT_TRUE(UnitAnswered(f_.Window().Unit()));
 }
 
 // --- what the information tab shows -----------------------------------------------

@@ -101,7 +101,7 @@ TEST_F(WindowCommandsTest, AutoBaudFindsTheUnitStoresAndShowsItsRate) {
     EXPECT_EQ(window.RtuPort().GetBaudRate(), BaudRate::br9600);
     EXPECT_EQ(window.Config().CBbaud422->currentText(), "9600");
     EXPECT_EQ(window.Cycle().Phase(), PollPhase::Info);
-    EXPECT_TRUE(UnitAnswered(window.Cycle()));
+    EXPECT_TRUE(UnitAnswered(window.Unit()));
     EXPECT_TRUE(f_.dialogs.errors.empty());
 }
 
