@@ -11,14 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "rtu_slave.h"
 #include "session/status_decoder.h"
+#include "simulated_port.h"
 #include "support/fake_clock.h"
+#include "support/poll_rig.h"
 #include "support/register_reply.h"
 #include "trend/trend_buffer.h"
 #include "trend/trend_export.h"
 #include "trend/trend_feed.h"
 #include "unit/register_map.h"
 #include "unit/unit_state.h"
+#include "unit_model.h"
 
 namespace {
 
@@ -53,24 +57,25 @@ TransactionResult Unanswered() {
     return result;
 }
 
-// A trend fed on a fake clock, every read 100 ms after the last.
+// A trend fed on a fake clock, every read 100 ms after the last, as the
+// window feeds it: the real session takes each read's result (decodes it, and
+// decides whether it is a sample or a gap), and what it records reaches the
+// feed with the unit state.
 struct TrendRig {
-    TrendRig() { buffer.SetStaleAfterMs(kStaleAfterMs); }
+    TrendRig() {
+        buffer.SetStaleAfterMs(kStaleAfterMs);
+        QObject::connect(&poll.session, &UnitSession::recorded, [this](const LineRecord& record) {
+            feed.Take(record, poll.session.Unit());
+        });
+    }
 
-    // The reply decoded into the next unit state, and what the session
-    // records of it told to the feed: a good live read is a sample, a read
-    // without a good reply a gap.
     void Read(const TransactionResult& result) {
         clock.Advance(100);
-        if (!result.Good()) {
-            feed.Take({LineRecord::Kind::Gap, clock.Now(), result.outcome}, unit);
-            return;
-        }
-        unit = AfterGoodRead(unit, result.reply, result.startRegister, result.functionCode,
-                             result.count, clock.Now());
-        feed.Take({LineRecord::Kind::Sample, clock.Now()}, unit);
+        poll.cycle.TakeResult(result);
     }
-    void PortLost() { feed.Take({LineRecord::Kind::PortLost, clock.Now()}, unit); }
+    // The poll cycle's look finds the port gone.
+    void PortLost() { emit poll.cycle.portChecked(false); }
+
     int64_t Ms(uint32_t sinceStart) const { return kStart.toMSecsSinceEpoch() + sinceStart; }
     std::optional<double> Analog1At(uint32_t sinceStart) const {
         return buffer.ValueAt(kTrendAnalog1, Ms(sinceStart));
@@ -83,8 +88,11 @@ struct TrendRig {
     }
 
     FakeClock clock{0xFFFFFF00u};  // the tick count wraps in the middle
+    UnitModel unit;
+    RtuSlave slave{unit};
+    SimulatedPort port{slave, clock};  // the reads are handed to the session, not sent
+    PollRig poll{port, clock};
     TrendBuffer buffer;
-    UnitState unit;
     TrendFeed feed{buffer, clock, kStart, u'C'};
 };
 
