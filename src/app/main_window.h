@@ -67,8 +67,8 @@ public:
     SerialPort& RtuPort() { return session_->Port(); }
     // The poll timer; its timeout runs a poll tick.
     QTimer& Tmodbus() { return session_->Cycle().Timer(); }
-    // The answer of the last port-presence check, kept between ticks.
-    bool PortPresent() const { return session_->Cycle().PortPresent(); }
+    // The port was there, and opened, at the last look.
+    bool PortPresent() const { return session_->Unit().link.portPresent; }
     PollCycle& Cycle() { return session_->Cycle(); }
     StatusDecoder& Decoder() { return session_->Decoder(); }
     const UnitState& Unit() const { return session_->Unit(); }

@@ -205,7 +205,6 @@ bool PollCycle::FollowPort(TickOnLink& onLink) {
 // then reads the identity first: the cable may have moved to another unit.
 // True when the tick goes on.
 bool PollCycle::PortChecked(const TickOnLink& onLink) {
-    portPresent_ = onLink.present;
     const bool usable = onLink.present && !onLink.portError;
     decoder_.PortChecked(usable, clock_.TickCount());
     if (!usable) StartFromIdentity();

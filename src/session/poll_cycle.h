@@ -64,8 +64,6 @@ public:
     // The next tick reads the unit's identity, and the cycle goes on from there.
     void StartFromIdentity() { phase_ = PollPhase::Info; }
     void SetPollInterval(uint16_t ms) { pollInterval_ = ms; }
-    // The answer of the last port-presence check, kept between ticks.
-    bool PortPresent() const { return portPresent_; }
 
     // The link tells `observer` of every frame and transaction's end, on the
     // link's own thread. Set before polling starts.
@@ -155,7 +153,6 @@ private:
     QTimer timer_;
     PollPhase phase_ = PollPhase::Info;
     uint16_t pollInterval_ = 75;
-    bool portPresent_ = false;
     bool tickQueued_ = false;      // a tick waits in the queue or runs
     bool tickErrorShown_ = false;  // since the last tick that went through
     bool tickErrorOpen_ = false;   // a tick's error box is on screen now
