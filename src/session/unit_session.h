@@ -71,7 +71,6 @@ public:
 
     // The port and rate the link is set to, as Setup or AutoBaud left them.
     void PortSetUp(const std::string& port, int baudRate);
-    int BaudRate() const { return baudRate_; }
 
     // The link observer sees every frame; set before polling starts. It must
     // outlive the session.
@@ -122,6 +121,8 @@ signals:
     void transactionEnded(const TransactionResult& result);
     // What the value log and the trend record.
     void recorded(const LineRecord& record);
+    // The port went (absent, or failed under a transaction), and a
+    // transaction reached it again: each told once.
     void portLost();
     void portBack();
     // The link's work failed (`portFailure`: the port itself); shown to the

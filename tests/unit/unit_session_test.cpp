@@ -30,6 +30,8 @@ struct SessionRig {
                          [this](const LineRecord& record) { records.push_back(record.kind); });
         QObject::connect(&session, &UnitSession::transactionEnded,
                          [this](const TransactionResult& result) { results.push_back(result); });
+        QObject::connect(&session, &UnitSession::portLost, [this] { ++portsLost; });
+        QObject::connect(&session, &UnitSession::portBack, [this] { ++portsBack; });
         QObject::connect(&session, &UnitSession::failed,
                          [this](std::exception_ptr, bool portFailure) {
                              portFailures += portFailure ? 1 : 0;
@@ -68,6 +70,8 @@ struct SessionRig {
     std::vector<Kind> records;
     std::vector<TransactionResult> results;
     int portFailures = 0;
+    int portsLost = 0;
+    int portsBack = 0;
 };
 
 TEST(UnitSession, AGoodLiveReadIsASampleAndAReadWithoutAGoodReplyAGap) {
@@ -114,6 +118,8 @@ TEST(UnitSession, ThePortGoingAndComingBackIsMarkedOnceEach) {
     rig.Ticks(4);
     EXPECT_EQ(rig.records, std::vector<Kind>{Kind::PortLost});
     EXPECT_EQ(rig.portFailures, 1);
+    EXPECT_EQ(rig.portsLost, 1);
+    EXPECT_EQ(rig.portsBack, 0);
     EXPECT_EQ(rig.session.Link().CurrentState(), LinkStatus::State::PortNotFound);
 
     rig.records.clear();
@@ -123,6 +129,8 @@ TEST(UnitSession, ThePortGoingAndComingBackIsMarkedOnceEach) {
     ASSERT_FALSE(rig.records.empty());
     EXPECT_EQ(rig.records.front(), Kind::PortBack);
     EXPECT_EQ(rig.Count(Kind::PortBack), 1);
+    EXPECT_EQ(rig.portsLost, 1);
+    EXPECT_EQ(rig.portsBack, 1);
 }
 
 // Whether polling is paused and whether the output test is wanted live in the
