@@ -2,7 +2,6 @@
 #include "session/unit_report_read.h"
 
 #include "unit/unit_state.h"
-#include <bit>
 
 namespace {
 

@@ -53,8 +53,8 @@ struct UnitIdentity {
     std::optional<uint16_t> configCrc;
 
     // What the type offers: RS422/485 and pressure compensation; debounce.
-    bool HasExtendedConfig() const { return unitType && *unitType >= reg::kTypeExtendedConfig; }
-    bool HasDebounce() const { return unitType && *unitType >= reg::kTypeDebounce; }
+    bool HasExtendedConfig() const { return HasExtendedSettings(unitType); }
+    bool HasDebounce() const { return HasDebounceSetting(unitType); }
 
     friend bool operator==(const UnitIdentity&, const UnitIdentity&) = default;
 };
