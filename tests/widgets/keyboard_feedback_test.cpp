@@ -225,35 +225,30 @@ private:
     Clock& clock_;
 };
 
+// The window at 57600 baud on a simulated unit, its port watched (`port`
+// set once the window is made), with a settings file of its own in `folder`
+// for AutoBaud to store its rate in.
+TFmain& CreateWatched(WindowFixture& f, const TempFolder& folder, WatchedPort*& port,
+                      const UnitConfig& unit = {}) {
+    f.paths = DeriveExePaths(folder.PathOf("tool"));
+    f.wrapPort = [&f, &port](std::unique_ptr<SimulatedPort> sim) {
+        auto watched = std::make_unique<WatchedPort>(std::move(sim), f.clock);
+        port = watched.get();
+        return watched;
+    };
+    StartupSettings settings;
+    settings.rtuBaud = 57600;
+    return f.CreateOnSimulatedUnit(settings, unit);
+}
+
 // AutoBaud clicked while a poll waits on a silent unit: the poll's remaining
 // attempts give way, and the detection's first request follows the attempt
 // under way and its drain, not three attempts.
-// The window at 57600 baud on a simulated unit, its port watched, with a
-// settings file of its own for AutoBaud to store its rate in.
-struct WatchedWindow {
-    explicit WatchedWindow(const UnitConfig& unit = {}) {
-        f.paths = DeriveExePaths(folder.PathOf("tool"));
-        f.wrapPort = [this](std::unique_ptr<SimulatedPort> sim) {
-            auto watched = std::make_unique<WatchedPort>(std::move(sim), f.clock);
-            port = watched.get();
-            return watched;
-        };
-        StartupSettings settings;
-        settings.rtuBaud = 57600;
-        window = &f.CreateOnSimulatedUnit(settings, unit);
-    }
-
+TEST(AutoBaudFeedback, StartsAtOnceDuringAFailingPoll) {
     WindowFixture f;
     TempFolder folder;
     WatchedPort* port = nullptr;
-    TFmain* window = nullptr;
-};
-
-TEST(AutoBaudFeedback, StartsAtOnceDuringAFailingPoll) {
-    WatchedWindow rig;
-    WindowFixture& f = rig.f;
-    WatchedPort* port = rig.port;
-    TFmain& window = *rig.window;
+    TFmain& window = CreateWatched(f, folder, port);
     f.Slave().Faults().silence = 1;
     uint32_t clickedAt = 0;
     port->onFirstWrite = [&] {
@@ -275,12 +270,12 @@ TEST(AutoBaudFeedback, StartsAtOnceDuringAFailingPoll) {
 // finds the unit, the poll goes on at the rate found, and no second detection
 // follows, neither from what the click left queued nor from later ticks.
 TEST(AutoBaudFeedback, ChosenDuringAFailingPollRunsOnce) {
+    WindowFixture f;
+    TempFolder folder;
+    WatchedPort* port = nullptr;
     UnitConfig unit;
     unit.baudRate = 115200;
-    WatchedWindow rig(unit);
-    WindowFixture& f = rig.f;
-    WatchedPort* port = rig.port;
-    TFmain& window = *rig.window;
+    TFmain& window = CreateWatched(f, folder, port, unit);
     port->onFirstWrite = [&] { window.AutoBaud1()->trigger(); };
 
     f.Tick();
@@ -310,17 +305,9 @@ TEST(AutoBaudFeedback, ChosenDuringAFailingPollRunsOnce) {
 class AutoBaudProgressTest : public ::testing::Test {
 protected:
     TFmain& Create(uint32_t unitRate) {
-        f_.paths = DeriveExePaths(folder_.PathOf("tool"));
-        f_.wrapPort = [this](std::unique_ptr<SimulatedPort> sim) {
-            auto watched = std::make_unique<WatchedPort>(std::move(sim), f_.clock);
-            port_ = watched.get();
-            return watched;
-        };
-        StartupSettings settings;
-        settings.rtuBaud = 57600;
         UnitConfig unit;
         unit.baudRate = unitRate;
-        TFmain& window = f_.CreateOnSimulatedUnit(settings, unit);
+        TFmain& window = CreateWatched(f_, folder_, port_, unit);
         window.Tmodbus().stop();
         // Each request of the detection: what the box said as it went out.
         port_->onEveryWrite = [this, &window] {
