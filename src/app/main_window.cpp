@@ -137,7 +137,9 @@ void TFmain::ConnectSession() {
         if (stateChanged || statusLine_->CountsDue(session_->LinkClock().TickCount()))
             ShowLinkStatus();
     });
-    connect(session, &UnitSession::restoreOwed, statusLine_, &StatusLine::ShowOutputsNotRestored);
+    connect(session, &UnitSession::restoreOwed, this, [this](bool owed) {
+        statusLine_->ShowOutputsNotRestored(owed, OwedToText());
+    });
     connect(session, &UnitSession::failed, this, [this](std::exception_ptr error, bool port) {
         portErrorOpen_ = port;
         ShowError(error);
@@ -149,6 +151,11 @@ void TFmain::ConnectSession() {
         portErrorOpen_ = false;
         dialogs_.CloseErrorBox();
     });
+}
+
+std::string TFmain::OwedToText() const {
+    const std::optional<UnitKey> owedTo = session_->RestoreOwedTo();
+    return owedTo ? owedTo->serial : std::string();
 }
 
 void TFmain::ShowLinkStatus() {
@@ -220,7 +227,7 @@ void TFmain::closeEvent(QCloseEvent* event) {
     closeRestoreSent_ = true;
     infoTab_->EndOutputTest([this] {
         if (session_->Cycle().RestoreOwed() &&
-            !dialogs_.ConfirmWarning(OwedRestoreQuestion(session_->Outputs().MayStayDriven()))) {
+            !dialogs_.ConfirmWarning(OwedRestoreQuestion(session_->Outputs().MayStayDriven(), OwedToText()))) {
             closeRestoreSent_ = false;
             return;
         }

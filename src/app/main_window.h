@@ -135,6 +135,8 @@ private:
     void BuildTrend();
     void BuildTakeHomeMenus();
     void ShowLinkStatus();
+    // The serial number of the unit the output test's restore is owed to.
+    std::string OwedToText() const;
     void ShowError(std::exception_ptr error);
     std::string TempUnitText() const;
     UnitReport NewReport() const;

@@ -164,7 +164,10 @@ void StatusLine::ShowReportState(const std::string& text) {
     }
 }
 
-void StatusLine::ShowOutputsNotRestored(bool owed) {
-    outputs_->setText(owed ? QStringLiteral("Outputs not restored") : QString());
+void StatusLine::ShowOutputsNotRestored(bool owed, const std::string& owedTo) {
+    const QString text = owedTo.empty() ? QStringLiteral("Outputs not restored")
+                                        : QStringLiteral("Outputs of %1 not restored")
+                                              .arg(QString::fromStdString(owedTo));
+    outputs_->setText(owed ? text : QString());
     outputs_->setVisible(owed);
 }

@@ -60,8 +60,9 @@ public:
     void ShowLogState(const std::string& text);
     void ShowReportState(const std::string& text);
     QLabel* LogLabel() const { return log_; }
-    // "Outputs not restored" while the output test's restore is owed.
-    void ShowOutputsNotRestored(bool owed);
+    // "Outputs of 001234-56789A not restored" while the output test's
+    // restore is owed to that unit.
+    void ShowOutputsNotRestored(bool owed, const std::string& owedTo);
     QLabel* OutputsLabel() const { return outputs_; }
     QLabel* ReportLabel() const { return report_; }
 

@@ -58,6 +58,7 @@ InfoTab::InfoTab(const InfoTabControls& controls, UnitSession& session, Dialogs&
     connect(c_.Bclroutputs, &QPushButton::clicked, this, &InfoTab::BclroutputsClick);
     connect(&session_, &UnitSession::unitChanged, this, &InfoTab::RefreshStaleLook);
     connect(&session_, &UnitSession::quiet, this, &InfoTab::RefreshStaleLook);
+    connect(&session_, &UnitSession::outputTestStopped, this, &InfoTab::OutputTestStopped);
     connect(&session_, &UnitSession::transactionEnded, this,
             [this](const TransactionResult& result) { ShowOutputTest(&result); });
 }
@@ -122,8 +123,33 @@ void InfoTab::RefreshStaleLook() {
 // --- the output test ------------------------------------------------------------
 
 void InfoTab::CBcycleClick() {
-    session_.SetOutputTestWanted(c_.CBcycle->isChecked());
+    const bool ticked = c_.CBcycle->isChecked();
+    if (ticked && !MayStartOutputTest()) {
+        const QSignalBlocker quiet(c_.CBcycle);
+        c_.CBcycle->setChecked(false);
+        return;
+    }
+    session_.SetOutputTestWanted(ticked);
     ShowOutputTest(nullptr);
+}
+
+bool InfoTab::MayStartOutputTest() {
+    const std::optional<UnitKey> named = NamedUnit(session_.Unit().identity);
+    const std::optional<UnitKey> owed = session_.RestoreOwedTo();
+    if (!owed || !named || *owed == *named) return true;
+    if (!dialogs_.ConfirmWarning(RestoreOwedToAnotherQuestion(owed->serial, named->serial)))
+        return false;
+    session_.ForgetOwedRestore();
+    return true;
+}
+
+void InfoTab::OutputTestStopped(const std::string& why) {
+    {
+        const QSignalBlocker quiet(c_.CBcycle);  // the unticking is the program's
+        c_.CBcycle->setChecked(false);
+    }
+    ShowOutputTest(nullptr);
+    showNotice_(QString::fromStdString(why));
 }
 
 void InfoTab::BclroutputsClick() {
@@ -143,11 +169,15 @@ void InfoTab::EndOutputTest(std::function<void()> done) {
 // transaction that has just ended, if any.
 void InfoTab::ShowOutputTest(const TransactionResult* result) {
     if (session_.OutputTestRunning()) {
+        const std::optional<UnitKey> owedTo = session_.RestoreOwedTo();
         c_.LoutputTest->setText(
             session_.OutputTestWanted()
                 ? QStringLiteral("Output test: driving DigOut 1\u20135 of the unit one after "
                                  "another. Untick Cycle Outputs to end it.")
-                : QStringLiteral("Output test ending: restoring the outputs..."));
+            : owedTo ? QStringLiteral("Output test ended: the outputs of %1 are restored as "
+                                      "soon as it answers on this port again.")
+                           .arg(QString::fromStdString(owedTo->serial))
+                     : QStringLiteral("Output test ending: restoring the outputs..."));
         c_.LoutputTest->show();
         return;
     }

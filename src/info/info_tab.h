@@ -51,6 +51,10 @@ private:
     void Copy1Click();
     void CBcycleClick();
     void BclroutputsClick();
+    // The test drives the unit the panels name; a restore still owed to
+    // another unit is given up only when the operator says so.
+    bool MayStartOutputTest();
+    void OutputTestStopped(const std::string& why);
     void ShowOutputTest(const TransactionResult* result);
 
     const InfoTabControls& c_;

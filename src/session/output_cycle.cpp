@@ -31,7 +31,6 @@ void OutputTest::UpdatePattern(bool cycleTicked) {
 
 uint32_t OutputTest::TakeOutputWord() {
     CycleRestorePending = CyclePattern != 0;
-    if (CyclePattern != 0) LastPattern = static_cast<uint16_t>(CyclePattern);
     if (CyclePattern == 0) {
         CyclePattern = SavedOutputs;
         HoldOutputs = false;
@@ -45,19 +44,46 @@ bool OutputTest::OutputWordDue(bool cycleTicked) const {
 
 void OutputTest::RestoreAnswered(bool confirmed) {
     RestoreOwed = !confirmed;
-    if (confirmed) return;
+    if (confirmed) {
+        DriveChanged = false;
+        return;
+    }
     CyclePattern = 0;
     CycleRestorePending = true;
     HoldOutputs = true;
+}
+
+void OutputTest::PatternWritten(uint16_t pattern) {
+    LastPattern = pattern;
+    DriveChanged = true;
+}
+
+void OutputTest::WordNotWritten(bool wasRestore) {
+    if (wasRestore || DriveChanged) {
+        RestoreAnswered(false);
+        return;
+    }
+    // Nothing of the test reached the unit: there is nothing to restore.
+    CyclePattern = 0;
+    CycleRestorePending = false;
+    HoldOutputs = false;
 }
 
 uint16_t OutputTest::MayStayDriven() const {
     return static_cast<uint16_t>((LastPattern ^ SavedOutputs) & ((1u << reg::kDigitalOutputs) - 1));
 }
 
-std::string OwedRestoreQuestion(uint16_t mayStayDriven) {
-    std::string message =
-        "The outputs could not be restored after the output test: the unit does not answer.\n";
+std::string RestoreOwedToAnotherQuestion(const std::string& owedTo, const std::string& named) {
+    return "The outputs of unit " + owedTo +
+           " have not been restored since its output test: the restore goes out when that "
+           "unit answers on this port again.\n\nStart the output test on unit " + named +
+           " and give that restore up?";
+}
+
+std::string OwedRestoreQuestion(uint16_t mayStayDriven, const std::string& unit) {
+    std::string message = (unit.empty() ? std::string("The outputs") : "The outputs of unit " + unit) +
+                          " could not be restored after the output test: the unit does not "
+                          "answer on this port.\n";
     if (mayStayDriven != 0) {
         message += "These DigOut \"contacts\" may stay as the test left them:\n\n";
         for (int output = 1; output <= reg::kDigitalOutputs; ++output)

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "unit/unit_state.h"
 
 // The output test of the poll cycle: a single drive bit walks through the five
 // outputs while "Cycle Outputs" is ticked, and the drive in force before the
@@ -23,6 +26,12 @@ public:
     bool RestoreOwed = false;
     // The last test pattern written to register 1003.
     uint16_t LastPattern = 0;
+    // The unit whose outputs the test drives, and to which its restore is
+    // owed: no word of the test goes to any other.
+    std::optional<UnitKey> Unit;
+    // A pattern went out since the drive was saved: the unit's outputs are
+    // not as it left them until the restore is confirmed.
+    bool DriveChanged = false;
 
     // Any click on "Cycle Outputs", ticking or unticking.
     void CBcycleClick();
@@ -47,10 +56,19 @@ public:
     // How the unit answered a restore: unconfirmed, it is due again and
     // SavedOutputs is held for it.
     void RestoreAnswered(bool confirmed);
+    // A pattern taken by TakeOutputWord went out to the test's unit.
+    void PatternWritten(uint16_t pattern);
+    // The word taken was not written: the unit on the line is not the test's,
+    // or did not say who it is. A restore stays due; a pattern ends the test,
+    // and its restore is owed once a pattern has gone out.
+    void WordNotWritten(bool wasRestore);
     // The outputs (bit j-1 for DigOut j) that may stay as the last pattern
     // drove them while the restore is owed.
     uint16_t MayStayDriven() const;
 };
 
-// The question before the window closes while a restore is owed.
-std::string OwedRestoreQuestion(uint16_t mayStayDriven);
+// The question before the window closes while a restore is owed to `unit`.
+std::string OwedRestoreQuestion(uint16_t mayStayDriven, const std::string& unit);
+// The question before a test starts on `named` while the restore of an
+// earlier test is owed to `owedTo`.
+std::string RestoreOwedToAnotherQuestion(const std::string& owedTo, const std::string& named);

@@ -99,10 +99,12 @@ void PollCycle::RunOnLink(std::function<void(LinkAccess&)> job, Ended ended) {
         --jobsWaiting_;
         auto error = std::make_shared<std::exception_ptr>();
         const std::optional<uint32_t> owed = TakeOwedRestore();
+        const std::optional<UnitKey> testUnit = outputTest_.Unit;
         auto restored = std::make_shared<bool>(false);
         worker_->Post(
-            [this, job, error, owed, restored] {
-                if (owed) *restored = SendRestore(*owed);
+            [this, job, error, owed, testUnit, restored] {
+                OpenForJob();
+                if (owed) *restored = SendRestore(*owed, testUnit);
                 LinkAccess access{port_, link_, *transactor_};
                 try {
                     job(access);
@@ -150,15 +152,18 @@ void PollCycle::StartTick() {
     const PollAction read = readNow ? NextRequest(startPhase, ExtendedLive()) : PollAction{};
     auto onLink = std::make_shared<TickOnLink>();
     const std::optional<uint32_t> owed = TakeOwedRestore();
+    const std::optional<UnitKey> testUnit = outputTest_.Unit;
     worker_->Post(
-        [this, read, onLink, owed] {
+        [this, read, onLink, owed, testUnit] {
             if (!FollowPort(*onLink)) return;
-            if (owed) onLink->restoreConfirmed = SendRestore(*owed);
+            if (owed) onLink->restoreConfirmed = SendRestore(*owed, testUnit);
             if (!read.send) return;
+            // Whatever the phase wanted, a port opened again is asked who is on it first.
+            const PollAction request = onLink->opened ? NextRequest(PollPhase::Info, false) : read;
             pollOnLink_ = true;
             try {
-                onLink->result =
-                    transactor_->TransactKept(read.functionCode, read.start, read.count, 0);
+                onLink->result = transactor_->TransactKept(request.functionCode, request.start,
+                                                           request.count, 0);
             } catch (...) {
                 onLink->transactionError = std::current_exception();
             }
@@ -169,7 +174,8 @@ void PollCycle::StartTick() {
             if (owed) RestoreAnswered(onLink->restoreConfirmed);
             if (!PortChecked(*onLink)) return;
             if (readNow) {
-                PhaseDone(startPhase, onLink->transactionError);
+                PhaseDone(onLink->opened ? PollPhase::Info : startPhase,
+                          onLink->transactionError);
             } else {
                 RunPhase();
             }
@@ -191,13 +197,37 @@ bool PollCycle::FollowPort(TickOnLink& onLink) {
             link_.MarkDown();
             return false;
         }
-        if (!port_.Connected()) port_.Open();
+        if (!port_.Connected()) {
+            port_.Open();
+            onLink.opened = true;
+            PortReopened();
+        }
         link_.MarkUsable();
         return true;
     } catch (...) {
         onLink.portError = std::current_exception();
         return false;
     }
+}
+
+void PollCycle::OpenForJob() {
+    if (port_.Connected()) return;
+    try {
+        if (!portExists_(port_.Port())) return;
+        port_.Open();
+    } catch (const PortError&) {
+        return;  // the job's requests say they were not sent, the port being closed
+    }
+    PortReopened();
+}
+
+// Every open may be of another unit: the cable moved while the port was
+// closed, or the port's name now leads to another device.
+void PollCycle::PortReopened() {
+    worker_->ToWindow([this] {
+        decoder_.UnitInDoubt(clock_.TickCount());
+        StartFromIdentity();
+    });
 }
 
 // A port that is missing or cannot be opened ends the tick; the timer keeps
@@ -225,14 +255,25 @@ void PollCycle::RunPhase() {
         PhaseDone(startPhase, nullptr);
         return;
     }
+    // A test ticked before any unit was confirmed is for the first one that is.
+    if (output && !outputTest_.Unit && decoder_.SerialConfirmed())
+        outputTest_.Unit = NamedUnit(decoder_.State().identity);
     const bool restoring = output && outputTest_.RestoreIsNext();
     const uint32_t value = output ? outputTest_.TakeOutputWord() : 0;
+    const std::optional<UnitKey> testUnit = outputTest_.Unit;
     auto error = std::make_shared<std::exception_ptr>();
     auto result = std::make_shared<std::optional<TransactionResult>>();
+    auto check = std::make_shared<UnitCheck>();
     worker_->Post(
-        [this, request, value, error, result] {
-            pollOnLink_ = true;
+        [this, request, output, value, testUnit, error, result, check] {
             try {
+                // The output word goes only to the unit the test is for, asked
+                // right before: a swapped cable answers as readily.
+                if (output) {
+                    *check = CheckTestUnit(testUnit);
+                    if (!check->ThatUnit()) return;
+                }
+                pollOnLink_ = true;
                 *result = transactor_->TransactKept(request.functionCode, request.start,
                                                     request.count, value);
             } catch (...) {
@@ -240,11 +281,28 @@ void PollCycle::RunPhase() {
             }
             pollOnLink_ = false;
         },
-        [this, startPhase, error, result, restoring] {
+        [this, startPhase, output, error, result, check, restoring, value] {
             if (*result) TakeResult(**result);
-            if (restoring) RestoreAnswered(*result && (*result)->Good());
+            if (output) OutputWordEnded(restoring, value, *check, *result);
             PhaseDone(startPhase, *error);
         });
+}
+
+void PollCycle::OutputWordEnded(bool restoring, uint32_t word, const UnitCheck& check,
+                                const std::optional<TransactionResult>& written) {
+    if (check.ThatUnit()) {
+        if (restoring) {
+            RestoreAnswered(written && written->Good());
+        } else if (written && written->sent) {
+            outputTest_.PatternWritten(static_cast<uint16_t>(word));
+        }
+        return;
+    }
+    const bool wasOwed = outputTest_.RestoreOwed;
+    outputTest_.WordNotWritten(restoring);
+    StartFromIdentity();
+    if (!restoring) emit outputTestHalted(check);
+    if (wasOwed != outputTest_.RestoreOwed) emit restoreOwedChanged(outputTest_.RestoreOwed);
 }
 
 // The phase the transaction left, the pattern of a read tick (skipped after an
@@ -295,8 +353,10 @@ void PollCycle::EndOutputTest(std::function<void()> done) {
     Enqueue([this, done = std::move(done)] {
         outputTest_.CyclePattern = 0;
         const uint32_t restore = outputTest_.TakeOutputWord();
+        const std::optional<UnitKey> testUnit = outputTest_.Unit;
         auto restored = std::make_shared<bool>(false);
-        worker_->Post([this, restore, restored] { *restored = SendRestore(restore); },
+        worker_->Post([this, restore, testUnit,
+                       restored] { *restored = SendRestore(restore, testUnit); },
                       [this, done, restored] {
                           RestoreAnswered(*restored);
                           if (done) done();
@@ -305,14 +365,24 @@ void PollCycle::EndOutputTest(std::function<void()> done) {
     });
 }
 
+// While another unit is confirmed on the line, the restore owed to the
+// test's unit waits: it is tried again once the unit on the line is in doubt.
 std::optional<uint32_t> PollCycle::TakeOwedRestore() {
     if (!outputTest_.RestoreOwed || inputs_.outputTestWanted()) return std::nullopt;
+    const UnitIdentity& onLine = decoder_.State().identity;
+    if (onLine.confirmed && NamedUnit(onLine) != outputTest_.Unit) return std::nullopt;
     outputTest_.CyclePattern = 0;
     return outputTest_.TakeOutputWord();
 }
 
-bool PollCycle::SendRestore(uint32_t word) {
+UnitCheck PollCycle::CheckTestUnit(const std::optional<UnitKey>& unit) {
+    if (!unit) return {};
+    return CheckUnitOnLine(*transactor_, *unit);
+}
+
+bool PollCycle::SendRestore(uint32_t word, const std::optional<UnitKey>& unit) {
     try {
+        if (!CheckTestUnit(unit).ThatUnit()) return false;
         return transactor_->Transact(kFnWriteMultiple, reg::kOutputCommand, 1, word).Good();
     } catch (...) {
         // A port that failed now is found by the next tick; the restore
@@ -336,7 +406,9 @@ void PollCycle::TakeResult(const TransactionResult& result) {
     if (result.Good()) {
         decoder_.DecodeBlock(result.reply, result.startRegister, result.functionCode, result.count,
                              now);
-        if (decoder_.SerialConfirmed()) phase_ = PhaseAfter(phase_);
+        // A reply that left the unit in doubt (another serial number, a live
+        // block that does not follow on) sends the cycle back to the identity.
+        phase_ = decoder_.SerialConfirmed() ? PhaseAfter(phase_) : PollPhase::Info;
     } else {
         decoder_.ReadFailed(result.outcome, now);
         phase_ = PollPhase::Info;

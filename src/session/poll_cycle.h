@@ -17,6 +17,7 @@
 #include "session/link_worker.h"
 #include "session/output_cycle.h"
 #include "session/poll_phase.h"
+#include "unit/unit_on_line.h"
 
 class Clock;
 class SerialPort;
@@ -109,6 +110,9 @@ signals:
     void resultTaken(const TransactionResult& result);
     // The output test's restore became owed, or is no longer.
     void restoreOwedChanged(bool owed);
+    // The output test stopped by itself: before its next pattern, the unit on
+    // the line was not the test's (`check` says who was there).
+    void outputTestHalted(const UnitCheck& check);
 
 private:
     using Step = std::function<void()>;
@@ -121,6 +125,7 @@ private:
     // What the link found on one tick, for the window's thread.
     struct TickOnLink {
         bool present = false;
+        bool opened = false;  // the port was opened again: the unit may be another
         bool restoreConfirmed = false;
         std::optional<TransactionResult> result;  // of the tick's read
         std::exception_ptr portError;
@@ -132,12 +137,25 @@ private:
     // The owed restore's word, taken for sending in front of a tick or job;
     // none when nothing is owed or a test runs again.
     std::optional<uint32_t> TakeOwedRestore();
-    // Where the worker runs: sends it; true when the unit confirmed it.
-    bool SendRestore(uint32_t word);
+    // Where the worker runs: sends it to `unit` once the unit on the line is
+    // that one; true when the unit confirmed it.
+    bool SendRestore(uint32_t word, const std::optional<UnitKey>& unit);
     void RestoreAnswered(bool confirmed);
+    // The output word of the phase, written only to the test's unit.
+    void OutputWordEnded(bool restoring, uint32_t word, const UnitCheck& check,
+                         const std::optional<TransactionResult>& written);
+    // Where the worker runs: asks who is on the line; no unit to expect gets
+    // no answer worth having.
+    UnitCheck CheckTestUnit(const std::optional<UnitKey>& unit);
+    // A port the link opened again may have another unit behind it: told to
+    // the window's thread ahead of any reply read through it.
+    void PortReopened();
 
     void StartTick();
     bool FollowPort(TickOnLink& onLink);
+    // Where the worker runs, for a job: opens the port when it has been
+    // closed and is there again.
+    void OpenForJob();
     bool PortChecked(const TickOnLink& onLink);
     void RunPhase();
     void PhaseDone(PollPhase startPhase, std::exception_ptr error);

@@ -70,6 +70,11 @@ void StatusDecoder::PortChecked(bool present, uint32_t atMs) {
     Change(next, {UnitChange::Kind::PortLost, atMs});
 }
 
+void StatusDecoder::UnitInDoubt(uint32_t atMs) {
+    if (!state_.identity.confirmed) return;
+    Change(IdentityInDoubt(state_), {UnitChange::Kind::InDoubt, atMs});
+}
+
 void StatusDecoder::ConfirmWritten(SettingId setting, uint32_t registers, uint32_t atMs) {
     Change(AfterConfirmedWrite(state_, setting, registers, atMs),
            {UnitChange::Kind::SettingConfirmed, atMs});

@@ -23,6 +23,7 @@ struct UnitChange {
         PortLost,          // the port was not there or failed
         SettingConfirmed,  // a write was read back alike
         AnotherUnit,       // a serial number other than the one shown was confirmed
+        InDoubt,           // the unit on the line may be another (port opened, set up anew)
     };
     Kind kind = Kind::GoodRead;
     uint32_t atMs = 0;
@@ -61,6 +62,9 @@ public:
     // The port is there again, or has gone: gone, the unit on the line is in
     // doubt.
     void PortChecked(bool present, uint32_t atMs);
+    // Whatever is on the line now is to be confirmed before it is shown as
+    // the unit: the port was opened again, or set to another port or rate.
+    void UnitInDoubt(uint32_t atMs);
     // A setting written and read back alike; `registers` as written.
     void ConfirmWritten(SettingId setting, uint32_t registers, uint32_t atMs);
     // A state taken whole, and drawn whole (a unit known before, a test's start).

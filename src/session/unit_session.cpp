@@ -40,6 +40,7 @@ void UnitSession::BuildPollCycle(const LinkEnvironment& environment) {
     connect(cycle, &PollCycle::portChecked, this, &UnitSession::TakePortChecked);
     connect(cycle, &PollCycle::restoreOwedChanged, this, &UnitSession::restoreOwed);
     connect(cycle, &PollCycle::resultTaken, this, &UnitSession::TakeResult);
+    connect(cycle, &PollCycle::outputTestHalted, this, &UnitSession::TakeOutputTestHalt);
     decoder_.Listen([this](const UnitChange& change, const UnitState& unit) {
         TakeUnitChange(change, unit);
     });
@@ -54,6 +55,8 @@ void UnitSession::PortSetUp(const std::string& port, int baudRate) {
     portName_ = port;
     baudRate_ = baudRate;
     linkStatus_.SetPort(port, baudRate);
+    decoder_.UnitInDoubt(clock_.TickCount());
+    pollCycle_->StartFromIdentity();
     emit linkChanged(true);
 }
 
@@ -68,6 +71,7 @@ void UnitSession::SetPollingPaused(bool paused) {
 
 void UnitSession::SetOutputTestWanted(bool wanted) {
     outputTestWanted_ = wanted;
+    if (wanted && !outputTest_.RestoreOwed) outputTest_.Unit = NamedUnit(Unit().identity);
     outputTest_.CBcycleClick();
     NoteActivity();
     emit linkChanged(true);
@@ -79,8 +83,30 @@ void UnitSession::EndOutputTest(std::function<void()> done) {
 }
 
 void UnitSession::OpenOutputs() {
+    if (!outputTestWanted_) outputTest_.Unit = NamedUnit(Unit().identity);
     outputTest_.BclroutputsClick(
         static_cast<uint16_t>(Unit().settings[SettingId::OutputInversion].value.value_or(0)));
+}
+
+std::optional<UnitKey> UnitSession::RestoreOwedTo() const {
+    return outputTest_.RestoreOwed ? outputTest_.Unit : std::nullopt;
+}
+
+void UnitSession::ForgetOwedRestore() {
+    if (!outputTest_.RestoreOwed) return;
+    outputTest_ = OutputTest{};
+    NoteActivity();
+    emit restoreOwed(false);
+    emit linkChanged(true);
+}
+
+// Before its next pattern the unit on the line was not the test's: the test
+// ends there, and what it owes waits for its own unit.
+void UnitSession::TakeOutputTestHalt(const UnitCheck& check) {
+    outputTestWanted_ = false;
+    NoteActivity();
+    emit linkChanged(true);
+    emit outputTestStopped("Output test stopped: " + NotThatUnitText(check));
 }
 
 void UnitSession::AutoBaudTrying(int baudRate) {
@@ -134,7 +160,7 @@ void UnitSession::TakeResult(const TransactionResult& result) {
         if (!result.Good()) {
             emit recorded({LineRecord::Kind::Gap, clock_.TickCount(), result.outcome,
                            result.exceptionCode});
-        } else if (result.startRegister == reg::kLiveBlock) {
+        } else if (result.startRegister == reg::kLiveBlock && Unit().identity.confirmed) {
             emit recorded({LineRecord::Kind::Sample, clock_.TickCount()});
         }
     }
@@ -147,6 +173,8 @@ void UnitSession::TakeUnitChange(const UnitChange& change, const UnitState& unit
     if (unit.identity.unitType) linkStatus_.SetUnitType(*unit.identity.unitType);
     if (linkStatus_.UnitText() != unitTextBefore) emit linkChanged(true);
     emit unitChanged(change, unit);
+    if (change.kind == UnitChange::Kind::AnotherUnit)
+        emit recorded({LineRecord::Kind::AnotherUnit, change.atMs});
 }
 
 void UnitSession::TakePortChecked(bool present) {

@@ -69,7 +69,8 @@ public:
     uint16_t PollIntervalMs() const { return pollIntervalMs_; }
     char16_t TempUnit() const { return decoder_.TempUnit; }
 
-    // The port and rate the link is set to, as Setup or AutoBaud left them.
+    // The port and rate the link is set to, as Setup or AutoBaud left them:
+    // the unit on it may be another, and is confirmed before it is shown.
     void PortSetUp(const std::string& port, int baudRate);
 
     // The link observer sees every frame; set before polling starts. It must
@@ -87,7 +88,9 @@ public:
     void ResumePollingFromIdentity() { pollCycle_->ResumePollingFromStart(); }
 
     // "Cycle Outputs": while wanted, the test walks a drive bit through the
-    // outputs; unwanted, its restore goes out with the next tick.
+    // outputs of the unit the panels name; unwanted, its restore goes out with
+    // the next tick. A test wanted again while its restore is owed goes on
+    // for the unit it is owed to.
     void SetOutputTestWanted(bool wanted);
     bool OutputTestWanted() const { return outputTestWanted_; }
     // A test runs or its restore is due.
@@ -97,6 +100,11 @@ public:
     void EndOutputTest(std::function<void()> done);
     // "Open Outputs": the restore becomes the word that opens every contact.
     void OpenOutputs();
+    // The unit whose outputs were left as the test drove them, while their
+    // restore is owed.
+    std::optional<UnitKey> RestoreOwedTo() const;
+    // The operator gives up the restore owed: nothing more is written for it.
+    void ForgetOwedRestore();
 
     // AutoBaud is about to try this rate (0: it has begun); it has ended,
     // with the rate it found.
@@ -133,6 +141,9 @@ signals:
     void linkChanged(bool stateChanged);
     // The restore of the output test became owed, or is no longer.
     void restoreOwed(bool owed);
+    // The output test stopped by itself, and why, in words: the unit on the
+    // line was not the test's.
+    void outputTestStopped(const std::string& why);
     // Transactions have stopped coming for a while: values may have aged.
     void quiet();
 
@@ -142,6 +153,7 @@ private:
     void TakeUnitChange(const UnitChange& change, const UnitState& unit);
     void TakePortChecked(bool present);
     void TakeError(std::exception_ptr error);
+    void TakeOutputTestHalt(const UnitCheck& check);
     void TellPortChange(PortWatch::Change change, uint32_t atMs);
     void NoteActivity();
     void RestartQuietTimer();

@@ -34,7 +34,10 @@ void TakeInfoBlock(UnitState& s, const FrameBuffer& rx) {
     id.serialNumber = serial;
     id.unitType = unitType;
     id.confirmed = alike;
-    if (alike) id.confirmedSerial = serial;
+    if (alike) {
+        id.confirmedSerial = serial;
+        id.confirmedType = unitType;
+    }
     id.configCrc = Word(rx, block, reg::kConfigCrc);
 }
 
@@ -82,6 +85,11 @@ std::string SerialNumberText(const FrameBuffer& rx) {
     for (int i = 0; i < 3; ++i)
         serial += WordToHex(Word(rx, reg::kInfoBlock, reg::kSerialNumber + i));
     return serial.insert(6, 1, '-');
+}
+
+std::optional<UnitKey> NamedUnit(const UnitIdentity& identity) {
+    if (!identity.confirmedSerial || !identity.confirmedType) return std::nullopt;
+    return UnitKey{*identity.confirmedSerial, *identity.confirmedType};
 }
 
 UnitState AfterGoodRead(const UnitState& state, const FrameBuffer& rx, uint16_t blockStart,

@@ -46,8 +46,9 @@ struct UnitIdentity {
     // since (a silent unit, a port that went) has put the unit on the line in
     // doubt. Only a confirmed identity is shown as the unit's.
     bool confirmed = false;
-    // The serial number last confirmed: the unit the panels name.
+    // The serial number last confirmed: the unit the panels name; and its type.
     std::optional<std::string> confirmedSerial;
+    std::optional<uint16_t> confirmedType;
     std::optional<uint16_t> unitType;         // register 1010, from the latest info-block read
     std::optional<uint32_t> firmwareVersion;  // 10105, shown as 1v01r05
     std::optional<uint16_t> configCrc;
@@ -103,6 +104,20 @@ struct UnitState {
 
     friend bool operator==(const UnitState&, const UnitState&) = default;
 };
+
+// Which unit something is for: its serial number and type, as confirmed when
+// the operator began it. An Apply, an output test and its restore, and a
+// report each hold one, and write nothing to a unit that is not it.
+struct UnitKey {
+    std::string serial;
+    uint16_t unitType = 0;
+
+    friend bool operator==(const UnitKey&, const UnitKey&) = default;
+};
+
+// The unit the panels name (confirmed at some time, maybe in doubt now); none
+// before any was confirmed.
+std::optional<UnitKey> NamedUnit(const UnitIdentity& identity);
 
 // --- the steps from one state to the next ------------------------------------
 

@@ -52,7 +52,7 @@ public:
         port.ClearRequests();
         clock.Advance(75);
         rig.cycle.Tick();
-        if (!port.Requests().empty()) row.request = DescribeRequest(port.Requests().front().bytes);
+        row.request = RequestsOfTick();
         for (const auto& request : port.Requests())
             if (request.bytes.size() > 1 && request.bytes[1] == kFnWriteMultiple && !unitSilent)
                 outputWrites.push_back(request.bytes[7] << 8 | request.bytes[8]);
@@ -62,6 +62,7 @@ public:
     }
 
     void ClickCycle() { rig.ClickCycle(); }
+    bool TestWanted() const { return rig.session.OutputTestWanted(); }
 
     void RunUntilSteady() {
         while (ticks < 4) Tick();
@@ -95,6 +96,19 @@ public:
     std::vector<uint32_t> outputWrites;  // the writes of register 1003 the unit took
 
 private:
+    // The requests the tick put on the line, in order, joined by " + ".
+    std::string RequestsOfTick() const {
+        std::string described;
+        std::string last;
+        for (const auto& request : port.Requests()) {
+            const std::string text = DescribeRequest(request.bytes);
+            if (text == last) continue;
+            described += (described.empty() ? "" : " + ") + text;
+            last = text;
+        }
+        return described.empty() ? "none" : described;
+    }
+
     static UnitConfig UnitOfType10006() {
         UnitConfig config;
         config.unitType = 10006;
@@ -121,8 +135,9 @@ const std::string kReadInfo = "read 1000x18";
 const std::string kReadRange = "read 1200x36";
 const std::string kReadLive = "read 1100x50";
 
-std::string Write(uint32_t value) {
-    return "write " + std::to_string(value) + " to 1003";
+// The unit is asked who it is right before every word of the output test.
+std::string CheckedWrite(uint32_t value) {
+    return kReadInfo + " + write " + std::to_string(value) + " to 1003";
 }
 
 }  // namespace
@@ -206,24 +221,24 @@ TEST(PollCycleTest, CyclingWritesEachPatternOnEverySecondTickAndRestoresAtTheEnd
     cycle.ClickCycle();
     ExpectRows(cycle, {
                           {5, kLive, kReadLive, 1, kOut},
-                          {6, kOut, Write(1), 1, kLive},
+                          {6, kOut, CheckedWrite(1), 1, kLive},
                           {7, kLive, kReadLive, 2, kOut},
-                          {8, kOut, Write(2), 2, kLive},
+                          {8, kOut, CheckedWrite(2), 2, kLive},
                           {9, kLive, kReadLive, 4, kOut},
-                          {10, kOut, Write(4), 4, kLive},
+                          {10, kOut, CheckedWrite(4), 4, kLive},
                           {11, kLive, kReadLive, 8, kOut},
-                          {12, kOut, Write(8), 8, kLive},
+                          {12, kOut, CheckedWrite(8), 8, kLive},
                           {13, kLive, kReadLive, 16, kOut},
-                          {14, kOut, Write(16), 16, kLive},
+                          {14, kOut, CheckedWrite(16), 16, kLive},
                           {15, kLive, kReadLive, 1, kOut},
-                          {16, kOut, Write(1), 1, kLive},
+                          {16, kOut, CheckedWrite(1), 1, kLive},
                       });
     EXPECT_EQ(cycle.test.SavedOutputs, 0x0005);  // frozen at the drive before the test
 
     cycle.ClickCycle();  // unticked before a read tick
     ExpectRows(cycle, {
                           {17, kLive, kReadLive, 0, kOut},
-                          {18, kOut, Write(5), 5, kLive},
+                          {18, kOut, CheckedWrite(5), 5, kLive},
                       });
     EXPECT_FALSE(cycle.test.CycleRestorePending);
     EXPECT_FALSE(cycle.test.HoldOutputs);
@@ -241,9 +256,9 @@ TEST(PollCycleTest, UntickingBeforeAWriteTickStillWritesThatPattern) {
     cycle.Tick();
     cycle.ClickCycle();
     ExpectRows(cycle, {
-                          {6, kOut, Write(1), 1, kLive},
+                          {6, kOut, CheckedWrite(1), 1, kLive},
                           {7, kLive, kReadLive, 0, kOut},
-                          {8, kOut, Write(3), 3, kLive},
+                          {8, kOut, CheckedWrite(3), 3, kLive},
                           {9, kLive, kReadLive, 0, kLive},
                       });
 }
@@ -258,7 +273,7 @@ TEST(PollCycleTest, OpenOutputsWithNoTestRunningWritesTheInversionMask) {
     cycle.rig.ClickOpenOutputs();
     ExpectRows(cycle, {
                           {5, kLive, kReadLive, 0, kOut},
-                          {6, kOut, Write(3), 3, kLive},
+                          {6, kOut, CheckedWrite(3), 3, kLive},
                           {7, kLive, kReadLive, 0, kLive},
                           {8, kLive, kReadLive, 0, kLive},
                       });
@@ -275,11 +290,11 @@ TEST(PollCycleTest, OpenOutputsBetweenAReadAndItsWriteRestoresAtOnceAndTheWalkGo
     cycle.Tick();  // read, pattern 1
     cycle.rig.ClickOpenOutputs();
     ExpectRows(cycle, {
-                          {6, kOut, Write(3), 3, kLive},
+                          {6, kOut, CheckedWrite(3), 3, kLive},
                           {7, kLive, kReadLive, 6, kOut},  // the restored word doubled
-                          {8, kOut, Write(6), 6, kLive},
+                          {8, kOut, CheckedWrite(6), 6, kLive},
                           {9, kLive, kReadLive, 12, kOut},
-                          {10, kOut, Write(12), 12, kLive},
+                          {10, kOut, CheckedWrite(12), 12, kLive},
                           {11, kLive, kReadLive, 1, kOut},
                       });
 }
@@ -306,10 +321,10 @@ TEST(PollCycleTest, CyclingTickedBeforeTheFirstLiveDecodeRestoresZero) {
                           {2, kInfo, kReadInfo, 0, kRange},
                           {3, kRange, kReadRange, 0, kLive},
                           {4, kLive, kReadLive, 1, kOut},
-                          {5, kOut, Write(1), 1, kLive},
+                          {5, kOut, CheckedWrite(1), 1, kLive},
                       });
     cycle.ClickCycle();
-    ExpectRows(cycle, {{6, kLive, kReadLive, 0, kOut}, {7, kOut, Write(0), 0, kLive}});
+    ExpectRows(cycle, {{6, kLive, kReadLive, 0, kOut}, {7, kOut, CheckedWrite(0), 0, kLive}});
 }
 
 TEST(PollCycleTest, APhasePastTheCycleSendsNothingAndWrapsToTheLiveBlock) {
@@ -340,30 +355,54 @@ TEST(PollCycleTest, PhaseThreeReachedByOtherTransactionsStillRestoresWhenARestor
     cycle.UnitDrives(0x0009);
     cycle.RunUntilSteady();
     cycle.ClickCycle();
-    ExpectRows(cycle, {{5, kLive, kReadLive, 1, kOut}, {6, kOut, Write(1), 1, kLive}});
+    ExpectRows(cycle, {{5, kLive, kReadLive, 1, kOut}, {6, kOut, CheckedWrite(1), 1, kLive}});
     cycle.ClickCycle();
     ExpectRows(cycle, {{7, kLive, kReadLive, 0, kOut}});
     cycle.OtherJobReads(2);  // the configuration tab was shown: its reads moved the phase on
     ExpectRows(cycle, {{8, kPast, "none", 0, kLive},
                        {9, kLive, kReadLive, 0, kOut},
-                       {10, kOut, Write(9), 9, kLive}});
+                       {10, kOut, CheckedWrite(9), 9, kLive}});
 }
 
-TEST(PollCycleTest, AFailedPatternWriteRestartsTheCycleAndTheWalkGoesOn) {
+// A unit that does not say who it is gets no word of the test: the test
+// stops there, with nothing to restore while no pattern has gone out.
+TEST(PollCycleTest, AUnitSilentBeforeThePatternStopsTheTestAndNothingIsWritten) {
     CycleOnUnit cycle;
     cycle.RunUntilSteady();
     cycle.ClickCycle();
     cycle.Tick();
     cycle.UnitSilent(true);
-    ExpectRows(cycle, {{6, kOut, Write(1), 1, kInfo}});
-    EXPECT_TRUE(cycle.test.CycleRestorePending);
+    ExpectRows(cycle, {{6, kOut, kReadInfo, 0, kInfo}});
+    EXPECT_FALSE(cycle.TestWanted());
+    EXPECT_FALSE(cycle.test.CycleRestorePending);
+    EXPECT_FALSE(cycle.test.RestoreOwed);
     cycle.UnitSilent(false);
     ExpectRows(cycle, {
-                          {7, kInfo, kReadInfo, 1, kRange},
-                          {8, kRange, kReadRange, 1, kLive},
-                          {9, kLive, kReadLive, 2, kOut},
-                          {10, kOut, Write(2), 2, kLive},
+                          {7, kInfo, kReadInfo, 0, kRange},
+                          {8, kRange, kReadRange, 0, kLive},
+                          {9, kLive, kReadLive, 0, kLive},
                       });
+    EXPECT_TRUE(cycle.outputWrites.empty());
+}
+
+// Once a pattern has gone out, a unit that falls silent before the next one
+// is owed its restore, which goes out as soon as it answers as itself.
+TEST(PollCycleTest, AUnitSilentAfterAPatternIsOwedItsRestore) {
+    CycleOnUnit cycle;
+    cycle.UnitDrives(0x0004);
+    cycle.RunUntilSteady();
+    cycle.ClickCycle();
+    ExpectRows(cycle, {{5, kLive, kReadLive, 1, kOut},
+                       {6, kOut, CheckedWrite(1), 1, kLive},
+                       {7, kLive, kReadLive, 2, kOut}});
+    cycle.UnitSilent(true);
+    ExpectRows(cycle, {{8, kOut, kReadInfo, 0, kInfo}});
+    EXPECT_FALSE(cycle.TestWanted());
+    EXPECT_TRUE(cycle.test.RestoreOwed);
+    cycle.UnitSilent(false);
+    ExpectRows(cycle, {{9, kInfo, kReadInfo + " + write 4 to 1003 + " + kReadInfo, 4, kLive}});
+    EXPECT_FALSE(cycle.test.RestoreOwed);
+    EXPECT_EQ(cycle.outputWrites, (std::vector<uint32_t>{1, 4}));
 }
 
 TEST(PollCycleTest, TheLiveReadThatFailsStillUpdatesThePattern) {
@@ -407,8 +446,8 @@ TEST(PollCycleTest, ACycleClickDuringTheReadIsSeenByThatTick) {
     cycle.rig.cycle.SetLinkObserver(nullptr);
 }
 
-// A port that fails under the output word ends the tick with its error; the
-// cycle then starts again at the identity, and the walk goes on.
+// A port that fails under the output word ends the tick with its error and
+// the test; the cycle then starts again at the identity.
 TEST(PollCycleTest, APortFailingUnderAWriteStartsAgainAtTheIdentity) {
     CycleOnUnit cycle;
     std::vector<std::string> errors;
@@ -424,11 +463,12 @@ TEST(PollCycleTest, APortFailingUnderAWriteStartsAgainAtTheIdentity) {
     cycle.ClickCycle();
     cycle.Tick();
     cycle.port.PullCable();
-    ExpectRows(cycle, {{6, kOut, "none", 1, kInfo}});
+    ExpectRows(cycle, {{6, kOut, "none", 0, kInfo}});
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_FALSE(cycle.decoder.SerialConfirmed());
+    EXPECT_FALSE(cycle.TestWanted()) << "no pattern for a unit not known to be there";
     cycle.port.PlugCable();
-    ExpectRows(cycle, {{7, kInfo, kReadInfo, 1, kRange}, {8, kRange, kReadRange, 1, kLive}});
+    ExpectRows(cycle, {{7, kInfo, kReadInfo, 0, kRange}, {8, kRange, kReadRange, 0, kLive}});
 }
 
 // --- the unit on the line now ------------------------------------------------------

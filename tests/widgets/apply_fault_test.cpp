@@ -420,12 +420,14 @@ std::vector<VisitCase> VisitCases() {
              r.rig.outputTest.SavedOutputs = 4;
              r.rig.outputTest.CyclePattern = 8;
              r.rig.outputTest.LastPattern = 8;
+             r.rig.outputTest.Unit = NamedUnit(r.rig.session.Unit().identity);
+             ASSERT_TRUE(r.rig.outputTest.Unit);
              r.slave.Faults().silence = 1;
              r.rig.cycle.EndOutputTest(nullptr);
              EXPECT_TRUE(r.rig.cycle.RestoreOwed());
-             EXPECT_EQ(OwedRestoreQuestion(r.rig.outputTest.MayStayDriven()),
-                       "The outputs could not be restored after the output test: the unit does "
-                       "not answer.\nThese DigOut \"contacts\" may stay as the test left them:"
+             EXPECT_EQ(OwedRestoreQuestion(r.rig.outputTest.MayStayDriven(), "001234-56789A"),
+                       "The outputs of unit 001234-56789A could not be restored after the output "
+                       "test: the unit does not answer on this port.\nThese DigOut \"contacts\" may stay as the test left them:"
                        "\n\nDigOut3\nDigOut4\n\nClose anyway?");
              r.slave.Faults().silence = 0;
          },

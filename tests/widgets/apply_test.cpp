@@ -311,10 +311,11 @@ std::vector<ApplyCase> ApplyCases() {
           "the following DigOut \"contacts\" to close:\r\rDigOut2\r\rOk to apply Output changes?"},
          "",
          [](ApplyRig& r) { EXPECT_FALSE(r.rig.tab.HasUnappliedEdits()); }},
-        {"with the port closed nothing goes out and the screen says why",
+        {"with the port gone nothing goes out and the screen says why",
          Nothing,
          [](ApplyRig& r) {
              r.port.Close();
+             r.rig.portPresent = false;
              ClickBox(r.rig.controls.CBinvdigin(2));
              TypeInto(r.rig.controls.Epcorslave, "4");
          },

@@ -29,8 +29,9 @@ const QColor kSilver(192, 192, 192);
 const QColor kLime(0, 255, 0);
 const QColor kClosedRed(255, 48, 48);
 
+// The unit is asked who it is right before every word of the output test.
 std::string Write1003(uint16_t value) {
-    return "write " + std::to_string(value) + " to 1003";
+    return kReadInfo + " + write " + std::to_string(value) + " to 1003";
 }
 
 QColor PanelColour(const QLabel* panel) {
@@ -60,15 +61,16 @@ protected:
                   ExceptionCode::None);
         ASSERT_EQ(f_.Unit().Write(reg::kDigOutInvert, {mask}), ExceptionCode::None);
     }
-    // The request of each of the next `count` ticks, "none" for a tick that
-    // sent nothing.
+    // The requests of each of the next `count` ticks joined by " + ",
+    // "none" for a tick that sent nothing.
     Requests TickRequests(int count) {
         Requests sent;
         for (int i = 0; i < count; ++i) {
             f_.Tick();
-            const Requests got = f_.TakeRequests();
-            EXPECT_LE(got.size(), 1u) << "one transaction per tick";
-            sent.push_back(got.empty() ? "none" : got.front());
+            std::string tick;
+            for (const std::string& request : f_.TakeRequests())
+                tick += (tick.empty() ? "" : " + ") + request;
+            sent.push_back(tick.empty() ? "none" : tick);
         }
         return sent;
     }

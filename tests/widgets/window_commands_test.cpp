@@ -166,7 +166,7 @@ TEST_F(WindowCommandsTest, AnOutputRestoreTheUnitDidNotConfirmStaysOwedUntilItIs
     OperatorSelects(window.PageControl1(), window.TSconfig());
     EXPECT_EQ(f_.Unit().Register(reg::kOutputCommand), pattern);
     EXPECT_FALSE(owed->isHidden());
-    EXPECT_EQ(owed->text(), "Outputs not restored");
+    EXPECT_EQ(owed->text(), "Outputs of 001234-56789A not restored");
 
     f_.dialogs.answers = {false};
     window.Exit1()->trigger();
