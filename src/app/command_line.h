@@ -28,6 +28,7 @@ inline constexpr int kOk = 0;
 inline constexpr int kFailed = 1;      // no unit answered, the port or the file failed
 inline constexpr int kUsage = 2;       // the command line was not understood
 inline constexpr int kIncomplete = 3;  // the report was written, but not everything was read
+inline constexpr int kUnitChanged = 4;  // the unit changed while it was read: nothing written
 }  // namespace exit_code
 
 // args: the arguments after the program name. --help and --version win over

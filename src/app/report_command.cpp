@@ -56,9 +56,14 @@ int MakeReport(SerialPort& port, Clock& clock, const ReportSetup& setup, std::os
         port.Open();
         ModbusLink link(port, clock);
         LinkKeptReady ready(link);
-        if (!ReadUnitForReport(ready, setup.settings.tempUnit, report)) {
+        const UnitRead read = ReadUnitForReport(ready, setup.settings.tempUnit, report);
+        if (read == UnitRead::NoUnitAnswered) {
             err << "No unit answered on " << report.port << " at " << report.baud << " baud.\n";
             return exit_code::kFailed;
+        }
+        if (read == UnitRead::UnitChanged) {
+            err << UnitChangedText(report) << ".\n";
+            return exit_code::kUnitChanged;
         }
     } catch (const PortError& e) {
         err << "Port " << report.port << ": " << e.what() << "\n";

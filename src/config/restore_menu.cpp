@@ -68,16 +68,19 @@ void RestoreMenu::ApplyFromReport1Click() {
         if (!chosen) return;
         const UnitReport saved = ReadReportJson(ReadWhole(*chosen));
         ReadUnitForReportAsJob(deps_.jobs, deps_.dialogs, deps_.tempUnit, UnitReport{},
-                               [this, saved](const UnitReport& unit, bool answered) {
-                                   LoadReport(saved, unit, answered);
+                               [this, saved](const UnitReport& unit, UnitRead read) {
+                                   LoadReport(saved, unit, read);
                                });
     });
 }
 
-void RestoreMenu::LoadReport(const UnitReport& saved, const UnitReport& unit, bool answered) {
+void RestoreMenu::LoadReport(const UnitReport& saved, const UnitReport& unit, UnitRead read) {
+    if (read == UnitRead::UnitChanged)
+        throw std::runtime_error("The unit on the line changed while it was read; nothing was "
+                                 "loaded");
     // Without the unit's serial number and type there is nothing to compare
     // the report with, nor to know which settings the unit has.
-    if (!answered || !unit.serialNumber || !unit.unitType)
+    if (read != UnitRead::Read || !unit.serialNumber || !unit.unitType)
         throw std::runtime_error(
             "The unit did not tell its serial number and type, so the report cannot be compared "
             "with it; nothing was loaded");

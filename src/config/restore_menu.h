@@ -7,6 +7,7 @@
 
 #include "config/config_tab_layout.h"
 #include "config/report_restore.h"
+#include "session/unit_report_read.h"
 #include "unit/unit_report.h"
 
 class Dialogs;
@@ -42,7 +43,7 @@ public:
     void ApplyFromReport1Click();
 
 private:
-    void LoadReport(const UnitReport& saved, const UnitReport& unit, bool answered);
+    void LoadReport(const UnitReport& saved, const UnitReport& unit, UnitRead read);
     void FillTab(const RestorePlan& plan);
 
     RestoreMenuDeps deps_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/unit_report_read.h"
 
+#include "unit/unit_on_line.h"
 #include "unit/unit_state.h"
 
 namespace {
@@ -39,7 +40,7 @@ void TakeIdentity(const UnitIdentity& id, UnitReport& report) {
 
 }  // namespace
 
-bool ReadUnitForReport(Transactor& link, char16_t tempUnit, UnitReport& report) {
+UnitRead ReadUnitForReport(Transactor& link, char16_t tempUnit, UnitReport& report) {
     UnitReading unit(link);
     if (unit.Read(reg::kInfoBlock, reg::kInfoCount)) TakeIdentity(unit.State().identity, report);
 
@@ -58,5 +59,15 @@ bool ReadUnitForReport(Transactor& link, char16_t tempUnit, UnitReport& report) 
     if (HasExtendedSettings(report.unitType))
         unit.Read(reg::kPressureRangeBlock, reg::kPressureRangeCount);
     report.settings = ReportedSettings(unit.State());
-    return unit.Answered();
+    if (!unit.Answered()) return UnitRead::NoUnitAnswered;
+    if (!report.serialNumber || !report.unitType) return UnitRead::Read;
+    const UnitKey atStart{*report.serialNumber, *report.unitType};
+    return CheckUnitOnLine(link, atStart).ThatUnit() ? UnitRead::Read : UnitRead::UnitChanged;
+}
+
+std::string UnitChangedText(const UnitReport& report) {
+    return "The unit on " + report.port + " was not the same at the end of the read as at its "
+           "start (" + report.serialNumber.value_or("") +
+           "), or did not say who it was: no report was written, so that no report mixes two "
+           "units. Read it again once the cable stays put";
 }

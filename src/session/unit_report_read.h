@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <string>
+
 #include "modbus/transaction.h"
 #include "unit/unit_report.h"
 
@@ -10,5 +12,16 @@
 // identity, the settings and the information tab of `report`, each value from
 // a good reply only; a value whose reply was not good stays empty. tempUnit is
 // the settings file's temperature letter, as the window shows temperatures.
-// Returns false when not one request got a good reply: no unit answered.
-bool ReadUnitForReport(Transactor& link, char16_t tempUnit, UnitReport& report);
+// The unit's identity is read again at the end: a report holds one unit's
+// values, and a cable moved while they were read would mix two.
+enum class UnitRead {
+    NoUnitAnswered,  // not one request got a good reply
+    Read,
+    // The unit that answered at the end is not the one that answered at the
+    // start, or did not say who it is: the report must not be written.
+    UnitChanged,
+};
+UnitRead ReadUnitForReport(Transactor& link, char16_t tempUnit, UnitReport& report);
+
+// Why a report read as UnitChanged was not written, for the operator.
+std::string UnitChangedText(const UnitReport& report);

@@ -39,14 +39,18 @@ UnitReportMenu::UnitReportMenu(UnitReportMenuDeps deps, FileDialogs& files, QMen
 void UnitReportMenu::SaveUnitReport1Click() {
     ReadUnitForReportAsJob(
         deps_.jobs, deps_.dialogs, deps_.tempUnit, deps_.newReport(),
-        [this](const UnitReport& report, bool answered) { WriteReport(report, answered); });
+        [this](const UnitReport& report, UnitRead read) { WriteReport(report, read); });
 }
 
-void UnitReportMenu::WriteReport(const UnitReport& report, bool answered) {
-    if (!answered) {
+void UnitReportMenu::WriteReport(const UnitReport& report, UnitRead read) {
+    if (read == UnitRead::NoUnitAnswered) {
         deps_.showReportState("No report: no unit answered");
         throw std::runtime_error("No unit answered on " + report.port + " at " +
                                  std::to_string(report.baud) + " baud; no report was written");
+    }
+    if (read == UnitRead::UnitChanged) {
+        deps_.showReportState("No report: the unit changed while it was read");
+        throw std::runtime_error(UnitChangedText(report));
     }
     const std::string name = DefaultReportName(report);
     const std::string suggested = UnusedBase(folder_ + "/" + name, {".txt", ".json"});

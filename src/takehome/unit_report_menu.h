@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "session/unit_report_read.h"
 #include "unit/unit_report.h"
 
 class Dialogs;
@@ -39,7 +40,7 @@ public:
     void SaveUnitReport1Click();
 
 private:
-    void WriteReport(const UnitReport& report, bool answered);
+    void WriteReport(const UnitReport& report, UnitRead read);
 
     UnitReportMenuDeps deps_;
     FileDialogs* files_;

@@ -49,6 +49,10 @@ void ValueLog::AppendPortBack() {
     WriteRow(kPortBackWord, std::vector<std::string>(valueColumns_));
 }
 
+void ValueLog::AppendAnotherUnit() {
+    WriteRow(kAnotherUnitWord, std::vector<std::string>(valueColumns_));
+}
+
 void ValueLog::WriteRow(const std::string& status, const std::vector<std::string>& values) {
     std::string row = TimeStampText(wallTime_.Now()) + "," + CsvField(status);
     for (const std::string& value : values) row += "," + CsvField(value);

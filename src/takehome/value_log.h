@@ -44,6 +44,8 @@ public:
     // The port went away; it came back (a transaction reached it again).
     void AppendPortLost();
     void AppendPortBack();
+    // Another unit was confirmed on the line: the rows after this are its.
+    void AppendAnotherUnit();
 
     void FlushIfDue();
     void Flush();

@@ -108,5 +108,8 @@ void ValueLogMenu::Take(const LineRecord& record) {
         case LineRecord::Kind::PortBack:
             log_->AppendPortBack();
             break;
+        case LineRecord::Kind::AnotherUnit:
+            log_->AppendAnotherUnit();
+            break;
     }
 }

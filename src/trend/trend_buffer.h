@@ -49,6 +49,7 @@ enum class TrendBreak {
     NoGoodRead,  // a read of the live block got no good reply
     PortLost,    // the port went away or failed
     Silence,     // no read came for longer than values stay fresh
+    AnotherUnit, // another unit was confirmed on the line
 };
 
 // One entry of the trend: a good read's values, or a break with no values.

@@ -22,6 +22,8 @@ std::string TrendStatusText(const TrendPoint& point) {
             return kPortLostWord;
         case TrendBreak::Silence:
             return "no read";
+        case TrendBreak::AnotherUnit:
+            return kAnotherUnitWord;
     }
     return "no read";
 }

@@ -38,6 +38,9 @@ void TrendFeed::Take(const LineRecord& record, const UnitState& unit) {
         case LineRecord::Kind::PortLost:
             buffer_.AddBreak(NowMs(), TrendBreak::PortLost);
             break;
+        case LineRecord::Kind::AnotherUnit:
+            buffer_.AddBreak(NowMs(), TrendBreak::AnotherUnit);
+            break;
         case LineRecord::Kind::PortBack:
             break;
     }

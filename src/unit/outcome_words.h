@@ -28,5 +28,6 @@ std::string FrameWord(const LinkFrame& frame);
 // where a transaction reached it again.
 inline constexpr const char* kPortLostWord = "port lost";
 inline constexpr const char* kPortBackWord = "port back";
+inline constexpr const char* kAnotherUnitWord = "another unit";
 // The word as a status line's text starts: "No reply".
 std::string Capitalised(std::string word);

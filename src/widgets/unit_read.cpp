@@ -9,7 +9,7 @@
 void ReadUnitForReportAsJob(LinkJobs& jobs, Dialogs& dialogs, char16_t tempUnit, UnitReport start,
                             UnitReadDone done) {
     auto report = std::make_shared<UnitReport>(std::move(start));
-    auto answered = std::make_shared<bool>(false);
+    auto answered = std::make_shared<UnitRead>(UnitRead::NoUnitAnswered);
     auto failure = std::make_shared<std::exception_ptr>();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     // The job keeps its own error, so that the cursor comes back and the

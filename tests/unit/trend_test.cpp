@@ -48,6 +48,16 @@ TransactionResult LiveRead(uint32_t analog1, bool digIn3High, uint32_t countA,
     return result;
 }
 
+TransactionResult InfoRead() {
+    TransactionResult result;
+    result.outcome = LinkOutcome::Good;
+    result.functionCode = kFnReadHolding;
+    result.startRegister = reg::kInfoBlock;
+    result.count = reg::kInfoCount;
+    result.reply = RegisterReply(reg::kInfoBlock, reg::kInfoCount).buffer;
+    return result;
+}
+
 TransactionResult Unanswered() {
     TransactionResult result;
     result.outcome = LinkOutcome::NoReply;
@@ -69,8 +79,12 @@ struct TrendRig {
         });
     }
 
+    // A good read is taken from a confirmed unit, as the poll reads only
+    // once the unit is confirmed: its identity is read alike first.
     void Read(const TransactionResult& result) {
         clock.Advance(100);
+        while (result.Good() && !poll.session.Unit().identity.confirmed)
+            poll.cycle.TakeResult(InfoRead());
         poll.cycle.TakeResult(result);
     }
     // The poll cycle's look finds the port gone.

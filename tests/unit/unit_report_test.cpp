@@ -59,7 +59,8 @@ public:
 
     UnitReport Read(char16_t tempUnit = u'F') {
         UnitReport report;
-        answered = ReadUnitForReport(*this, tempUnit, report);
+        read = ReadUnitForReport(*this, tempUnit, report);
+        answered = read != UnitRead::NoUnitAnswered;
         return report;
     }
 
@@ -74,6 +75,7 @@ public:
     std::function<void(FaultSettings&)> faulty;
     std::vector<std::string> sent;
     bool answered = false;
+    UnitRead read = UnitRead::NoUnitAnswered;
 };
 
 // A unit whose every setting differs from the simulator's power-up values.
@@ -142,17 +144,19 @@ struct TypeCase {
     bool extended;
 };
 
-TEST(UnitReportRead, AsksOnlyForWhatTheUnitTypeHas) {
+// Last of all the unit is asked again who it is: a report holds one unit's values.
+TEST(UnitReportRead, AsksOnlyForWhatTheUnitTypeHasThenWhoItIsAgain) {
     const std::vector<TypeCase> cases = {
-        {10006, {"1000x18", "1100x50", "1006x2"}, false, false},
-        {10007, {"1000x18", "1100x86", "1006x2", "1200x36"}, false, true},
-        {10008, {"1000x18", "1100x86", "1006x2", "1018x2", "1200x36"}, true, true},
+        {10006, {"1000x18", "1100x50", "1006x2", "1000x18"}, false, false},
+        {10007, {"1000x18", "1100x86", "1006x2", "1200x36", "1000x18"}, false, true},
+        {10008, {"1000x18", "1100x86", "1006x2", "1018x2", "1200x36", "1000x18"}, true, true},
     };
     for (const TypeCase& c : cases) {
         SimUnitRig unit(c.unitType);
         const UnitReport report = unit.Read();
         SCOPED_TRACE(c.unitType);
         EXPECT_EQ(unit.sent, c.requests);
+        EXPECT_EQ(unit.read, UnitRead::Read);
         EXPECT_EQ(report.settings[SettingId::Debounce].has_value(), c.debounce);
         EXPECT_EQ(report.settings[SettingId::Baud422].has_value(), c.extended);
         EXPECT_EQ(report.settings[SettingId::PressureAt20mA].has_value(), c.extended);
