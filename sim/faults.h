@@ -33,7 +33,8 @@ struct FaultSettings {
         uint32_t byteIndex = 0;
         uint8_t mask = 0x40;
         // Also the reply to the first read after each configuration write the
-        // unit stored: a read-back damaged on purpose, the write itself taken.
+        // unit stored, other than of the info block: a read-back damaged on
+        // purpose, the write itself taken.
         bool readBack = false;
     } aimed;
 };

@@ -115,7 +115,10 @@ std::optional<Reply> RtuSlave::AnswerFrame(const std::vector<uint8_t>& frame) {
 bool RtuSlave::AimedAt(const std::vector<uint8_t>& frame) {
     const FaultSettings::AimedDamage& damage = faults_.aimed;
     if (damage.nthReply != 0 && damage.nthReply == repliesSent_) return true;
-    if (damage.readBack && frame[1] == kFnReadHolding && readBackDue_) {
+    // The master asking who the unit is between the write and its read-back
+    // reads the info block: that is no read-back.
+    if (damage.readBack && frame[1] == kFnReadHolding && readBackDue_ &&
+        Word(frame, 2) != reg::kInfoBlock) {
         readBackDue_ = false;
         return true;
     }

@@ -26,8 +26,10 @@ std::string Reason(LinkOutcome outcome, uint8_t exceptionCode, bool sent = true)
     return OutcomeWord(outcome, exceptionCode);
 }
 
-std::string NotTakenReason(const SettingResult& r, bool portFailed) {
-    if (portFailed && !r.readBackDone) return "not confirmed, the port failed";
+std::string NotTakenReason(const SettingResult& r, const ApplyReport& report) {
+    if (!report.portError.empty() && !r.readBackDone) return "not confirmed, the port failed";
+    if (report.notThatUnit && !r.readBackDone)
+        return "not read back, " + NotThatUnitText(*report.notThatUnit);
     if (r.written != LinkOutcome::Good) return Reason(r.written, r.writeException, r.writeSent);
     if (r.valueRead) return "read back as " + EntryOf(r.write.setting).applyText(*r.valueRead);
     if (!r.readBackDone) return "not read back";
@@ -138,27 +140,52 @@ void GuardedWrite(Transactor& link, SettingResult& result, uint16_t unlockCode) 
     link.Pause(kWritePauseMs);
 }
 
-// A guarded write that keeps a failure of the port in the report; once the
-// port has failed, nothing more is sent.
+// Nothing more goes out once the port has failed or another unit is on the line.
+bool Stopped(const ApplyReport& report) {
+    return !report.portError.empty() || report.notThatUnit.has_value();
+}
+
+// A guarded write to `unit` that keeps a failure of the port in the report;
+// once the port has failed or another unit answers, nothing more is sent.
 void WriteKeepingPortError(Transactor& link, const SettingWrite& write, uint16_t unlockCode,
-                           ApplyReport& report) {
-    SettingResult& result = report.settings.emplace_back();
-    result.write = write;
-    if (!report.portError.empty()) {
-        result.notSent = kNotSentAfterPortFailure;
+                           const UnitKey& unit, ApplyReport& report) {
+    const size_t index = report.settings.size();
+    report.settings.emplace_back().write = write;
+    if (!Stopped(report) && UnitStillOnLine(link, unit, report)) {
+        try {
+            GuardedWrite(link, report.settings[index], unlockCode);
+        } catch (const PortError& e) {
+            report.portError = e.what();
+        }
         return;
     }
-    try {
-        GuardedWrite(link, result, unlockCode);
-    } catch (const PortError& e) {
-        report.portError = e.what();
+    SettingResult& result = report.settings[index];
+    if (report.notThatUnit) {
+        result.notSent = "not sent, " + NotThatUnitText(*report.notThatUnit);
+    } else if (!report.portError.empty()) {
+        result.notSent = kNotSentAfterPortFailure;
     }
 }
 
+// A failure of the port is kept in `report`, not thrown.
+void ReadBackRegisters(Transactor& link, SettingResult& result, ApplyReport& report);
+
 }  // namespace
 
+bool UnitStillOnLine(Transactor& link, const UnitKey& unit, ApplyReport& report) {
+    try {
+        UnitCheck check = CheckUnitOnLine(link, unit);
+        if (check.ThatUnit()) return true;
+        // A closed port sent nothing: each setting says so for itself.
+        if (check.read.sent) report.notThatUnit = std::move(check);
+    } catch (const PortError& e) {
+        report.portError = e.what();
+    }
+    return false;
+}
+
 void RunApplyPlan(Transactor& link, const std::vector<SettingWrite>& plan,
-                  uint16_t writeUnlockCode, ApplyReport& report) {
+                  uint16_t writeUnlockCode, const UnitKey& unit, ApplyReport& report) {
     const SettingWrite* baud = nullptr;
     const size_t alreadyThere = report.settings.size();
     for (const SettingWrite& write : plan) {
@@ -166,23 +193,36 @@ void RunApplyPlan(Transactor& link, const std::vector<SettingWrite>& plan,
             baud = &write;
             continue;
         }
-        WriteKeepingPortError(link, write, writeUnlockCode, report);
+        WriteKeepingPortError(link, write, writeUnlockCode, unit, report);
     }
-    for (size_t i = alreadyThere; i < report.settings.size(); ++i)
-        if (report.settings[i].Sent()) ReadBack(link, report.settings[i], report);
+    const bool anySent = std::any_of(report.settings.begin() + static_cast<long>(alreadyThere),
+                                     report.settings.end(),
+                                     [](const SettingResult& r) { return r.Sent(); });
+    // The read-backs are of the unit written to: another unit's values would
+    // confirm nothing.
+    if (anySent && !Stopped(report) && UnitStillOnLine(link, unit, report))
+        for (size_t i = alreadyThere; i < report.settings.size(); ++i)
+            if (report.settings[i].Sent()) ReadBackRegisters(link, report.settings[i], report);
     // The rate goes last, read back or not: the unit's next reply may come at it.
-    if (baud != nullptr) WriteKeepingPortError(link, *baud, writeUnlockCode, report);
+    if (baud != nullptr) WriteKeepingPortError(link, *baud, writeUnlockCode, unit, report);
 }
 
 ApplyReport RunApplyPlan(Transactor& link, const std::vector<SettingWrite>& plan,
-                         uint16_t writeUnlockCode) {
+                         uint16_t writeUnlockCode, const UnitKey& unit) {
     ApplyReport report;
-    RunApplyPlan(link, plan, writeUnlockCode, report);
+    RunApplyPlan(link, plan, writeUnlockCode, unit, report);
     return report;
 }
 
-void ReadBack(Transactor& link, SettingResult& result, ApplyReport& report) {
-    if (!report.portError.empty()) return;
+void ReadBack(Transactor& link, SettingResult& result, const UnitKey& unit, ApplyReport& report) {
+    if (Stopped(report) || !UnitStillOnLine(link, unit, report)) return;
+    ReadBackRegisters(link, result, report);
+}
+
+namespace {
+
+void ReadBackRegisters(Transactor& link, SettingResult& result, ApplyReport& report) {
+    if (Stopped(report)) return;
     const SettingEntry& entry = EntryOf(result.write.setting);
     TransactionResult outcome;
     std::optional<uint32_t> value;
@@ -202,6 +242,8 @@ void ReadBack(Transactor& link, SettingResult& result, ApplyReport& report) {
     result.readBackException = outcome.exceptionCode;
     result.valueRead = value;
 }
+
+}  // namespace
 
 std::optional<uint16_t> ReadHeldMask(Transactor& link, SettingId mask, TransactionResult& outcome) {
     const std::optional<uint32_t> pair =
@@ -256,12 +298,15 @@ std::string ApplyMessage(const ApplyReport& report) {
             notSent += "\n" + name + ": " +
                        (report.portError.empty() ? "the port is not open" : kNotSentAfterPortFailure);
         } else {
-            notTaken += "\n" + name + ": " + NotTakenReason(r, !report.portError.empty());
+            notTaken += "\n" + name + ": " + NotTakenReason(r, report);
         }
         unlockHint = unlockHint || r.UnlockSuspect();
     }
     std::vector<std::string> parts;
     if (!report.portError.empty()) parts.push_back("The port failed: " + report.portError);
+    if (report.notThatUnit)
+        parts.push_back("Stopped: " + NotThatUnitText(*report.notThatUnit) +
+                        "; nothing more was sent.");
     if (!confirmed.empty()) parts.push_back("Written and confirmed: " + confirmed + "." + replaced);
     if (!notTaken.empty()) parts.push_back("Not taken by the unit:" + notTaken);
     if (!notSent.empty()) parts.push_back("Not sent:" + notSent);

@@ -9,6 +9,7 @@
 
 #include "modbus/transaction.h"
 #include "unit/settings_catalogue.h"
+#include "unit/unit_on_line.h"
 #include "unit/unit_state.h"
 
 // Apply without any widget: the settings the operator changed, converted and
@@ -72,6 +73,9 @@ struct SettingResult {
 struct ApplyReport {
     std::vector<SettingResult> settings;
     std::string portError;  // the port's own words when it failed during the Apply
+    // The unit on the line was not the one the Apply is for, or did not say
+    // who it is: nothing more was sent from then on.
+    std::optional<UnitCheck> notThatUnit;
 
     bool AllConfirmed() const;
     const SettingResult* Find(SettingId setting) const;
@@ -86,12 +90,22 @@ inline constexpr uint32_t kWritePauseMs = 50;  // after the unlock and after the
 // report keeps the port's words, and each setting says how far it got.
 // `report` may already hold settings that were not written (a mask that could
 // not be read first); they stay, in their place.
+// Every write goes to `unit` only: right before each one, and before the
+// read-backs, the unit on the line is asked who it is; once it is not that
+// unit (or does not say), nothing more is sent.
 void RunApplyPlan(Transactor& link, const std::vector<SettingWrite>& plan,
-                  uint16_t writeUnlockCode, ApplyReport& report);
+                  uint16_t writeUnlockCode, const UnitKey& unit, ApplyReport& report);
 ApplyReport RunApplyPlan(Transactor& link, const std::vector<SettingWrite>& plan,
-                         uint16_t writeUnlockCode);
-// A failure of the port is kept in `report`, not thrown.
-void ReadBack(Transactor& link, SettingResult& result, ApplyReport& report);
+                         uint16_t writeUnlockCode, const UnitKey& unit);
+// A failure of the port is kept in `report`, not thrown; so is another unit
+// on the line, which is not read back.
+void ReadBack(Transactor& link, SettingResult& result, const UnitKey& unit, ApplyReport& report);
+
+// Asks the unit on the line who it is; true when it is `unit`. When it is not,
+// or does not say, `report` keeps what was found and nothing more is to be
+// sent; a failure of the port is kept too. A port not open sends nothing and
+// records nothing: each setting then says the port is not open.
+bool UnitStillOnLine(Transactor& link, const UnitKey& unit, ApplyReport& report);
 
 // An inversion mask as the unit holds it, read just before Apply changes part
 // of it. Empty when no good reply brought it; `outcome` tells why.

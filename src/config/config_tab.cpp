@@ -85,6 +85,42 @@ void SetTextIfChanged(QLineEdit* edit, const std::string& text) {
     if (edit->text() != wanted) edit->setText(wanted);
 }
 
+// Asks the unit on the line who it is, twice as the poll does, so that the
+// unit state confirms it; once is enough when it is the unit named before.
+// The type it gave, or `known` when it did not answer.
+std::optional<uint16_t> ReadWhoIsThere(Transactor& link, const std::optional<UnitKey>& named,
+                                       std::optional<uint16_t> known) {
+    for (int read = 0; read < 2; ++read) {
+        const TransactionResult r =
+            link.Transact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount, 0);
+        if (!r.Good()) continue;
+        const UnitKey onLine = UnitKeyOfInfo(r.reply);
+        known = onLine.unitType;
+        if (onLine == named) break;
+    }
+    return known;
+}
+
+// The drive the unit gives its outputs now, from the live block (the low word
+// of the pair); empty when no good reply brought it.
+std::optional<uint16_t> ReadOutputDrive(Transactor& link, TransactionResult& outcome) {
+    const std::optional<uint32_t> pair = ReadRegisters(link, reg::kDigOutState, 2, outcome);
+    if (!pair) return std::nullopt;
+    return static_cast<uint16_t>(*pair & 0xFFFF);
+}
+
+std::string EditsForAnotherQuestion(const UnitKey& madeFor, const UnitKey& onLine) {
+    return "The changes on this tab were made for unit " + madeFor.serial + " (type " +
+           std::to_string(madeFor.unitType) + "). The unit on the line now is " + onLine.serial +
+           " (type " + std::to_string(onLine.unitType) +
+           ").\n\nWrite them to unit " + onLine.serial +
+           "? Settings its type does not have are left out.";
+}
+
+constexpr const char* kNoUnitToWriteTo =
+    "Nothing was written: no unit on this port has said who it is yet. Show the information "
+    "tab until its serial number is shown, then apply the changes.";
+
 constexpr const char* kLeaveQuestion =
     "Changes on the configuration tab have not been applied.\n\n"
     "Apply them, discard them, or stay on this tab?";
@@ -106,10 +142,14 @@ private:
     CursorOverride cursor_{Qt::WaitCursor};
 };
 
-// The masks as the unit holds them, read just before Apply changes them.
+// The masks as the unit holds them, read just before Apply changes them, and
+// the output drive the closing question is judged by.
 struct ConfigTab::HeldMasks {
+    UnitCheck check;  // asked first: the masks are read only from the unit meant
     PerSetting<std::optional<uint16_t>> held;
     PerSetting<TransactionResult> read;
+    std::optional<uint16_t> drive;
+    TransactionResult driveRead;
     std::string portError;
 };
 
@@ -186,14 +226,33 @@ void ConfigTab::LEslave_addrChange() {
     });
 }
 
+// While the unit on the line may be another than the one named, the tab
+// shows nothing as its, and its loading asks who is there first.
 void ConfigTab::TSconfigShow() {
     deps_.session.StopPolling();
     ForgetEdits();
+    const UnitIdentity& identity = deps_.session.Unit().identity;
+    const bool inDoubt = !identity.confirmed;
+    const std::optional<UnitKey> named = NamedUnit(identity);
+    editsFor_ = inDoubt ? std::nullopt : named;
     FillFromState();
-    const std::optional<uint16_t> unitType = deps_.session.Unit().identity.unitType;
+    auto unitType = std::make_shared<std::optional<uint16_t>>(identity.unitType);
     auto read = std::make_shared<std::vector<SettingId>>();
-    deps_.session.Cycle().Run([read, unitType](Transactor& link) { *read = ReadUnitSettings(link, unitType); },
-                   [this, read, unitType] { ShowLoaded(SettingsReadOnTheirOwn(unitType), *read); });
+    deps_.session.Cycle().Run(
+        [read, unitType, inDoubt, named](Transactor& link) {
+            if (inDoubt) *unitType = ReadWhoIsThere(link, named, *unitType);
+            *read = ReadUnitSettings(link, *unitType);
+        },
+        [this, read, unitType, inDoubt] {
+            if (inDoubt) {
+                const bool applyShown = !c_.Bapply->isHidden();
+                const UnitIdentity& now = deps_.session.Unit().identity;
+                if (now.confirmed) editsFor_ = NamedUnit(now);
+                FillFromState();
+                c_.Bapply->setVisible(applyShown);
+            }
+            ShowLoaded(SettingsReadOnTheirOwn(*unitType), *read);
+        });
 }
 
 // Edits belong to the visit that made them: the next visit starts with
@@ -248,7 +307,9 @@ bool ConfigTab::MayLeave() {
 // text set here runs its change handling as after typing (the window hides
 // Apply again once the tab is shown); the lists' picks run none.
 void ConfigTab::FillFromState() {
+    ShowEditsFor();
     const UnitIdentity& identity = deps_.session.Unit().identity;
+    if (!identity.confirmed) return ShowNothingRead();
     // Until an info block has been read, the groups and lists stay as they were.
     const bool infoRead = identity.unitType.has_value();
     if (infoRead) {
@@ -277,6 +338,41 @@ void ConfigTab::FillFromState() {
                 break;
         }
     }
+}
+
+void ConfigTab::ShowNothingRead() {
+    for (const SettingEntry& entry : kSettings) {
+        switch (entry.editor) {
+            case EditorKind::MaskBoxes:
+                TickFromMask(c_.BoxesOf(entry.id), 0);
+                break;
+            case EditorKind::List:
+                c_.ControlOf<QComboBox>(entry.id)->setCurrentIndex(-1);
+                break;
+            case EditorKind::LineEdit: {
+                // What the program puts here is no entry of the operator's to check.
+                const QSignalBlocker quiet(c_.LEslave_addr);
+                ShowNotRead(c_.ControlOf<QLineEdit>(entry.id));
+                break;
+            }
+        }
+    }
+}
+
+// Edits made while the unit named is in doubt are for that unit: Apply asks
+// the unit on the line who it is before anything goes out.
+std::optional<UnitKey> ConfigTab::EditsFor() const {
+    if (editsFor_) return editsFor_;
+    return NamedUnit(deps_.session.Unit().identity);
+}
+
+void ConfigTab::ShowEditsFor() {
+    const UnitIdentity& identity = deps_.session.Unit().identity;
+    const bool another = editsFor_ && (!identity.confirmed || NamedUnit(identity) != editsFor_);
+    c_.LeditsFor->setText(another ? QStringLiteral("Changes made for unit %1")
+                                        .arg(QString::fromStdString(editsFor_->serial))
+                                  : QString());
+    c_.LeditsFor->setVisible(another);
 }
 
 void ConfigTab::ShowSlaveAddress() {
@@ -312,8 +408,9 @@ void ConfigTab::ShowLoaded(const std::vector<SettingId>& loaded,
 
 void ConfigTab::BapplyClick() {
     if (Applying()) return;  // one Apply per click, however fast the clicks come
-    ApplyEntries entries = Entries();
+    const std::optional<UnitKey> unit = EditsFor();
     // Every entry converts and fits, or nothing at all is sent.
+    ApplyEntries entries = Entries();
     const std::vector<SettingWrite> plan =
         PlanApply(entries, deps_.session.Unit().settings, edits_.locks);
     const bool masksChanged =
@@ -323,10 +420,28 @@ void ConfigTab::BapplyClick() {
         deps_.session.ResumePollingFromIdentity();
         return;
     }
+    if (!unit) throw std::runtime_error(kNoUnitToWriteTo);
     auto busy = std::make_shared<ApplyBusy>(c_.Bapply);
     busy_ = busy;
-    if (!masksChanged) return RunApply(plan, {}, busy);
-    ReadMasksThenApply(std::move(entries), busy);
+    StartApply(*unit, std::move(busy));
+}
+
+// The edits as they stand now, for `unit`: the entries of the settings the
+// unit state's type has (once another unit was asked, its type).
+void ConfigTab::StartApply(const UnitKey& unit, std::shared_ptr<ApplyBusy> busy) {
+    ApplyEntries entries = Entries();
+    const std::vector<SettingWrite> plan =
+        PlanApply(entries, deps_.session.Unit().settings, edits_.locks);
+    const bool masksChanged =
+        std::ranges::any_of(boxesClicked_.items, [](uint16_t b) { return b != 0; });
+    if (!masksChanged && plan.empty()) {
+        // Nothing the operator changed is a setting of this unit's type.
+        deps_.showInfoTab();
+        deps_.session.ResumePollingFromIdentity();
+        return;
+    }
+    if (!masksChanged) return RunApply(plan, {}, unit, std::move(busy));
+    ReadMasksThenApply(std::move(entries), unit, std::move(busy));
 }
 
 ApplyEntries ConfigTab::Entries() {
@@ -353,35 +468,48 @@ std::optional<FieldEntry> ConfigTab::FieldEntryOf(SettingId id) const {
 // A mask is written as the unit holds it now with only the boxes the operator
 // clicked changed: what the tool believed (maybe never read, maybe a write
 // whose read-back failed) decides nothing.
-void ConfigTab::ReadMasksThenApply(ApplyEntries entries, std::shared_ptr<ApplyBusy> busy) {
+// The closing question is judged from the drive the unit gives its outputs
+// now: the unit drives them itself, so a drive read before may be old.
+void ConfigTab::ReadMasksThenApply(ApplyEntries entries, const UnitKey& unit,
+                                   std::shared_ptr<ApplyBusy> busy) {
     auto held = std::make_shared<HeldMasks>();
     const PerSetting<uint16_t> clicked = boxesClicked_;
     deps_.session.Cycle().Run(
-        [held, clicked](Transactor& link) {
+        [held, clicked, unit](Transactor& link) {
             try {
+                held->check = CheckUnitOnLine(link, unit);
+                if (!held->check.ThatUnit()) return;
                 for (const SettingEntry& entry : kSettings)
                     if (clicked[entry.id] != 0)
                         held->held[entry.id] = ReadHeldMask(link, entry.id, held->read[entry.id]);
+                if (clicked[SettingId::OutputInversion] != 0)
+                    held->drive = ReadOutputDrive(link, held->driveRead);
             } catch (const PortError& e) {
                 held->portError = e.what();
             }
         },
-        [this, entries = std::move(entries), held, busy] {
-            ApplyWithHeldMasks(entries, *held, busy);
+        [this, entries = std::move(entries), held, unit, busy] {
+            ApplyWithHeldMasks(entries, *held, unit, busy);
         });
 }
 
 void ConfigTab::ApplyWithHeldMasks(ApplyEntries entries, const HeldMasks& held,
-                                   std::shared_ptr<ApplyBusy> busy) {
+                                   const UnitKey& unit, std::shared_ptr<ApplyBusy> busy) {
     ApplyReport notWritten;
     notWritten.portError = held.portError;
+    if (held.portError.empty() && held.check.verdict == OnLine::AnotherUnit)
+        return OfferToUnitOnLine(unit, held.check, std::move(busy));
+    const bool unitSilent = held.portError.empty() && !held.check.ThatUnit();
+    if (unitSilent && held.check.read.sent) notWritten.notThatUnit = held.check;
     for (const SettingEntry& entry : kSettings) {
         const SettingId mask = entry.id;
         const uint16_t clicked = boxesClicked_[mask];
         if (clicked == 0) continue;
         const std::optional<uint16_t>& heldMask = held.held[mask];
         if (!heldMask) {
-            notWritten.settings.push_back(NotReadFirst(mask, held.read[mask]));
+            // Not read when the unit did not say who it is: that is why.
+            notWritten.settings.push_back(
+                NotReadFirst(mask, unitSilent ? held.check.read : held.read[mask]));
             continue;
         }
         const uint16_t wanted = MaskWithChange(*heldMask, MaskFromTicks(c_.BoxesOf(mask)), clicked);
@@ -393,8 +521,13 @@ void ConfigTab::ApplyWithHeldMasks(ApplyEntries entries, const HeldMasks& held,
         NoteTaken(mask);
     }
     std::optional<FieldEntry>& outputs = entries[SettingId::OutputInversion];
+    if (outputs && !held.drive) {
+        notWritten.settings.push_back(NotReadFirst(SettingId::OutputInversion, held.driveRead));
+        outputs.reset();
+    }
     if (outputs && !OutputInversionAgreed(*held.held[SettingId::OutputInversion],
-                                          static_cast<uint16_t>(std::get<uint32_t>(*outputs))))
+                                          static_cast<uint16_t>(std::get<uint32_t>(*outputs)),
+                                          *held.drive))
         outputs.reset();
     const std::vector<SettingWrite> plan =
         PlanApply(entries, deps_.session.Unit().settings, edits_.locks);
@@ -403,14 +536,14 @@ void ConfigTab::ApplyWithHeldMasks(ApplyEntries entries, const HeldMasks& held,
         deps_.session.ResumePollingFromIdentity();
         return;
     }
-    RunApply(plan, std::move(notWritten), std::move(busy));
+    RunApply(plan, std::move(notWritten), unit, std::move(busy));
 }
 
 // A new output inversion that would close a contact is written only when the
 // operator agrees. Every contact it would close is named, judged from the
-// mask the unit was read to hold.
-bool ConfigTab::OutputInversionAgreed(uint16_t heldMask, uint16_t newMask) {
-    const uint16_t closing = ClosingSet(heldMask, newMask, deps_.session.Outputs().SavedOutputs);
+// mask and the drive the unit was read to hold.
+bool ConfigTab::OutputInversionAgreed(uint16_t heldMask, uint16_t newMask, uint16_t drive) {
+    const uint16_t closing = ClosingSet(heldMask, newMask, drive);
     if (closing == 0) return true;
     CursorOverride ordinary(Qt::ArrowCursor);
     if (deps_.dialogs.ConfirmWarning(ClosingConfirmation(closing))) return true;
@@ -419,14 +552,20 @@ bool ConfigTab::OutputInversionAgreed(uint16_t heldMask, uint16_t newMask) {
 }
 
 void ConfigTab::RunApply(const std::vector<SettingWrite>& plan, ApplyReport notWritten,
-                         std::shared_ptr<ApplyBusy> busy) {
+                         const UnitKey& unit, std::shared_ptr<ApplyBusy> busy) {
     auto report = std::make_shared<ApplyReport>(std::move(notWritten));
     const uint16_t unlockCode = deps_.writeUnlockCode;
     deps_.session.Cycle().Run(
-        [report, plan, unlockCode](Transactor& link) {
-            RunApplyPlan(link, plan, unlockCode, *report);
+        [report, plan, unlockCode, unit](Transactor& link) {
+            RunApplyPlan(link, plan, unlockCode, unit, *report);
         },
-        [this, report, busy] {
+        [this, report, unit, busy] {
+            const bool nothingSent = std::none_of(
+                report->settings.begin(), report->settings.end(),
+                [](const SettingResult& r) { return r.Sent(); });
+            if (nothingSent && report->notThatUnit &&
+                report->notThatUnit->verdict == OnLine::AnotherUnit)
+                return OfferToUnitOnLine(unit, *report->notThatUnit, busy);
             SettingResult* baud = nullptr;
             for (SettingResult& r : report->settings)
                 if (r.write.setting == SettingId::Baud422 && r.Sent()) baud = &r;
@@ -435,17 +574,40 @@ void ConfigTab::RunApply(const std::vector<SettingWrite>& plan, ApplyReport notW
             // then ask the unit which rate it holds. A port that failed during
             // the detection ends the Apply there, on this tab, with that one
             // error shown.
-            deps_.autoBaud([this, report, baud, busy] {
-                deps_.session.Cycle().Run([report, baud](Transactor& link) { ReadBack(link, *baud, *report); },
-                               [this, report, busy] { FinishApply(*report); });
+            deps_.autoBaud([this, report, baud, unit, busy] {
+                deps_.session.Cycle().Run(
+                    [report, baud, unit](Transactor& link) {
+                        ReadBack(link, *baud, unit, *report);
+                    },
+                    [this, report, busy] { FinishApply(*report); });
             });
         });
+}
+
+void ConfigTab::OfferToUnitOnLine(const UnitKey& madeFor, const UnitCheck& check,
+                                  std::shared_ptr<ApplyBusy> busy) {
+    const UnitKey onLine = *check.found;
+    editsFor_ = madeFor;
+    bool agreed = false;
+    {
+        CursorOverride ordinary(Qt::ArrowCursor);
+        agreed = deps_.dialogs.ConfirmWarning(EditsForAnotherQuestion(madeFor, onLine));
+    }
+    if (!agreed) {
+        ShowEditsFor();
+        if (deps_.showNotice)
+            deps_.showNotice("Nothing written: the changes were made for unit " + madeFor.serial);
+        return;
+    }
+    editsFor_ = onLine;
+    ShowEditsFor();
+    StartApply(onLine, std::move(busy));
 }
 
 void ConfigTab::FinishApply(const ApplyReport& report) {
     TakeConfirmed(report);
     const std::string message = ApplyMessage(report);
-    if (!report.AllConfirmed() || !report.portError.empty()) {
+    if (!report.AllConfirmed() || !report.portError.empty() || report.notThatUnit) {
         deps_.dialogs.ShowError(message);
         return;
     }

@@ -54,7 +54,10 @@ public:
     // Converts every entry the operator changed; reads each inversion mask
     // the operator changed fresh from the unit and applies only the boxes
     // clicked to it; then writes each setting behind its own unlock and
-    // reads them back. When the unit took them all, returns to the
+    // reads them back. Everything goes to the unit the tab's values and
+    // edits are for, asked who it is before each write: when another unit
+    // is on the line, the operator is asked before the edits go to it, and a
+    // setting its type does not have is never written. When the unit took them all, returns to the
     // information tab with polling restarted from the identity and says what was
     // confirmed; otherwise the tab stays and a message names each setting
     // not taken or not sent and why. From the click to the end the button
@@ -80,6 +83,11 @@ public:
 
     uint16_t NewSlaveAddress = 0;  // low 16 bits of the number last in LEslave_addr
 
+    // The unit the tab's values and the operator's edits are for: the one it
+    // was filled from, or else the unit the panels name; none before any
+    // unit has said who it is.
+    std::optional<UnitKey> EditsFor() const;
+
 private:
     class ApplyBusy;
     struct HeldMasks;
@@ -94,6 +102,11 @@ private:
 
     std::optional<uint32_t> Held(SettingId id) const;
     void FillFromState();
+    // No unit confirmed on the line: no field shows a value as its.
+    void ShowNothingRead();
+    // Names the unit the edits were made for when it is not the unit the
+    // panels name.
+    void ShowEditsFor();
     // The slave address the unit holds, or "not read" before one is known.
     void ShowSlaveAddress();
     void ShowLoaded(const std::vector<SettingId>& loaded, const std::vector<SettingId>& read);
@@ -102,12 +115,18 @@ private:
     // file leaves open; the inversion masks are added once read fresh.
     ApplyEntries Entries();
     std::optional<FieldEntry> FieldEntryOf(SettingId id) const;
-    void ReadMasksThenApply(ApplyEntries entries, std::shared_ptr<ApplyBusy> busy);
-    void ApplyWithHeldMasks(ApplyEntries entries, const HeldMasks& held,
+    void StartApply(const UnitKey& unit, std::shared_ptr<ApplyBusy> busy);
+    void ReadMasksThenApply(ApplyEntries entries, const UnitKey& unit,
                             std::shared_ptr<ApplyBusy> busy);
-    bool OutputInversionAgreed(uint16_t heldMask, uint16_t newMask);
+    void ApplyWithHeldMasks(ApplyEntries entries, const HeldMasks& held, const UnitKey& unit,
+                            std::shared_ptr<ApplyBusy> busy);
+    bool OutputInversionAgreed(uint16_t heldMask, uint16_t newMask, uint16_t drive);
     void RunApply(const std::vector<SettingWrite>& plan, ApplyReport notWritten,
-                  std::shared_ptr<ApplyBusy> busy);
+                  const UnitKey& unit, std::shared_ptr<ApplyBusy> busy);
+    // Another unit answered before anything was written: the edits go to it
+    // only when the operator says so.
+    void OfferToUnitOnLine(const UnitKey& madeFor, const UnitCheck& check,
+                           std::shared_ptr<ApplyBusy> busy);
     void FinishApply(const ApplyReport& report);
     void TakeConfirmed(const ApplyReport& report);
 
@@ -122,5 +141,6 @@ private:
     ConfigEdits edits_;
     // The boxes of each mask the operator clicked in this visit, bit i-1 for box i.
     PerSetting<uint16_t> boxesClicked_;
+    std::optional<UnitKey> editsFor_;
     std::weak_ptr<ApplyBusy> busy_;  // while an Apply runs
 };

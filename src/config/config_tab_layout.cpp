@@ -131,6 +131,10 @@ ConfigTabControls BuildConfigTab(QWidget* page) {
     config.Bapply->setObjectName(QStringLiteral("Bapply"));
     config.Bapply->setGeometry(18, 486, 75, 25);
     config.Bapply->hide();
+    config.LeditsFor = new QLabel(page);
+    config.LeditsFor->setObjectName(QStringLiteral("LeditsFor"));
+    config.LeditsFor->setGeometry(104, 486, 480, 25);
+    config.LeditsFor->hide();
     SetTabOrder(config);
     return config;
 }

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <vector>
@@ -31,6 +32,8 @@ struct ConfigTabControls {
     QLineEdit* Epcorma4 = nullptr;
     QLineEdit* Epcorma20 = nullptr;
     QPushButton* Bapply = nullptr;
+    // Beside Apply: the unit the changes were made for, when another is on the line.
+    QLabel* LeditsFor = nullptr;
     QWidget* page = nullptr;
 
     // The control of a setting, by the name its catalogue entry gives.

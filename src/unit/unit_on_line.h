@@ -25,8 +25,9 @@ struct UnitCheck {
 };
 
 // Reads the info block, the same read the poll makes, so the unit state takes
-// its reply like any other; and says whether `expected` answered it. A failure
-// of the port is thrown as the link throws it.
+// its reply like any other; and says whether `expected` answered it. A damaged
+// reply is asked again, up to three reads. A failure of the port is thrown as
+// the link throws it.
 UnitCheck CheckUnitOnLine(Transactor& link, const UnitKey& expected);
 
 // The serial number and type of a good reply to the info-block read.

@@ -43,9 +43,12 @@ std::vector<FaultCase> FaultCases() {
          [](ApplyRig& r) { ClickBox(r.rig.controls.CBinvdigin(3)); },
          [](ApplyRig& r) {
              EXPECT_EQ(r.Written(), Guarded(reg::kDigInInvert, {4}));
-             // The mask as the unit holds it, then its read-back.
-             EXPECT_EQ(r.Reads(),
-                       (std::vector<uint16_t>{reg::kDigInInvertRead, reg::kDigInInvertRead}));
+             // The mask as the unit holds it, then its read-back; the unit is
+             // asked who it is before the mask is read, before the write and
+             // before the read-back.
+             constexpr uint16_t who = reg::kInfoBlock;
+             EXPECT_EQ(r.Reads(), (std::vector<uint16_t>{who, reg::kDigInInvertRead, who, who,
+                                                        reg::kDigInInvertRead}));
              EXPECT_EQ(r.unit.Register(reg::kFwdRevTimeout), 1050);
              EXPECT_EQ(r.unit.Pair(reg::kPressureAt4mA), 0x3C4A4533u);
              EXPECT_TRUE(r.OnInfoTab());
@@ -253,7 +256,7 @@ std::vector<VisitCase> VisitCases() {
          },
          [liveAgain](ApplyRig& r) {
              liveAgain(r);
-             r.rig.outputTest.SavedOutputs = 2;  // DigOut 2 driven, open under its inversion
+             r.UnitHolds(reg::kOutputCommand, {2});  // DigOut 2 driven, open under its inversion
              r.rig.dialogs.answers = {true};
          },
          [](ApplyRig& r) { ClickBox(r.rig.controls.CBinvdigout(1)); },
@@ -358,12 +361,12 @@ std::vector<VisitCase> VisitCases() {
              EXPECT_EQ(r.unit.Register(reg::kDigInInvert), 2) << "the unit took the first write";
              const std::string message = r.Message();
              EXPECT_EQ(message.rfind("The port failed: ", 0), 0u) << message;
-             // The timeout's unlock was on its way when the port failed: it may
-             // have gone out.
+             // The port failed as the unit was asked who it is before the
+             // timeout's unlock: nothing of the timeout went out.
              EXPECT_NE(message.find("\nNot taken by the unit:\nDigital Input Inversion: not "
-                                    "confirmed, the port failed\nFwd/Rev Timeout: not confirmed, "
-                                    "the port failed\nNot sent:\nPressure Compensation "
-                                    "Register: the port had failed"),
+                                    "confirmed, the port failed\nNot sent:\nFwd/Rev Timeout: "
+                                    "the port had failed\nPressure Compensation Register: the "
+                                    "port had failed"),
                        std::string::npos)
                  << message;
              EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::InputInversion));

@@ -57,7 +57,7 @@ std::vector<ApplyCase> ApplyCases() {
          {},
          Guarded(reg::kDigInInvert, {2})},
         {"an output that would close is asked about; Yes writes it",
-         [](ApplyRig& r) { r.rig.outputTest.SavedOutputs = 4; },  // output 3 driven
+         [](ApplyRig& r) { r.UnitHolds(reg::kOutputCommand, {4}); },  // output 3 driven
          [](ApplyRig& r) {
              ClickBox(r.rig.controls.CBinvdigout(1));
              ClickBox(r.rig.controls.CBinvdigout(3));
@@ -86,7 +86,7 @@ std::vector<ApplyCase> ApplyCases() {
                        "DigOut3.");
          }},
         {"an output closed now that opens asks nothing",
-         [](ApplyRig& r) { r.rig.outputTest.SavedOutputs = 1; },
+         [](ApplyRig& r) { r.UnitHolds(reg::kOutputCommand, {1}); },
          [](ApplyRig& r) { ClickBox(r.rig.controls.CBinvdigout(1)); },
          {},
          Guarded(reg::kDigOutInvert, {1})},
@@ -278,10 +278,14 @@ std::vector<ApplyCase> ApplyCases() {
          "",
          [](ApplyRig& r) {
              ASSERT_EQ(r.rig.autoBaudRuns.size(), 1u);
-             EXPECT_EQ(r.rig.autoBaudRuns[0], 6u)
+             // Who the unit is, asked before the fresh read of 1146, its
+             // write, its read-back, the 1017 write and the 1017 read-back.
+             constexpr uint16_t who = reg::kInfoBlock;
+             EXPECT_EQ(r.rig.autoBaudRuns[0], 10u)
                  << "after the fresh read of 1146, its write and read-back, and the 1017 write";
-             EXPECT_EQ(r.Reads(), (std::vector<uint16_t>{reg::kDigInInvertRead,
-                                                        reg::kDigInInvertRead, reg::kBaud422}));
+             EXPECT_EQ(r.Reads(), (std::vector<uint16_t>{who, reg::kDigInInvertRead, who, who,
+                                                        reg::kDigInInvertRead, who, who,
+                                                        reg::kBaud422}));
              EXPECT_FALSE(r.rig.tab.Edits().Marked(SettingId::Baud422));
          }},
         {"everything changed goes out in its fixed order",

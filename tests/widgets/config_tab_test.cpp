@@ -23,6 +23,10 @@ protected:
         port_.SetBaudRate(BaudRate::br57600);
         port_.Open();
         rig_.link.MarkUsable();
+        // The poll has read the unit's identity alike twice.
+        for (int read = 0; read < 2; ++read)
+            rig_.link.ModbusTransact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount, 0);
+        port_.ClearRequests();
     }
 
     void UnitHolds(uint16_t reg, uint16_t value) {
@@ -70,6 +74,7 @@ TEST_F(ConfigTabTest, ShowStopsPollingAndTicksTheBoxesFromTheMasks) {
 }
 
 TEST_F(ConfigTabTest, WithoutDebounceExactlyOneReadFollowsTheDrain) {
+    HoldUnitType(rig_.decoder, 10006);
     c_.LEdebounce->setText("77");
     const uint32_t start = clock_.Now();
     rig_.tab.TSconfigShow();
@@ -241,16 +246,35 @@ TEST_F(ConfigTabTest, ShowingTheTabFillsItsFieldsFromTheUnitState) {
     EXPECT_TRUE(c_.LEdebounce->isHidden());
 }
 
-// Before any info read the unit's type is not known: the groups and lists
-// stay as they were, and the slave address is "not read".
-TEST_F(ConfigTabTest, BeforeAnyInfoReadOnlyWhatIsKnownIsFilled) {
-    const int baudIndex = c_.CBbaud422->currentIndex();
-    const bool groupHidden = c_.GBprescomp->isHidden();
+// While the unit on the line may be another (the port came back, nothing
+// has answered since), the tab shows nothing as the unit's; its loading asks
+// who is there first, and fills the fields once the unit has said.
+TEST_F(ConfigTabTest, WhileTheUnitIsInDoubtNothingIsShownAsItsUntilItHasSaidWhoItIs) {
+    HoldSetting(rig_.decoder, SettingId::SlaveAddress, 17);
+    HoldSetting(rig_.decoder, SettingId::PressureSlave, 247);
+    HoldInversionMasks(rig_.decoder, 0x01, 0x02);
+    rig_.decoder.UnitInDoubt(clock_.Now());
+    slave_.Faults().silence = 1;
     rig_.SelectConfigTab();
-    EXPECT_EQ(c_.CBbaud422->currentIndex(), baudIndex);
-    EXPECT_EQ(c_.GBprescomp->isHidden(), groupHidden);
-    EXPECT_EQ(Text(c_.LEslave_addr), "");
-    EXPECT_EQ(c_.LEslave_addr->placeholderText(), "not read");
+    for (QLineEdit* edit : {static_cast<QLineEdit*>(c_.LEslave_addr), c_.Epcorslave,
+                            static_cast<QLineEdit*>(c_.LEfwdrevtout)}) {
+        EXPECT_EQ(Text(edit), "") << edit->objectName().toStdString();
+        EXPECT_EQ(edit->placeholderText(), "not read") << edit->objectName().toStdString();
+    }
+    EXPECT_EQ(c_.CBpcorchan->currentIndex(), -1);
+    EXPECT_FALSE(c_.CBinvdigin(1)->isChecked());
+    EXPECT_FALSE(c_.CBinvdigout(2)->isChecked());
+    ASSERT_FALSE(port_.Requests().empty());
+    EXPECT_EQ(port_.Requests().front().bytes,
+              sim_frames::ReadRequest(0, reg::kInfoBlock, reg::kInfoCount))
+        << "who is there, first";
+
+    slave_.Faults().silence = 0;
+    UnitHolds(reg::kSlaveAddress, 5);
+    rig_.SelectConfigTab();
+    EXPECT_TRUE(rig_.decoder.SerialConfirmed());
+    EXPECT_EQ(Text(c_.LEslave_addr), "5");
+    EXPECT_NE(Text(c_.LEfwdrevtout), "");
 }
 
 }  // namespace

@@ -42,7 +42,6 @@ public:
     bool opened = false;
 };
 
-// A good reply to a write, from the unit at that address.
 // A good info-block read from a unit that holds this slave address.
 TransactionResult InfoReadHolding(uint8_t address) {
     TransactionResult result;
@@ -69,6 +68,11 @@ protected:
         Create();
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+    }
+    // The poll read the identity of a unit that holds this slave address
+    // alike twice: the unit is confirmed.
+    void UnitConfirmedHolding(uint8_t address) {
+        for (int read = 0; read < 2; ++read) window_->Cycle().TakeResult(InfoReadHolding(address));
     }
     QTabBar* Tabs() const { return window_->PageControl1()->tabBar(); }
     void ClickTab(int index) {
@@ -334,7 +338,7 @@ TEST_F(MainWindowTest, ConfigTabHasItsTabOrder) {
 
 TEST_F(MainWindowTest, OperatorSelectingConfigRunsShowWorkThenTheChange) {
     CreateShown();
-    window_->Cycle().TakeResult(InfoReadHolding(17));
+    UnitConfirmedHolding(17);
     // Runs after the tab's own show work, which fills the slave address from
     // the unit state, and makes Apply visible, which the change then hides.
     QStringList seen;
@@ -378,7 +382,7 @@ TEST_F(MainWindowTest, SelectingTheActiveTabRunsNothing) {
 
 TEST_F(MainWindowTest, ProgramSelectingAPageRunsOnlyItsShowWork) {
     CreateShown();
-    window_->Cycle().TakeResult(InfoReadHolding(5));
+    UnitConfirmedHolding(5);
     Config().Bapply->show();
     QSignalSpy shown(window_->PageControl1(), &PageControl::PageShown);
     QSignalSpy changed(window_->PageControl1(), &PageControl::OperatorChangedPage);
@@ -408,7 +412,7 @@ TEST_F(MainWindowTest, ProgramSelectionDuringTheShowWorkIsNotTheOperators) {
 
 TEST_F(MainWindowTest, KeyboardSelectionCountsAsTheOperators) {
     CreateShown();
-    window_->Cycle().TakeResult(InfoReadHolding(42));
+    UnitConfirmedHolding(42);
     QTest::keyClick(Tabs(), Qt::Key_Right);
     EXPECT_EQ(window_->PageControl1()->currentWidget(), window_->TSconfig());
     EXPECT_EQ(Config().LEslave_addr->text(), "42");

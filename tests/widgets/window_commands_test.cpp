@@ -74,10 +74,12 @@ TEST_F(WindowCommandsTest, ApplyWritesTheChangeAndReturnsToPollingTheInfoTab) {
 
     // The mask as the unit holds it, one unlock, the one write the operator
     // asked for, and the read that confirms it: what the poll and the loading
-    // filled in is not sent back.
+    // filled in is not sent back. Before each read of the mask and before
+    // the write, the unit is asked who it is.
     const std::string unlock = "write " + std::to_string(reg::kDefaultWriteUnlockCode) + " to 1000";
-    EXPECT_EQ(f_.TakeRequests(),
-              (Requests{"read 1146x2", unlock, "write 2 to 1004", "read 1146x2"}));
+    const std::string who = "read 1000x18";
+    EXPECT_EQ(f_.TakeRequests(), (Requests{who, "read 1146x2", who, unlock, "write 2 to 1004", who,
+                                           "read 1146x2"}));
     EXPECT_EQ(f_.Unit().Register(reg::kDigInInvert), 2);
     EXPECT_EQ(f_.Unit().Register(reg::kFwdRevTimeout), UnitModel().Register(reg::kFwdRevTimeout));
     EXPECT_EQ(f_.Unit().Register(reg::kDebounce), UnitModel().Register(reg::kDebounce));
@@ -134,9 +136,10 @@ TEST_F(WindowCommandsTest, ANewUnitRateIsWrittenLastAndFoundAgainByDetection) {
         sent.rbegin(), sent.rend(), [](const std::string& r) { return r.rfind("write", 0) == 0; });
     ASSERT_NE(lastWrite, sent.rend());
     EXPECT_EQ(*lastWrite, "write 4 to 1017");
-    ASSERT_GE(sent.size(), 2u);
-    EXPECT_EQ(sent[sent.size() - 2], "read 1098x1") << "detection probes until the unit answers";
-    EXPECT_EQ(sent.back(), "read 1017x1") << "then the unit is asked which rate it holds";
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent[sent.size() - 3], "read 1098x1") << "detection probes until the unit answers";
+    EXPECT_EQ(sent[sent.size() - 2], "read 1000x18") << "then the unit is asked who it is";
+    EXPECT_EQ(sent.back(), "read 1017x1") << "and which rate it holds";
     EXPECT_EQ(window.RtuPort().GetBaudRate(), BaudRate::br19200);
     EXPECT_EQ(Setting("RTUBAUD"), "19200");
     EXPECT_EQ(window.Config().CBbaud422->currentText(), "19200");
