@@ -144,7 +144,14 @@ void ComPort::ApplyLineSettings() {
 
 void ComPort::Open() {
     if (serial_.isOpen()) return;
-    failure_.reset();
+    // A failure that closed the port under an event loop is told first, once:
+    // an open that followed it at once would hide that the device went, and
+    // the port's name may lead to another device by now.
+    if (failure_) {
+        const std::string message = std::move(*failure_);
+        failure_.reset();
+        throw PortError(message);
+    }
     serial_.setPortName(QString::fromLocal8Bit(PortDevicePath(name_)));
     if (!serial_.open(QIODevice::ReadWrite)) {
         std::string reason = ToLocal8Bit(serial_.errorString());

@@ -32,7 +32,8 @@ public:
     LineSettings GetLineSettings() const override { return line_; }
     void SetLineSettings(const LineSettings& settings) override;
 
-    // Opening an open port does nothing.
+    // Opening an open port does nothing. A failure not yet told (the port
+    // closed under an event loop) is thrown instead, once; the next Open opens.
     void Open() override;
     void Close() override;
     bool Connected() const override;

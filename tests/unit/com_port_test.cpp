@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <functional>
 #include <thread>
 
@@ -257,4 +259,34 @@ TEST_F(ComPortOnPty, PulledCableSeenByTheEventLoopClosesThePortAndWaitsForTheNex
     }
     // The device node went with the master.
     EXPECT_THROW(port.Open(), PortError);
+}
+
+// The port's name is a link, and by the time the port is opened again it
+// leads to another device: the failure of the first is still told, once,
+// before the port opens on the second.
+TEST(ComPortReopen, AFailureSeenByTheEventLoopIsToldBeforeTheNameOpensAgain) {
+    PtyPair first;
+    PtyPair second;
+    QTemporaryDir folder;
+    const QString link = folder.filePath(QStringLiteral("unit-port"));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(first.SlavePath()), link));
+    ComPort port;
+    port.SetPort(link.toStdString());
+    port.Open();
+
+    first.CloseMaster();
+    ProcessEventsFor(50);
+    ASSERT_FALSE(port.Connected());
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(QString::fromStdString(second.SlavePath()), link));
+
+    try {
+        port.Open();
+        FAIL() << "the open hid the failure";
+    } catch (const PortError& e) {
+        EXPECT_NE(std::string(e.what()).find("Input/output error"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(port.Connected());
+    port.Open();
+    EXPECT_TRUE(port.Connected()) << "told once, then the name opens what it leads to now";
 }
