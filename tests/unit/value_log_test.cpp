@@ -120,21 +120,23 @@ TEST(ValueLog, RowsReachTheFileWithinASecond) {
     EXPECT_EQ(rig.LinesOnDisk().size(), 13);
 }
 
-TEST(ValueLog, ThePortGoingAndComingBackAreRowsOfTheirOwn) {
+TEST(ValueLog, ThePortGoingAndComingBackAndAnotherUnitAreRowsOfTheirOwn) {
     LogRig rig;
     rig.log.AppendValues(Values("100"));
     rig.clock.Advance(100);
     rig.log.AppendPortLost();
     rig.clock.Advance(60000);  // a minute without the port
     rig.log.AppendPortBack();
+    rig.log.AppendAnotherUnit();  // the cable was moved meanwhile
     rig.log.AppendValues(Values("60200"));
     rig.log.Flush();
 
     const QStringList lines = rig.LinesOnDisk();
-    ASSERT_EQ(lines.size(), 5);
-    const QStringList statuses = {lines[1].split(',')[1], lines[2].split(',')[1],
-                                  lines[3].split(',')[1], lines[4].split(',')[1]};
-    EXPECT_EQ(statuses, (QStringList{"good", "port lost", "port back", "good"}));
+    ASSERT_EQ(lines.size(), 6);
+    QStringList statuses;
+    for (int i = 1; i < lines.size(); ++i) statuses.append(lines[i].split(',')[1]);
+    EXPECT_EQ(statuses,
+              (QStringList{"good", "port lost", "port back", "another unit", "good"}));
     EXPECT_EQ(lines[2].split(',')[0], "2024-05-17T14:32:05.100+02:00");
     EXPECT_EQ(lines[3].split(',')[0], "2024-05-17T14:33:05.100+02:00");
     EXPECT_EQ(lines[2].split(',').size(), lines[0].split(',').size());

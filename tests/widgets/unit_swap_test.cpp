@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -175,6 +176,23 @@ TEST_F(UnitSwap, ARestoreOwedToASilentUnitNeverGoesToTheNextOne) {
     Ticks(4);
     EXPECT_EQ(OutputWordsTo(kA).back(), "8");
     EXPECT_EQ(OwedTo(), "");
+}
+
+// The value log and the trend are told of another unit once, and take no
+// sample while the unit on the line is in doubt.
+TEST_F(UnitSwap, TheRecordersMarkAnotherUnitAndTakeNoSampleOfAUnitInDoubt) {
+    std::vector<LineRecord::Kind> kinds;
+    std::vector<bool> confirmedAtSample;
+    QObject::connect(&rig.session, &UnitSession::recorded, [&](const LineRecord& record) {
+        kinds.push_back(record.kind);
+        if (record.kind == LineRecord::Kind::Sample)
+            confirmedAtSample.push_back(rig.session.Unit().identity.confirmed);
+    });
+    MoveCableAfterSilence(kB);
+    Ticks(6);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), LineRecord::Kind::AnotherUnit), 1);
+    EXPECT_EQ(std::count(confirmedAtSample.begin(), confirmedAtSample.end(), false), 0);
+    EXPECT_EQ(kinds.back(), LineRecord::Kind::Sample) << "B's live values, once it is confirmed";
 }
 
 // After a hang-up the port is opened again on whatever its name now leads
