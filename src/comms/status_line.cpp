@@ -89,11 +89,12 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     grid->addWidget(lastGood_, 1, 0);
     grid->addWidget(counters_, 1, 1, 1, 2);
     grid->addWidget(detection_, 1, 3);
-    grid->addWidget(notice_, 2, 0, 1, 3);
-    grid->addWidget(outputs_, 2, 3);
-    // A fourth row for the files, shown only once there is one.
+    grid->addWidget(notice_, 2, 0, 1, 4);
+    // A fourth row for the files, shown only once there is one, and a fifth
+    // for outputs a test left driven, whose unit is named in full.
     grid->addWidget(log_, 3, 0, 1, 2);
     grid->addWidget(report_, 3, 2, 1, 2);
+    grid->addWidget(outputs_, 4, 0, 1, 4);
     log_->hide();
     report_->hide();
     outputs_->hide();

@@ -59,8 +59,9 @@ InfoTab::InfoTab(const InfoTabControls& controls, UnitSession& session, Dialogs&
     connect(&session_, &UnitSession::unitChanged, this, &InfoTab::RefreshStaleLook);
     connect(&session_, &UnitSession::quiet, this, &InfoTab::RefreshStaleLook);
     connect(&session_, &UnitSession::outputTestStopped, this, &InfoTab::OutputTestStopped);
-    connect(&session_, &UnitSession::transactionEnded, this,
-            [this](const TransactionResult& result) { ShowOutputTest(&result); });
+    connect(&session_, &UnitSession::transactionEnded, this, &InfoTab::ShowOutputTest);
+    connect(&session_, &UnitSession::outputsRestored, this,
+            [this] { showNotice_(QStringLiteral("Outputs restored")); });
 }
 
 void InfoTab::BuildCopyPopup(QWidget* page) {
@@ -130,7 +131,7 @@ void InfoTab::CBcycleClick() {
         return;
     }
     session_.SetOutputTestWanted(ticked);
-    ShowOutputTest(nullptr);
+    ShowOutputTest();
 }
 
 bool InfoTab::MayStartOutputTest() {
@@ -148,7 +149,7 @@ void InfoTab::OutputTestStopped(const std::string& why) {
         const QSignalBlocker quiet(c_.CBcycle);  // the unticking is the program's
         c_.CBcycle->setChecked(false);
     }
-    ShowOutputTest(nullptr);
+    ShowOutputTest();
     showNotice_(QString::fromStdString(why));
 }
 
@@ -164,10 +165,10 @@ void InfoTab::EndOutputTest(std::function<void()> done) {
     session_.EndOutputTest(std::move(done));
 }
 
-// While the output test runs, the banner names what it drives; when its
-// restore has been written, "Outputs restored" follows. `result` is the
-// transaction that has just ended, if any.
-void InfoTab::ShowOutputTest(const TransactionResult* result) {
+// While the output test runs, the banner names what it drives, or what its
+// restore waits for. "Outputs restored" comes only from the unit confirming
+// the restore.
+void InfoTab::ShowOutputTest() {
     if (session_.OutputTestRunning()) {
         const std::optional<UnitKey> owedTo = session_.RestoreOwedTo();
         c_.LoutputTest->setText(
@@ -181,7 +182,5 @@ void InfoTab::ShowOutputTest(const TransactionResult* result) {
         c_.LoutputTest->show();
         return;
     }
-    if (c_.LoutputTest->isHidden()) return;
     c_.LoutputTest->hide();
-    if (result != nullptr && result->Good()) showNotice_(QStringLiteral("Outputs restored"));
 }

@@ -55,7 +55,7 @@ private:
     // another unit is given up only when the operator says so.
     bool MayStartOutputTest();
     void OutputTestStopped(const std::string& why);
-    void ShowOutputTest(const TransactionResult* result);
+    void ShowOutputTest();
 
     const InfoTabControls& c_;
     UnitSession& session_;

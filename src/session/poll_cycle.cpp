@@ -395,6 +395,7 @@ void PollCycle::RestoreAnswered(bool confirmed) {
     const bool wasOwed = outputTest_.RestoreOwed;
     outputTest_.RestoreAnswered(confirmed);
     if (wasOwed != outputTest_.RestoreOwed) emit restoreOwedChanged(!confirmed);
+    if (confirmed) emit outputsRestored();
 }
 
 // --- results -------------------------------------------------------------------

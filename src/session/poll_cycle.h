@@ -110,6 +110,8 @@ signals:
     void resultTaken(const TransactionResult& result);
     // The output test's restore became owed, or is no longer.
     void restoreOwedChanged(bool owed);
+    // The unit confirmed the restore of the output test.
+    void outputsRestored();
     // The output test stopped by itself: before its next pattern, the unit on
     // the line was not the test's (`check` says who was there).
     void outputTestHalted(const UnitCheck& check);

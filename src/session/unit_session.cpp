@@ -41,6 +41,7 @@ void UnitSession::BuildPollCycle(const LinkEnvironment& environment) {
     connect(cycle, &PollCycle::restoreOwedChanged, this, &UnitSession::restoreOwed);
     connect(cycle, &PollCycle::resultTaken, this, &UnitSession::TakeResult);
     connect(cycle, &PollCycle::outputTestHalted, this, &UnitSession::TakeOutputTestHalt);
+    connect(cycle, &PollCycle::outputsRestored, this, &UnitSession::outputsRestored);
     decoder_.Listen([this](const UnitChange& change, const UnitState& unit) {
         TakeUnitChange(change, unit);
     });
@@ -138,7 +139,10 @@ void UnitSession::NoteActivity() {
     if (pollingPaused_) {
         linkStatus_.SetActivity(Activity::PollingPaused);
     } else {
-        linkStatus_.SetActivity(OutputTestRunning() ? Activity::OutputTest : Activity::Polling);
+        // A restore owed to a unit that does not answer is no test running:
+        // the status line names it apart.
+        const bool testing = OutputTestRunning() && !outputTest_.RestoreOwed;
+        linkStatus_.SetActivity(testing ? Activity::OutputTest : Activity::Polling);
     }
 }
 

@@ -144,6 +144,8 @@ signals:
     // The output test stopped by itself, and why, in words: the unit on the
     // line was not the test's.
     void outputTestStopped(const std::string& why);
+    // The unit confirmed the restore that ends an output test.
+    void outputsRestored();
     // Transactions have stopped coming for a while: values may have aged.
     void quiet();
 

@@ -119,6 +119,8 @@ void PrintTo(const TestSwapCase& c, std::ostream* out) {
 class OutputTestSwap : public UnitSwap, public ::testing::WithParamInterface<TestSwapCase> {};
 
 TEST_P(OutputTestSwap, TheNextUnitGetsNoWordAndTheFirstGetsItsRestoreWhenBack) {
+    int restoredTold = 0;
+    QObject::connect(&rig.session, &UnitSession::outputsRestored, [&] { ++restoredTold; });
     UnitDrives(kA, 4);
     UnitDrives(kB, 1);
     Ticks(1);
@@ -133,11 +135,13 @@ TEST_P(OutputTestSwap, TheNextUnitGetsNoWordAndTheFirstGetsItsRestoreWhenBack) {
     EXPECT_EQ(OwedTo(), kSerialA);
     EXPECT_EQ(Shown(), kSerialB);
     EXPECT_EQ(units[kB].model.Register(reg::kOutputCommand), 1) << "B keeps its own drive";
+    EXPECT_EQ(restoredTold, 0) << "nothing was restored";
 
     MoveCableAfterSilence(kA);
     Ticks(8);
     EXPECT_EQ(OutputWordsTo(kA), (Writes{"1", "2", "4", "4"})) << "A's own drive back, once";
     EXPECT_EQ(OwedTo(), "");
+    EXPECT_EQ(restoredTold, 1);
     EXPECT_EQ(units.WritesTo(kB), Writes{});
 }
 
