@@ -127,11 +127,14 @@ TransactionResult TransactNoting(Transactor& link, bool& sent, uint8_t functionC
     return result;
 }
 
+// The unlock, then the write; a write after an unlock that got no answer
+// would be refused, so it waits for the next attempt.
 void GuardedWrite(Transactor& link, SettingResult& result, uint16_t unlockCode) {
     result.unlock =
         TransactNoting(link, result.unlockSent, kFnWriteMultiple, reg::kWriteUnlock, 1, unlockCode)
             .outcome;
     link.Pause(kWritePauseMs);
+    if (result.unlock == LinkOutcome::NoReply) return;
     const SettingWrite& write = result.write;
     const TransactionResult written = TransactNoting(link, result.writeSent, kFnWriteMultiple,
                                                      write.registerNumber, write.count, write.value);
@@ -151,15 +154,21 @@ void WriteKeepingPortError(Transactor& link, const SettingWrite& write, uint16_t
                            const UnitKey& unit, ApplyReport& report) {
     const size_t index = report.settings.size();
     report.settings.emplace_back().write = write;
-    if (!Stopped(report) && UnitStillOnLine(link, unit, report)) {
+    // A write goes out once at a time; one that got no answer goes again
+    // only after the unit on the line has said again who it is.
+    for (uint16_t attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        if (Stopped(report) || !UnitStillOnLine(link, unit, report)) break;
+        SettingResult& result = report.settings[index];
+        result.written = LinkOutcome::NoReply;
         try {
-            GuardedWrite(link, report.settings[index], unlockCode);
+            GuardedWrite(link, result, unlockCode);
         } catch (const PortError& e) {
             report.portError = e.what();
         }
-        return;
+        if (result.written != LinkOutcome::NoReply || !report.portError.empty()) return;
     }
     SettingResult& result = report.settings[index];
+    if (result.Sent()) return;
     if (report.notThatUnit) {
         result.notSent = "not sent, " + NotThatUnitText(*report.notThatUnit);
     } else if (!report.portError.empty()) {

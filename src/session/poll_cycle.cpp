@@ -26,7 +26,10 @@ public:
     TransactionResult TransactKept(uint8_t functionCode, uint16_t startRegister, uint16_t count,
                                    uint32_t value) {
         if (cycle_.port_.Connected()) cycle_.link_.MarkUsable();
-        return cycle_.link_.Transact(functionCode, startRegister, count, value);
+        cycle_.writeOnLink_ = functionCode == kFnWriteMultiple;
+        TransactionResult result = cycle_.link_.Transact(functionCode, startRegister, count, value);
+        cycle_.writeOnLink_ = false;
+        return result;
     }
     void Pause(uint32_t ms) override { cycle_.link_.Pause(ms); }
     void DrainInput() override { cycle_.link_.DrainInput(); }
@@ -52,7 +55,10 @@ PollCycle::PollCycle(SerialPort& port, Clock& clock, StatusDecoder& decoder, Out
     timer_.setObjectName(QStringLiteral("Tmodbus"));
     timer_.setInterval(InitialIntervalMs);
     connect(&timer_, &QTimer::timeout, this, &PollCycle::Tick);
-    link_.SetGiveWay([this] { return pollOnLink_ && jobsWaiting_ > 0; });
+    // A write goes out once: the unit that did not answer it may be another
+    // by the next attempt, so whoever sent it asks who is there before it
+    // goes again.
+    link_.SetGiveWay([this] { return writeOnLink_ || (pollOnLink_ && jobsWaiting_ > 0); });
 }
 
 PollCycle::~PollCycle() {
@@ -382,8 +388,13 @@ UnitCheck PollCycle::CheckTestUnit(const std::optional<UnitKey>& unit) {
 
 bool PollCycle::SendRestore(uint32_t word, const std::optional<UnitKey>& unit) {
     try {
-        if (!CheckTestUnit(unit).ThatUnit()) return false;
-        return transactor_->Transact(kFnWriteMultiple, reg::kOutputCommand, 1, word).Good();
+        for (uint16_t attempt = 0; attempt < kMaxAttempts; ++attempt) {
+            if (!CheckTestUnit(unit).ThatUnit()) return false;
+            const TransactionResult written =
+                transactor_->Transact(kFnWriteMultiple, reg::kOutputCommand, 1, word);
+            if (written.outcome != LinkOutcome::NoReply) return written.Good();
+        }
+        return false;
     } catch (...) {
         // A port that failed now is found by the next tick; the restore
         // stays owed until then.

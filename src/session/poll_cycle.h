@@ -140,7 +140,8 @@ private:
     // none when nothing is owed or a test runs again.
     std::optional<uint32_t> TakeOwedRestore();
     // Where the worker runs: sends it to `unit` once the unit on the line is
-    // that one; true when the unit confirmed it.
+    // that one, asked again before each attempt; true when the unit
+    // confirmed it.
     bool SendRestore(uint32_t word, const std::optional<UnitKey>& unit);
     void RestoreAnswered(bool confirmed);
     // The output word of the phase, written only to the test's unit.
@@ -185,6 +186,7 @@ private:
     // Used only where the worker runs.
     ModbusLink link_;
     bool pollOnLink_ = false;  // the running transaction is a poll tick's
+    bool writeOnLink_ = false;  // the running transaction is a write
     bool workerPortPresent_ = false;
     std::unique_ptr<JobTransactor> transactor_;
 

@@ -103,6 +103,15 @@ public:
     ConfigRig rig{units, clock, reg::kDefaultWriteUnlockCode};
 };
 
+// The operator's edits on the tab filled from unit A.
+void EditForUnitA(ConfigRig& rig) {
+    rig.SelectConfigTab();
+    ClickBox(rig.controls.CBinvdigin(2));
+    TypeInto(rig.controls.LEfwdrevtout, "12");
+    TypeInto(rig.controls.LEdebounce, "400");
+    TypeInto(rig.controls.Epcorslave, "18");
+}
+
 // --- the output test -------------------------------------------------------------
 
 struct TestSwapCase {
@@ -156,6 +165,42 @@ INSTANTIATE_TEST_SUITE_P(
                          t.TicksThroughPortErrors(2);
                      }}),
     [](const ::testing::TestParamInfo<TestSwapCase>& info) { return info.param.name; });
+
+// Moves the cable to unit B once a write of `reg` has gone out, while its
+// reply is on its way: the reply never comes.
+struct MovesOnWrite final : LinkObserver {
+    MovesOnWrite(TwoUnitsOnOnePort& u, uint16_t r) : units(u), reg(r) {}
+    void FrameSeen(const LinkFrame& frame) override {
+        const std::vector<uint8_t>& b = frame.bytes;
+        if (frame.kind == FrameKind::Request && b[1] == kFnWriteMultiple &&
+            (b[2] << 8 | b[3]) == reg)
+            units.MoveCableTo(TwoUnitsOnOnePort::B);
+    }
+    TwoUnitsOnOnePort& units;
+    uint16_t reg;
+};
+
+// The cable moves while a write waits for its answer: the write is not sent
+// again, since the unit that would hear it now is another.
+TEST_F(UnitSwap, AWriteLeftUnansweredByAMovedCableIsNotSentAgainToTheNextUnit) {
+    MovesOnWrite mover(units, reg::kOutputCommand);
+    rig.cycle.SetLinkObserver(&mover);
+    rig.ClickCycle();
+    Ticks(8);
+    rig.cycle.SetLinkObserver(nullptr);
+    EXPECT_EQ(OutputWordsTo(kA), Writes{"1"});
+    EXPECT_EQ(units.WritesTo(kB), Writes{});
+    EXPECT_EQ(OwedTo(), kSerialA);
+
+    MoveCableAfterSilence(kA);
+    units.MoveCableTo(kA);
+    EditForUnitA(rig);
+    MovesOnWrite applyMover(units, reg::kFwdRevTimeout);
+    rig.cycle.SetLinkObserver(&applyMover);
+    Apply();
+    rig.cycle.SetLinkObserver(nullptr);
+    EXPECT_EQ(units.WritesTo(kB), Writes{});
+}
 
 // The restore became owed while nothing answered; the unit that answers next
 // is another: it is asked who it is, and gets nothing.
@@ -212,15 +257,6 @@ TEST_F(UnitSwap, APortOpenedAgainIsAskedWhoIsThereFirst) {
 }
 
 // --- Apply -----------------------------------------------------------------------
-
-// The operator's edits on the tab filled from unit A.
-void EditForUnitA(ConfigRig& rig) {
-    rig.SelectConfigTab();
-    ClickBox(rig.controls.CBinvdigin(2));
-    TypeInto(rig.controls.LEfwdrevtout, "12");
-    TypeInto(rig.controls.LEdebounce, "400");
-    TypeInto(rig.controls.Epcorslave, "18");
-}
 
 TEST_F(UnitSwap, EditsMadeForOneUnitGoToAnotherOnlyWhenTheOperatorSaysSoAndOnlyWhatItHas) {
     EditForUnitA(rig);
