@@ -256,7 +256,8 @@ void PollCycle::RunPhase() {
     // The output command reached by the configuration tab's reads, with no
     // test running and no restore due, writes nothing: least of all an old drive.
     const bool output = startPhase == PollPhase::OutputCommand;
-    if (output && !outputTest_.OutputWordDue(inputs_.outputTestWanted())) request.send = false;
+    if (output && (!outputTest_.OutputWordDue(inputs_.outputTestWanted()) || RestoreWaits()))
+        request.send = false;
     if (!request.send) {
         PhaseDone(startPhase, nullptr);
         return;
@@ -317,7 +318,7 @@ void PollCycle::OutputWordEnded(bool restoring, uint32_t word, const UnitCheck& 
 void PollCycle::PhaseDone(PollPhase startPhase, std::exception_ptr error) {
     const bool ticked = inputs_.outputTestWanted();
     if (!error && startPhase == PollPhase::Live) outputTest_.UpdatePattern(ticked);
-    phase_ = WrapPhase(phase_, outputTest_.WritePhaseKept(ticked));
+    phase_ = WrapPhase(phase_, outputTest_.WritePhaseKept(ticked) && !RestoreWaits());
     if (error) {
         // The port failed under the transaction: whatever is on it when it
         // comes back is confirmed first.
@@ -371,12 +372,14 @@ void PollCycle::EndOutputTest(std::function<void()> done) {
     });
 }
 
-// While another unit is confirmed on the line, the restore owed to the
-// test's unit waits: it is tried again once the unit on the line is in doubt.
-std::optional<uint32_t> PollCycle::TakeOwedRestore() {
-    if (!outputTest_.RestoreOwed || inputs_.outputTestWanted()) return std::nullopt;
+bool PollCycle::RestoreWaits() const {
     const UnitIdentity& onLine = decoder_.State().identity;
-    if (onLine.confirmed && NamedUnit(onLine) != outputTest_.Unit) return std::nullopt;
+    return outputTest_.RestoreOwed && onLine.confirmed && NamedUnit(onLine) != outputTest_.Unit;
+}
+
+std::optional<uint32_t> PollCycle::TakeOwedRestore() {
+    if (!outputTest_.RestoreOwed || inputs_.outputTestWanted() || RestoreWaits())
+        return std::nullopt;
     outputTest_.CyclePattern = 0;
     return outputTest_.TakeOutputWord();
 }

@@ -139,6 +139,10 @@ private:
     // The owed restore's word, taken for sending in front of a tick or job;
     // none when nothing is owed or a test runs again.
     std::optional<uint32_t> TakeOwedRestore();
+    // While another unit is confirmed on the line, the restore owed to the
+    // test's unit waits, and the poll keeps to the live block: it is tried
+    // again once the unit on the line is in doubt.
+    bool RestoreWaits() const;
     // Where the worker runs: sends it to `unit` once the unit on the line is
     // that one, asked again before each attempt; true when the unit
     // confirmed it.

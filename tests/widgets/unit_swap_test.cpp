@@ -145,6 +145,10 @@ TEST_P(OutputTestSwap, TheNextUnitGetsNoWordAndTheFirstGetsItsRestoreWhenBack) {
     EXPECT_EQ(Shown(), kSerialB);
     EXPECT_EQ(units[kB].model.Register(reg::kOutputCommand), 1) << "B keeps its own drive";
     EXPECT_EQ(restoredTold, 0) << "nothing was restored";
+    units[kB].port.ClearRequests();
+    Ticks(4);
+    for (const SimulatedPort::Request& r : units[kB].port.Requests())
+        EXPECT_EQ(r.bytes[2] << 8 | r.bytes[3], reg::kLiveBlock) << "B is polled as any unit";
 
     MoveCableAfterSilence(kA);
     Ticks(8);
