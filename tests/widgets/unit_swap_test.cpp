@@ -231,6 +231,23 @@ TEST_F(UnitSwap, ARestoreOwedToASilentUnitNeverGoesToTheNextOne) {
     EXPECT_EQ(OwedTo(), "");
 }
 
+// Setup and AutoBaud leave the port at a new name or rate: the unit there is
+// greyed and asked who it is before anything else, and never logged as the
+// unit named before.
+TEST_F(UnitSwap, APortSetUpAnewPutsTheUnitInDoubtAndReadsWhoItIsFirst) {
+    std::vector<LineRecord::Kind> kinds;
+    QObject::connect(&rig.session, &UnitSession::recorded,
+                     [&](const LineRecord& record) { kinds.push_back(record.kind); });
+    units.MoveCableTo(kB);
+    rig.session.PortSetUp(units.Port(), 57600);
+    EXPECT_FALSE(rig.session.Unit().identity.confirmed);
+    EXPECT_TRUE(rig.session.IdentityStale());
+    EXPECT_EQ(rig.cycle.Phase(), PollPhase::Info);
+    Ticks(2);
+    EXPECT_EQ(Shown(), kSerialB);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), LineRecord::Kind::Sample), 0);
+}
+
 // The value log and the trend are told of another unit once, and take no
 // sample while the unit on the line is in doubt.
 TEST_F(UnitSwap, TheRecordersMarkAnotherUnitAndTakeNoSampleOfAUnitInDoubt) {
