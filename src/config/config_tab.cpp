@@ -408,40 +408,37 @@ void ConfigTab::ShowLoaded(const std::vector<SettingId>& loaded,
 
 void ConfigTab::BapplyClick() {
     if (Applying()) return;  // one Apply per click, however fast the clicks come
+    if (PendingApply().Empty()) return BackToPolling();
     const std::optional<UnitKey> unit = EditsFor();
-    // Every entry converts and fits, or nothing at all is sent.
-    ApplyEntries entries = Entries();
-    const std::vector<SettingWrite> plan =
-        PlanApply(entries, deps_.session.Unit().settings, edits_.locks);
-    const bool masksChanged =
-        std::ranges::any_of(boxesClicked_.items, [](uint16_t b) { return b != 0; });
-    if (!masksChanged && plan.empty()) {
-        deps_.showInfoTab();
-        deps_.session.ResumePollingFromIdentity();
-        return;
-    }
     if (!unit) throw std::runtime_error(kNoUnitToWriteTo);
     auto busy = std::make_shared<ApplyBusy>(c_.Bapply);
     busy_ = busy;
     StartApply(*unit, std::move(busy));
 }
 
-// The edits as they stand now, for `unit`: the entries of the settings the
-// unit state's type has (once another unit was asked, its type).
-void ConfigTab::StartApply(const UnitKey& unit, std::shared_ptr<ApplyBusy> busy) {
-    ApplyEntries entries = Entries();
-    const std::vector<SettingWrite> plan =
-        PlanApply(entries, deps_.session.Unit().settings, edits_.locks);
-    const bool masksChanged =
+// Every entry converts and fits, or nothing at all is sent: a conversion
+// error throws. The entries are of the settings the unit state's type has
+// (once another unit was asked, its type).
+ConfigTab::Pending ConfigTab::PendingApply() {
+    Pending pending{Entries(), {}, false};
+    pending.plan = PlanApply(pending.entries, deps_.session.Unit().settings, edits_.locks);
+    pending.masksChanged =
         std::ranges::any_of(boxesClicked_.items, [](uint16_t b) { return b != 0; });
-    if (!masksChanged && plan.empty()) {
-        // Nothing the operator changed is a setting of this unit's type.
-        deps_.showInfoTab();
-        deps_.session.ResumePollingFromIdentity();
-        return;
-    }
-    if (!masksChanged) return RunApply(plan, {}, unit, std::move(busy));
-    ReadMasksThenApply(std::move(entries), unit, std::move(busy));
+    return pending;
+}
+
+void ConfigTab::BackToPolling() {
+    deps_.showInfoTab();
+    deps_.session.ResumePollingFromIdentity();
+}
+
+// The edits as they stand now, for `unit`; when none of them is a setting
+// its type has, nothing is written.
+void ConfigTab::StartApply(const UnitKey& unit, std::shared_ptr<ApplyBusy> busy) {
+    Pending pending = PendingApply();
+    if (pending.Empty()) return BackToPolling();
+    if (!pending.masksChanged) return RunApply(pending.plan, {}, unit, std::move(busy));
+    ReadMasksThenApply(std::move(pending.entries), unit, std::move(busy));
 }
 
 ApplyEntries ConfigTab::Entries() {
@@ -531,11 +528,8 @@ void ConfigTab::ApplyWithHeldMasks(ApplyEntries entries, const HeldMasks& held,
         outputs.reset();
     const std::vector<SettingWrite> plan =
         PlanApply(entries, deps_.session.Unit().settings, edits_.locks);
-    if (plan.empty() && notWritten.settings.empty() && notWritten.portError.empty()) {
-        deps_.showInfoTab();
-        deps_.session.ResumePollingFromIdentity();
-        return;
-    }
+    if (plan.empty() && notWritten.settings.empty() && notWritten.portError.empty())
+        return BackToPolling();
     RunApply(plan, std::move(notWritten), unit, std::move(busy));
 }
 
@@ -611,8 +605,7 @@ void ConfigTab::FinishApply(const ApplyReport& report) {
         deps_.dialogs.ShowError(message);
         return;
     }
-    deps_.showInfoTab();
-    deps_.session.ResumePollingFromIdentity();
+    BackToPolling();
     if (deps_.showNotice) deps_.showNotice(message);
     // A value a rule replaced is not news to pass by on the status line.
     const bool replaced = std::any_of(report.settings.begin(), report.settings.end(),

@@ -91,6 +91,13 @@ public:
 private:
     class ApplyBusy;
     struct HeldMasks;
+    // What Apply would send now.
+    struct Pending {
+        ApplyEntries entries;
+        std::vector<SettingWrite> plan;
+        bool masksChanged = false;
+        bool Empty() const { return plan.empty() && !masksChanged; }
+    };
 
     void ConnectChangeHandlers();
     void ConnectOperatorEdits();
@@ -115,6 +122,9 @@ private:
     // file leaves open; the inversion masks are added once read fresh.
     ApplyEntries Entries();
     std::optional<FieldEntry> FieldEntryOf(SettingId id) const;
+    Pending PendingApply();
+    // Back to the information tab, polling from the identity.
+    void BackToPolling();
     void StartApply(const UnitKey& unit, std::shared_ptr<ApplyBusy> busy);
     void ReadMasksThenApply(ApplyEntries entries, const UnitKey& unit,
                             std::shared_ptr<ApplyBusy> busy);
