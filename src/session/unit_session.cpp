@@ -83,8 +83,11 @@ void UnitSession::EndOutputTest(std::function<void()> done) {
     pollCycle_->EndOutputTest(std::move(done));
 }
 
+// The open word is for the unit the panels name; before any unit has said
+// who it is there is none to send it to.
 void UnitSession::OpenOutputs() {
     if (!outputTestWanted_) outputTest_.Unit = NamedUnit(Unit().identity);
+    if (!outputTest_.Unit) return;
     outputTest_.BclroutputsClick(
         static_cast<uint16_t>(Unit().settings[SettingId::OutputInversion].value.value_or(0)));
 }
