@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "modbus/line_time.h"
+#include "platform/port_open_failure.h"
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -41,13 +43,19 @@ std::string FailureReason(QSerialPort& serial) {
     return ToLocal8Bit(serial.errorString());
 }
 
-// What to do about a port the user may not open.
-std::string PermissionHint() {
-#ifdef Q_OS_LINUX
-    return " (serial ports belong to the group dialout: sudo usermod -aG dialout $USER, "
-           "then log in again)";
+// Qt gives one "permission" error for a port another program holds (by an
+// exclusive open or a lock file) and for one the user may not open. The
+// system's own answer tells them apart: an open that succeeds here failed in
+// Qt for a lock file, which is a port held too.
+int OpenErrorOf(const std::string& devicePath) {
+#ifdef Q_OS_UNIX
+    const int descriptor = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) return errno;
+    ::close(descriptor);
+    return EBUSY;
 #else
-    return {};
+    (void)devicePath;
+    return 0;
 #endif
 }
 
@@ -154,11 +162,14 @@ void ComPort::Open() {
     }
     serial_.setPortName(QString::fromLocal8Bit(PortDevicePath(name_)));
     if (!serial_.open(QIODevice::ReadWrite)) {
-        std::string reason = ToLocal8Bit(serial_.errorString());
-        // On Linux a user may open serial ports only as a member of dialout.
-        if (serial_.error() == QSerialPort::PermissionError)
-            reason += PermissionHint();
+        const std::string reason = ToLocal8Bit(serial_.errorString());
+        const bool permission = serial_.error() == QSerialPort::PermissionError;
         serial_.clearError();
+        if (permission) {
+            const std::string path = PortDevicePath(name_);
+            const std::string advice = OpenFailureAdvice(path, OpenErrorOf(path));
+            if (!advice.empty()) throw PortError("Cannot open serial port " + name_ + ": " + advice);
+        }
         throw PortError("Cannot open serial port " + name_ + ": " + reason);
     }
     HoldControlLinesInactive();

@@ -7,9 +7,16 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 #include <thread>
 
+#include "support/child_process.h"
 #include "support/pty_pair.h"
 
 // The real port on a pseudo-terminal. No test runs an event loop unless it says so: the link
@@ -259,6 +266,47 @@ TEST_F(ComPortOnPty, PulledCableSeenByTheEventLoopClosesThePortAndWaitsForTheNex
     }
     // The device node went with the master.
     EXPECT_THROW(port.Open(), PortError);
+}
+
+// Root passes an exclusive open and the device's mode: the opens below run as
+// an ordinary user, in a child that reports whether the error named `cause`.
+int OpenAsUserNames(const std::string& device, const std::string& cause,
+                    const child_process::Unprivileged& user) {
+    return child_process::Run(
+        [&] {
+            ComPort port;
+            port.SetPort(device);
+            try {
+                port.Open();
+            } catch (const PortError& e) {
+                return std::string(e.what()).find(cause) != std::string::npos ? 0 : 1;
+            }
+            return 2;  // it opened
+        },
+        user);
+}
+
+TEST(ComPortOpenAsUser, APortHeldOrNotTheUsersIsNamedWithItsCauseAndFix) {
+    const std::optional<child_process::Unprivileged> user = child_process::FindUnprivileged();
+    if (geteuid() != 0 || !user) GTEST_SKIP() << "needs root, to open as another user";
+    PtyPair pty;
+    ASSERT_EQ(chmod(pty.SlavePath().c_str(), 0666), 0);
+    const int held = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(ioctl(held, TIOCEXCL), 0);  // as a program that wants the port to itself
+    EXPECT_EQ(OpenAsUserNames(pty.SlavePath(), "another program holds it", *user), 0);
+    ::close(held);
+
+    ASSERT_EQ(chmod(pty.SlavePath().c_str(), 0660), 0);
+    struct stat info {};
+    ASSERT_EQ(stat(pty.SlavePath().c_str(), &info), 0);
+    const group* owner = getgrgid(info.st_gid);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(OpenAsUserNames(pty.SlavePath(),
+                              std::string("this user may not open it: it belongs to the group ") +
+                                  owner->gr_name,
+                              *user),
+              0);
 }
 
 // The port's name is a link, and by the time the port is opened again it
