@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF >/dev/null
-cmake --build build-release -j"$(nproc)"
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, says how many jobs the build may run.
+cmake --build build-release -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 cd build-release
 cpack -G DEB
 desktop-file-validate ../packaging/vantrel-tool.desktop
