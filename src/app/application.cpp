@@ -14,6 +14,9 @@ VantrelApplication::VantrelApplication(int& argc, char** argv) : QApplication(ar
     icon.addFile(QStringLiteral(":/icons/vantrel-tool-48.png"));
     icon.addFile(QStringLiteral(":/icons/vantrel-tool-256.png"));
     setWindowIcon(icon);
+    // So that a Wayland compositor matches the windows to the desktop entry
+    // and its icon.
+    setDesktopFileName(QStringLiteral("vantrel-tool"));
 }
 
 bool VantrelApplication::notify(QObject* receiver, QEvent* event) {

@@ -35,6 +35,11 @@ private:
 
 }  // namespace
 
+TEST(VantrelApplication, NamesItsDesktopEntry) {
+    ASSERT_NE(dynamic_cast<VantrelApplication*>(QCoreApplication::instance()), nullptr);
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("vantrel-tool"));
+}
+
 TEST(VantrelApplication, AnErrorEscapingAHandlerIsShownAndTheLoopGoesOn) {
     auto* app = dynamic_cast<VantrelApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
