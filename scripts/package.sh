@@ -12,3 +12,5 @@ cmake --build build-release -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 cd build-release
 cpack -G DEB
 desktop-file-validate ../packaging/vantrel-tool.desktop
+# Debian's policy: any error or warning fails the package.
+lintian --fail-on error,warning vantrel-tool_*.deb

@@ -22,8 +22,8 @@ packages=(
   fonts-liberation2
   # the Windows-only platform pieces: cross compiler, and wine to run them
   g++-mingw-w64-x86-64-posix wine wine64
-  # the Debian package (scripts/package.sh), its desktop entry and metainfo checked
-  dpkg-dev desktop-file-utils appstream
+  # the Debian package (scripts/package.sh), its desktop entry, metainfo and policy checked
+  dpkg-dev desktop-file-utils appstream lintian
 )
 
 missing=()
