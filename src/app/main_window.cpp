@@ -27,6 +27,8 @@ TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
     // The I/O name labels are created without text; the decoding writes them.
     pageControl1_->setCurrentWidget(tsInfo_);
     // The port is named and set before the link's thread takes it over.
+    rtuPort->SetLineSettings(settings.line);
+    rtuPort->SetLowLatencyWanted(settings.lowLatency);
     session_ = std::make_unique<UnitSession>(
         std::move(rtuPort), statusView_,
         UnitSession::Settings{settings.rtuPort, settings.rtuBaud, settings.pollInterval,
@@ -87,7 +89,8 @@ void TFmain::BuildMenus(const StartupSettings& settings) {
 
     commsMenu_ = new CommsMenu(
         CommsMenuDeps{*session_, dialogs_, settingsFile_, paths_.IniPath, *statusLine_, this},
-        PortSetupChoice{settings.rtuPort, BaudRateFromNumber(settings.rtuBaud), {}}, mainMenu);
+        PortSetupChoice{settings.rtuPort, BaudRateFromNumber(settings.rtuBaud), settings.line},
+        mainMenu);
     // The rate the port runs at: a stored number that names no rate ran it at 9600.
     commsMenu_->onRateFound = [this](int baudRate) {
         const QSignalBlocker quiet(config_.CBbaud422);  // no change handling
