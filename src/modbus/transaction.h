@@ -77,6 +77,12 @@ struct LinkFrame {
     std::vector<uint8_t> bytes;
     uint8_t exceptionCode = 0;                 // with FrameKind::ExceptionReply
     DamageReason damage = DamageReason::None;  // with FrameKind::DamagedReply
+    // Frames received: when their first byte was read, and the longest wait between two of
+    // their bytes (how close the reply came to the time-out between bytes).
+    uint32_t firstByteTickMs = 0;
+    uint16_t longestGapMs = 0;
+    // A request: bytes that were waiting before it went, and were discarded.
+    uint16_t strayBytes = 0;
 };
 
 // Told of every frame, on the thread the link runs on. How a transaction
