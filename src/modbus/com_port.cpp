@@ -304,8 +304,9 @@ void ComPort::ApplyControlLines() {
 }
 
 // An FTDI driver holds received bytes up to its latency timer (16 ms as it comes) unless 62 have
-// gathered, so a reply comes in steps of that timer. The flag asks the driver to hand them on at
-// once, on this descriptor only; nothing is written to the device tree. It goes before the
+// gathered, so a reply comes in steps of that timer. The flag, set through the tool's own
+// descriptor, asks the driver to hand them on at once; nothing is written to the device tree,
+// which needs more rights than opening the port. It goes before the
 // first request, since changing the timer while bytes flow can stall reception for a quarter of
 // a second. The timer is read back: only a timer at 1 ms counts as low latency.
 void ComPort::SetUpLowLatency() {

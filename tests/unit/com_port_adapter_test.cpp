@@ -19,6 +19,7 @@ class FakeAdapterDriver final : public PortDriver {
 public:
     std::optional<int> timer = 16;
     bool refuse = false;
+    bool keepsTimer = false;  // takes the flag, but its timer stays
     bool hasModemLines = true;
     std::vector<std::string> calls;
     std::function<void()> onLowLatency;  // runs as the flag is asked for
@@ -32,7 +33,7 @@ public:
         calls.emplace_back("low latency");
         if (onLowLatency) onLowLatency();
         if (refuse) return "Operation not permitted";
-        timer = 1;  // as an FTDI driver runs its timer with the flag
+        if (!keepsTimer) timer = 1;  // as an FTDI driver runs its timer with the flag
         return {};
     }
     bool SetModemLine(QSerialPort& /*serial*/, ModemLine line, bool active) override {
@@ -57,22 +58,25 @@ TEST(ComPortLowLatency, SetWhereTheAdapterHasATimerAboveOneMillisecond) {
         std::optional<int> timer;
         bool wanted;
         bool refuse;
+        bool keepsTimer;
         LowLatency state;
         bool asked;                // the flag was asked for
         std::optional<int> after;  // the timer read back
     };
     const Case cases[] = {
-        {"timer at 16 ms", 16, true, false, LowLatency::On, true, 1},
-        {"flag refused", 16, true, true, LowLatency::Refused, true, 16},
-        {"timer already 1 ms", 1, true, false, LowLatency::On, false, 1},
-        {"no timer", std::nullopt, true, false, LowLatency::NoTimer, false, std::nullopt},
-        {"turned off by the settings", 16, false, false, LowLatency::TurnedOff, false, 16},
+        {"timer at 16 ms", 16, true, false, false, LowLatency::On, true, 1},
+        {"flag refused", 16, true, true, false, LowLatency::Refused, true, 16},
+        {"flag taken, timer kept", 16, true, false, true, LowLatency::Refused, true, 16},
+        {"timer already 1 ms", 1, true, false, false, LowLatency::On, false, 1},
+        {"no timer", std::nullopt, true, false, false, LowLatency::NoTimer, false, std::nullopt},
+        {"turned off by the settings", 16, false, false, false, LowLatency::TurnedOff, false, 16},
     };
     for (const Case& c : cases) {
         PtyPair pty;
         FakeAdapterDriver driver;
         driver.timer = c.timer;
         driver.refuse = c.refuse;
+        driver.keepsTimer = c.keepsTimer;
         ComPort port(driver);
         port.SetLowLatencyWanted(c.wanted);
         port.SetPort(pty.SlavePath());
@@ -82,7 +86,7 @@ TEST(ComPortLowLatency, SetWhereTheAdapterHasATimerAboveOneMillisecond) {
         EXPECT_EQ(std::ranges::count(driver.calls, "low latency"), c.asked ? 1 : 0) << c.name;
         EXPECT_EQ(facts.adapter.latencyTimerMs, c.after) << c.name;
         EXPECT_EQ(facts.latencyTimerAtOpenMs, c.timer) << c.name;
-        EXPECT_EQ(facts.lowLatencyRefusal.empty(), !c.refuse) << c.name;
+        EXPECT_EQ(facts.lowLatencyRefusal.empty(), c.state != LowLatency::Refused) << c.name;
     }
 }
 
