@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comms/link_window.h"
 
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QVBoxLayout>
@@ -10,6 +11,10 @@ namespace {
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
 }
+
+// Room for a row of the longest kind without wrapping, and for a few causes with their fixes.
+constexpr int kRowCharacters = 110;
+constexpr int kCauseLines = 10;
 
 QString CausesText(const std::vector<LikelyCause>& causes) {
     if (causes.empty()) return QStringLiteral("None seen.");
@@ -49,18 +54,26 @@ LinkWindow::LinkWindow(std::function<PortFacts()> facts, LinkTally& tally,
     AddRow(besides, "Lstray", QStringLiteral("Stray bytes"));
     AddRow(besides, "Ldamaged", QStringLiteral("Damaged"));
     AddRow(besides, "Lexceptions", QStringLiteral("Exceptions"));
-    QFormLayout* causes = addGroup(QStringLiteral("Likely causes"));
-    AddRow(causes, "Lcauses", QString());
-    layout->addStretch();
+    // The causes wrap and may run long: they scroll in a box of their own.
+    auto* causesGroup = new QGroupBox(QStringLiteral("Likely causes"), this);
+    auto* causesLayout = new QVBoxLayout(causesGroup);
+    causes_ = new QPlainTextEdit(causesGroup);
+    causes_->setObjectName(QStringLiteral("Tcauses"));
+    causes_->setReadOnly(true);
+    const QFontMetrics metrics(font());
+    causes_->setMinimumSize(metrics.averageCharWidth() * kRowCharacters,
+                            metrics.lineSpacing() * kCauseLines);
+    causesLayout->addWidget(causes_);
+    layout->addWidget(causesGroup, 1);
 
     refresh_.setInterval(kRefreshMs);
     connect(&refresh_, &QTimer::timeout, this, &LinkWindow::Refresh);
+    Refresh();  // the first show sizes the window to its texts
 }
 
 QLabel* LinkWindow::AddRow(QFormLayout* form, const char* name, const QString& caption) {
     auto* label = new QLabel(form->parentWidget());
     label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(caption, label);
     return label;
@@ -89,7 +102,9 @@ void LinkWindow::Show(const LinkViewTexts& texts) {
         {"Lexceptions", &texts.exceptions},
     };
     for (const auto& [name, text] : rows) Row(name)->setText(Text(*text));
-    Row("Lcauses")->setText(CausesText(texts.causes));
+    const QString causes = CausesText(texts.causes);
+    // Set again only when it changed, so a reader's scroll position and selection stay.
+    if (causes_->toPlainText() != causes) causes_->setPlainText(causes);
 }
 
 // Open, it follows the link; closed, it costs nothing.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -26,8 +27,10 @@ public:
 
     void Refresh();
     const QTimer& RefreshTimer() const { return refresh_; }
-    // The label of a row, by its object name ("Ladapter", "Lcauses", ...).
+    // The label of a row, by its object name ("Ladapter", "Ldamaged", ...).
     QLabel* Row(const char* name) const;
+    // The likely causes as shown, each with its fix.
+    QString Causes() const { return causes_->toPlainText(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -40,5 +43,6 @@ private:
     std::function<PortFacts()> facts_;
     LinkTally& tally_;
     std::function<uint32_t()> nowMs_;
+    QPlainTextEdit* causes_ = nullptr;
     QTimer refresh_;
 };

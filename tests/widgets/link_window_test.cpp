@@ -49,6 +49,10 @@ protected:
         view->Refresh();
         return view->Row(name)->text().toStdString();
     }
+    static std::string Causes(LinkWindow* view) {
+        view->Refresh();
+        return view->Causes().toStdString();
+    }
 
     WindowFixture f_;
 };
@@ -66,7 +70,7 @@ TEST_F(LinkWindowTest, ShowsThePortTheLinesAndTheTimingAgainstTheTimeOuts) {
     EXPECT_NE(Row(view, "Lline").find("57600 baud, 8 data bits, no parity"), std::string::npos);
     EXPECT_NE(Row(view, "LfirstByte").find("time-out 100 ms, margin"), std::string::npos);
     EXPECT_EQ(Row(view, "Ldamaged"), "none");
-    EXPECT_EQ(Row(view, "Lcauses"), "None seen.");
+    EXPECT_EQ(Causes(view), "None seen.");
 }
 
 // Each fault the simulated line puts on the replies, and words the view must show for it.
@@ -74,21 +78,21 @@ TEST_F(LinkWindowTest, NamesTheCauseOfEachFaultOfTheLine) {
     struct Case {
         const char* name;
         std::function<void(FaultSettings&)> fault;
-        const char* row;
+        const char* row;  // a row's label by name, or "causes"
         const char* shown;
     };
     const Case cases[] = {
-        {"noise", [](FaultSettings& f) { f.badCrc = 1; }, "Lcauses", "replies with a bad CRC"},
+        {"noise", [](FaultSettings& f) { f.badCrc = 1; }, "causes", "replies with a bad CRC"},
         {"noise counted", [](FaultSettings& f) { f.badCrc = 1; }, "Ldamaged", "bad CRC"},
-        {"cut short", [](FaultSettings& f) { f.shortReply = 1; }, "Lcauses", "replies cut short"},
+        {"cut short", [](FaultSettings& f) { f.shortReply = 1; }, "causes", "replies cut short"},
         {"exception", [](FaultSettings& f) { f.exception = 1; }, "Lexceptions", "exception 4"},
-        {"echo", [](FaultSettings& f) { f.echo = true; }, "Lcauses", "hands every request back"},
+        {"echo", [](FaultSettings& f) { f.echo = true; }, "causes", "hands every request back"},
         {"slow bytes",
          [](FaultSettings& f) {
              f.gap = 1;
              f.gapMs = 90;
          },
-         "Lcauses", "close to the 100 ms limit between bytes"},
+         "causes", "close to the 100 ms limit between bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,9 +104,11 @@ TEST_F(LinkWindowTest, NamesTheCauseOfEachFaultOfTheLine) {
         LinkWindow* view = fixture.Window().LinkView();
         ASSERT_NE(view, nullptr);
         view->Refresh();
-        const std::string text = view->Row(c.row)->text().toStdString();
+        const std::string text = c.row == std::string("causes")
+                                     ? view->Causes().toStdString()
+                                     : view->Row(c.row)->text().toStdString();
         EXPECT_NE(text.find(c.shown), std::string::npos) << text;
-        EXPECT_NE(view->Row("Lcauses")->text(), "None seen.");
+        EXPECT_NE(view->Causes(), "None seen.");
     }
 }
 
@@ -114,7 +120,7 @@ TEST_F(LinkWindowTest, ASilentUnitWithTheLinesInactiveNamesTheirPower) {
     ASSERT_NE(view, nullptr);
     window.ResetCounters1()->trigger();  // only the silence counts
     f_.Ticks(2);
-    const std::string causes = Row(view, "Lcauses");
+    const std::string causes = Causes(view);
     EXPECT_NE(causes.find("no reply at all, with DTR or RTS inactive"), std::string::npos)
         << causes;
     EXPECT_NE(causes.find("set DTR and RTS active in Comms > Setup"), std::string::npos);
@@ -153,7 +159,7 @@ TEST_F(LinkWindowTest, ARefusedLowLatencyIsSaidOnceWithTheUdevRule) {
     LinkWindow* view = Open(window);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(Row(view, "Llatency"), "16 ms, low latency refused: Operation not permitted");
-    EXPECT_NE(Row(view, "Lcauses").find("replies arrive in 16 ms steps"), std::string::npos);
+    EXPECT_NE(Causes(view).find("replies arrive in 16 ms steps"), std::string::npos);
 }
 
 }  // namespace
