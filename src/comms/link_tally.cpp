@@ -36,8 +36,9 @@ void LinkTally::FrameSeen(const LinkFrame& frame) {
             ++tallies_.damaged.at(static_cast<size_t>(frame.damage));
             break;
         case FrameKind::ExceptionReply:
+            // No timing: the link knows an exception reply only once no byte has followed it
+            // for 100 ms.
             ++tallies_.exceptions[frame.exceptionCode];
-            NoteReply(frame);
             break;
         case FrameKind::EchoSkipped:
             ++tallies_.echoes;

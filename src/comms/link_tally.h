@@ -18,7 +18,7 @@ struct ReplyTiming {
     uint16_t length = 0;        // bytes in the reply
 };
 
-// What the link view counts: the replies of the last minute with their timing,
+// What the link view counts: the good replies of the last minute with their timing,
 // and since the start (or the last Reset) what came besides good replies.
 struct LinkTallies {
     std::deque<ReplyTiming> replies;  // oldest first, none older than a minute

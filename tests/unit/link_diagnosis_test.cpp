@@ -58,7 +58,9 @@ TEST(LinkTally, CountsEachKindOfFrameAndKeepsTheLastMinutesReplies) {
     tally.FrameSeen(Received(FrameKind::EchoSkipped, 1001, 1002, 0, 8));
     tally.FrameSeen(Received(FrameKind::DamagedReply, 1010, 1020));
     tally.FrameSeen(Request(1100));
-    tally.FrameSeen(Received(FrameKind::ExceptionReply, 1105, 1106, 0, 5));
+    tally.FrameSeen(Received(FrameKind::ExceptionReply, 1105, 1140, 0, 5));
+    tally.FrameSeen(Request(1150));
+    tally.FrameSeen(Received(FrameKind::Reply, 1155, 1170, 2));
     tally.FrameSeen(Request(1200));
     tally.FrameSeen({FrameKind::NoReply, 1500, {}});
     LinkFrame crc = Received(FrameKind::DamagedReply, 1510, 1520);
@@ -66,7 +68,7 @@ TEST(LinkTally, CountsEachKindOfFrameAndKeepsTheLastMinutesReplies) {
     tally.FrameSeen(crc);
 
     const LinkTallies seen = tally.Take(1600);
-    EXPECT_EQ(seen.requests, 3u);
+    EXPECT_EQ(seen.requests, 4u);
     EXPECT_EQ(seen.strayBytes, 3u);
     EXPECT_EQ(seen.requestsAfterStray, 1u);
     EXPECT_EQ(seen.echoes, 1u);
@@ -74,11 +76,14 @@ TEST(LinkTally, CountsEachKindOfFrameAndKeepsTheLastMinutesReplies) {
     EXPECT_EQ(seen.damaged[static_cast<size_t>(DamageReason::Crc)], 1u);
     EXPECT_EQ(seen.DamagedCount(), 2u);
     EXPECT_EQ(seen.exceptions.at(0), 1u);
-    ASSERT_EQ(seen.replies.size(), 1u);  // the exception reply: it has a timing too
-    EXPECT_EQ(seen.replies[0].sentMs, 1100u);
-    EXPECT_EQ(seen.replies[0].firstByteMs, 1105u);
+    // Only the good reply is timed, from the request just before it.
+    ASSERT_EQ(seen.replies.size(), 1u);
+    EXPECT_EQ(seen.replies[0].sentMs, 1150u);
+    EXPECT_EQ(seen.replies[0].firstByteMs, 1155u);
+    EXPECT_EQ(seen.replies[0].lastByteMs, 1170u);
+    EXPECT_EQ(seen.replies[0].longestGapMs, 2);
 
-    EXPECT_TRUE(tally.Take(1106 + LinkTally::kWindowMs + 1).replies.empty());
+    EXPECT_TRUE(tally.Take(1170 + LinkTally::kWindowMs + 1).replies.empty());
     tally.Reset();
     EXPECT_EQ(tally.Take(1600).requests, 0u);
 }
