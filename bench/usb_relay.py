@@ -10,10 +10,11 @@ adapter's driver does: a 62-byte packet (64 bytes of USB, less 2 status bytes) g
 is full, and whatever has gathered goes when the latency timer runs out, TIMER ms after the last
 packet.
 
-It counts, for the benchmark, the requests that came with no reply byte handed over since the
-request before, or less than the poll pause after the last one: the master's repeats after an
-attempt it took for no reply or for a reply cut short. On SIGTERM it prints "requests N repeats N
-packets N" and ends.
+It counts, for the benchmark, the requests that came before the whole reply to the request
+before had been handed over (by the length its first bytes frame), or less than the poll pause
+after its last byte (a master drains the line after an attempt it gave up on): the master's
+repeats after an attempt it took for no reply or for a reply cut short. On SIGTERM it prints
+"requests N repeats N packets N" and ends.
 
 Usage: usb_relay.py SIM_DEVICE LINK --baud RATE --timer-ms MS [--pause-ms MS]
 """
@@ -27,6 +28,11 @@ import time
 import tty
 
 PACKET = 62
+EXCEPTION_FLAG = 0x80
+READS = (3, 4)  # a read reply: address, function, byte count, the bytes, CRC
+READ_REPLY_OVERHEAD = 5
+SHORT_REPLY = 8  # a write's reply, and an exception's (5) fits in it
+EXCEPTION_REPLY = 5
 HOLD_AT_LEAST_S = 0.0005  # never spin on a timer that has just run out
 
 
@@ -59,7 +65,7 @@ class Relay:
         self.pending = bytearray()
         self.last_packet = time.monotonic()
         self.last_delivery = None  # when the last reply byte went to the master
-        self.delivered = False  # reply bytes went to the master since its last request
+        self.reply = bytearray()  # what went to the master since its last request
         self.requests = self.repeats = self.packets = 0
 
     def send_packet(self, data):
@@ -67,15 +73,28 @@ class Relay:
         self.packets += 1
         self.last_packet = time.monotonic()
         self.last_delivery = self.last_packet
-        self.delivered = True
+        self.reply += data
+
+    def reply_whole(self):
+        if len(self.reply) < 3:
+            return False
+        function = self.reply[1]
+        if function & EXCEPTION_FLAG:
+            length = EXCEPTION_REPLY
+        elif function in READS:
+            length = READ_REPLY_OVERHEAD + self.reply[2]
+        else:
+            length = SHORT_REPLY
+        return len(self.reply) >= length
 
     def take_request(self):
         data = os.read(self.master, 4096)
         now = time.monotonic()
-        if self.requests > 0 and (not self.delivered or now - self.last_delivery < self.pause_s):
+        if self.requests > 0 and (not self.reply_whole() or
+                                  now - self.last_delivery < self.pause_s):
             self.repeats += 1
         self.requests += 1
-        self.delivered = False
+        self.reply.clear()
         # Both ends of a pseudo-terminal share its settings: the master's rate is the slave's.
         speed = termios.tcgetattr(self.slave)[4]
         if speed != termios.tcgetattr(self.sim)[4]:
