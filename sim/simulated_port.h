@@ -45,6 +45,17 @@ public:
     void Open() override;
     void Close() override;
     bool Connected() const override { return open_; }
+    // The line as set; no adapter stands between the master and the unit. Asked on the thread
+    // the port runs on, as the simulated port is used only in line.
+    PortFacts Facts() const override {
+        PortFacts facts;
+        facts.open = open_;
+        facts.port = port_;
+        facts.rate = baudRate_;
+        facts.line = lineSettings_;
+        facts.modemLinesSet = open_;  // its cable takes the lines as they are set
+        return facts;
+    }
 
     int InputCount() override;
     uint8_t ReadByte() override;  // std::logic_error when no byte is waiting

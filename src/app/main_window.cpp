@@ -27,12 +27,14 @@ TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
     // The I/O name labels are created without text; the decoding writes them.
     pageControl1_->setCurrentWidget(tsInfo_);
     // The port is named and set before the link's thread takes it over.
+    rtuPort->SetLineSettings(settings.line);
+    rtuPort->SetLowLatencyWanted(settings.lowLatency);
     session_ = std::make_unique<UnitSession>(
         std::move(rtuPort), statusView_,
         UnitSession::Settings{settings.rtuPort, settings.rtuBaud, settings.pollInterval,
                               settings.tempUnit},
         std::move(environment), this);
-    session_->SetLinkObserver(&trafficLog_);
+    session_->SetLinkObserver(&linkObservers_);
     infoTab_ = new InfoTab(
         info_, *session_, dialogs_, [this](const QString& text) { statusLine_->ShowNotice(text); },
         tsInfo_);
@@ -87,7 +89,8 @@ void TFmain::BuildMenus(const StartupSettings& settings) {
 
     commsMenu_ = new CommsMenu(
         CommsMenuDeps{*session_, dialogs_, settingsFile_, paths_.IniPath, *statusLine_, this},
-        PortSetupChoice{settings.rtuPort, BaudRateFromNumber(settings.rtuBaud), {}}, mainMenu);
+        PortSetupChoice{settings.rtuPort, BaudRateFromNumber(settings.rtuBaud), settings.line},
+        mainMenu);
     // The rate the port runs at: a stored number that names no rate ran it at 9600.
     commsMenu_->onRateFound = [this](int baudRate) {
         const QSignalBlocker quiet(config_.CBbaud422);  // no change handling
@@ -100,10 +103,14 @@ void TFmain::BuildMenus(const StartupSettings& settings) {
     traffic1_->setObjectName(QStringLiteral("Traffic1"));
     traffic1_->setShortcut(Qt::Key_F7);
     connect(traffic1_, &QAction::triggered, this, &TFmain::Traffic1Click);
+    link1_ = view->addAction(QStringLiteral("&Link"));
+    link1_->setObjectName(QStringLiteral("Link1"));
+    connect(link1_, &QAction::triggered, this, &TFmain::Link1Click);
     resetCounters1_ = view->addAction(QStringLiteral("Reset &Counters"));
     resetCounters1_->setObjectName(QStringLiteral("ResetCounters1"));
     connect(resetCounters1_, &QAction::triggered, this, [this] {
         session_->ResetCounters();
+        linkTally_.Reset();
         statusLine_->ShowCounts(session_->Link(), session_->LinkClock().TickCount());
     });
     trend1_ = view->addAction(QStringLiteral("T&rend"));
@@ -252,6 +259,16 @@ void TFmain::Traffic1Click() {
     trafficWindow_->show();
     trafficWindow_->raise();
     trafficWindow_->activateWindow();
+}
+
+void TFmain::Link1Click() {
+    if (linkWindow_ == nullptr) {
+        linkWindow_ = new LinkWindow([this] { return session_->Port().Facts(); }, linkTally_,
+                                     [this] { return session_->LinkClock().TickCount(); }, this);
+    }
+    linkWindow_->show();
+    linkWindow_->raise();
+    linkWindow_->activateWindow();
 }
 
 // The trend records what the session decides is a sample, a gap or a port

@@ -16,6 +16,8 @@
 #include "app/page_control.h"
 #include "app/startup_settings.h"
 #include "comms/comms_menu.h"
+#include "comms/link_tally.h"
+#include "comms/link_window.h"
 #include "comms/status_line.h"
 #include "config/config_tab.h"
 #include "config/config_tab_layout.h"
@@ -89,6 +91,7 @@ public:
     QMenu* PMcopy() const { return infoTab_->PMcopy(); }
     QAction* Copy1() const { return infoTab_->Copy1(); }
     QAction* Traffic1() const { return traffic1_; }
+    QAction* Link1() const { return link1_; }
     QAction* ResetCounters1() const { return resetCounters1_; }
     // The box that shows AutoBaud's progress while it runs; null otherwise.
     QProgressDialog* AutoBaudProgress() const { return commsMenu_->AutoBaudProgress(); }
@@ -107,6 +110,9 @@ public:
     const LinkStatus& LinkState() const { return session_->Link(); }
     TrafficLog& Traffic() { return trafficLog_; }
     TrafficWindow* TrafficView() const { return trafficWindow_; }
+    // View > Link (created when first opened) and what it counts.
+    LinkWindow* LinkView() const { return linkWindow_; }
+    LinkTally& LinkCounts() { return linkTally_; }
     // The values over time behind View > Trend: recorded from the start,
     // drawn only while the trend window (created when first opened) is open.
     TrendBuffer& Trend() { return trendBuffer_; }
@@ -145,6 +151,7 @@ private:
     // Handlers, named after control and event.
     void PageControl1Change();
     void Traffic1Click();
+    void Link1Click();
     void Trend1Click();
 
     ExePaths paths_;
@@ -161,9 +168,11 @@ private:
 
     WindowStatusView statusView_{info_};
     SettingsFile settingsFile_;
-    // The link's observer: declared before the session, so it outlives the
+    // The link's observers: declared before the session, so it outlives the
     // link's thread.
     TrafficLog trafficLog_{[] { return QTime::currentTime().msecsSinceStartOfDay(); }};
+    LinkTally linkTally_;
+    LinkObserverList linkObservers_{&trafficLog_, &linkTally_};
     std::unique_ptr<UnitSession> session_;
     std::unique_ptr<ConfigTab> configTab_;
     InfoTab* infoTab_ = nullptr;
@@ -173,6 +182,8 @@ private:
     StatusLine* statusLine_ = nullptr;
     TrafficWindow* trafficWindow_ = nullptr;
     QAction* traffic1_ = nullptr;
+    LinkWindow* linkWindow_ = nullptr;
+    QAction* link1_ = nullptr;
     QAction* resetCounters1_ = nullptr;
     // The error box of a failed port is open; it closes itself once a
     // transaction has gone through the port again.

@@ -4,6 +4,7 @@
 #include <QString>
 #include <algorithm>
 
+#include "comms/port_setup.h"
 #include "widgets/settings_file.h"
 
 namespace {
@@ -38,6 +39,9 @@ StartupSettings ReadStartupSettings(const std::string& iniPath) {
     settings.rtuBaud = ini.IniReadInteger("COMMS", "RTUBAUD", settings.rtuBaud);
     settings.pollInterval =
         PollIntervalFrom(ini.IniReadInteger("COMMS", "INTERVAL", settings.pollInterval));
+    settings.line.dtr = LineLevelFromSetting(ini.IniReadString("COMMS", "DTR", ""));
+    settings.line.rts = LineLevelFromSetting(ini.IniReadString("COMMS", "RTS", ""));
+    settings.lowLatency = ini.IniReadString("COMMS", "LOWLATENCY", "ON") != "OFF";
     settings.writeUnlockCode =
         Low16(ini.IniReadInteger("COMMS", "UNLOCKCODE", settings.writeUnlockCode));
     settings.tempUnit = TempUnitFrom(ini.IniReadString("SETTINGS", "TEMP", "F"), settings.tempUnit);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "modbus/serial_port.h"
 #include "unit/register_map.h"
 #include "unit/settings_catalogue.h"
 
@@ -13,6 +14,11 @@ struct StartupSettings {
     std::string rtuPort = "COM1";
     int32_t rtuBaud = 57600;
     uint16_t pollInterval = 75;  // milliseconds, never below 75
+    // The port's line as it starts: the control lines from the file (inactive
+    // unless it says ACTIVE), the rest as created.
+    LineSettings line;
+    // Low latency where the adapter has a latency timer, unless LOWLATENCY is exactly OFF.
+    bool lowLatency = true;
     // Written to register 1000 before every configuration write; the low 16
     // bits of UNLOCKCODE. The tool never writes that key.
     uint16_t writeUnlockCode = reg::kDefaultWriteUnlockCode;

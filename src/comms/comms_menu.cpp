@@ -21,6 +21,15 @@ CommsMenu::CommsMenu(CommsMenuDeps deps, const PortSetupChoice& startup, QMenuBa
     connect(setup1_, &QAction::triggered, this, &CommsMenu::Setup1Click);
     connect(autoBaud1_, &QAction::triggered, this, &CommsMenu::AutoBaud1Click);
     connect(deps_.statusLine.SetupButton(), &QPushButton::clicked, this, &CommsMenu::Setup1Click);
+    connect(&deps_.session, &UnitSession::linkChanged, this, [this](bool stateChanged) {
+        if (stateChanged) SayLowLatencyRefused();
+    });
+}
+
+// Once a run, where an open found the adapter's driver refusing low latency.
+void CommsMenu::SayLowLatencyRefused() {
+    if (const auto text = lowLatencyNotice_.Take(deps_.session.Port().Facts()))
+        deps_.statusLine.ShowNotice(QString::fromStdString(*text));
 }
 
 // The dialog opens at once; its choices reach the port as a job, after

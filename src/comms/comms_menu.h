@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "comms/link_diagnosis.h"
 #include "comms/port_setup.h"
 #include "comms/status_line.h"
 #include "session/unit_session.h"
@@ -32,6 +33,7 @@ struct CommsMenuDeps {
 // The Comms menu: Setup, whose dialog's choices reach the port as a job, and
 // AutoBaud, which looks for the unit's rate with a busy cursor and a progress
 // box that can cancel it. Both store what they found in the settings file.
+// Where the port's adapter refused low latency, the status line says so once.
 class CommsMenu final : public QObject {
 public:
     CommsMenu(CommsMenuDeps deps, const PortSetupChoice& startup, QMenuBar* menuBar);
@@ -59,10 +61,12 @@ private:
     void ReportDetection(const std::optional<BaudRate>& found, bool cancelled);
     void StoreFoundRate(BaudRate found);
     void ShowPortInStatus();
+    void SayLowLatencyRefused();
 
     CommsMenuDeps deps_;
     PortSetupChoice portSetup_;
     QAction* setup1_ = nullptr;
     QAction* autoBaud1_ = nullptr;
     QPointer<QProgressDialog> autoBaudProgress_;
+    LowLatencyNotice lowLatencyNotice_;
 };

@@ -3,6 +3,21 @@
 
 #include "widgets/settings_file.h"
 
+namespace {
+
+constexpr const char* kActive = "ACTIVE";
+constexpr const char* kInactive = "INACTIVE";
+
+}  // namespace
+
+LineLevel LineLevelFromSetting(const std::string& text) {
+    return text == kActive ? LineLevel::Active : LineLevel::Inactive;
+}
+
+std::string LineLevelSetting(LineLevel level) {
+    return level == LineLevel::Active ? kActive : kInactive;
+}
+
 PortSetupChoice CurrentPortSetup(const SerialPort& port) {
     return {port.Port(), port.GetBaudRate(), port.GetLineSettings()};
 }
@@ -17,8 +32,10 @@ bool RunPortSetup(SerialPort& port, const SettingsFile& settings,
                   const std::function<void(SerialPort&)>& showDialog) {
     showDialog(port);
     if (port.Port().empty()) return false;
-    // Only name and rate are kept; the other line settings last until the tool ends.
+    // Name, rate and control lines are kept; the other line settings last until the tool ends.
     settings.IniWriteString("COMMS", "RTUPORT", port.Port());
     settings.IniWriteString("COMMS", "RTUBAUD", BaudRateToStr(port.GetBaudRate()));
+    settings.IniWriteString("COMMS", "DTR", LineLevelSetting(port.GetLineSettings().dtr));
+    settings.IniWriteString("COMMS", "RTS", LineLevelSetting(port.GetLineSettings().rts));
     return true;
 }

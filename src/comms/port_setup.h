@@ -18,6 +18,12 @@ struct PortSetupChoice {
     friend bool operator==(const PortSetupChoice&, const PortSetupChoice&) = default;
 };
 
+// COMMS/DTR and COMMS/RTS: exactly "ACTIVE" raises the line, any other text
+// leaves it inactive (option values are compared exactly); Setup writes
+// "ACTIVE" or "INACTIVE".
+LineLevel LineLevelFromSetting(const std::string& text);
+std::string LineLevelSetting(LineLevel level);
+
 // The port's settings in force, to fill the dialog with.
 PortSetupChoice CurrentPortSetup(const SerialPort& port);
 // Gives the port every choice: name, rate, then the other line settings. On an
@@ -28,9 +34,10 @@ void ApplyPortSetup(SerialPort& port, const PortSetupChoice& choice);
 // The Comms menu's Setup. showDialog shows the port setup dialog for the port
 // and returns when it is closed: OK has applied the choices to the port,
 // Cancel has changed nothing. Then, whichever closed it, a port with a name
-// has its name and rate stored under COMMS/RTUPORT and COMMS/RTUBAUD and the
-// result is true: the poll timer is to be started. A port without a name
-// stores nothing and gives false. An error of the dialog or of the settings
-// file passes on to the caller.
+// has its name, rate and control lines stored under COMMS/RTUPORT,
+// COMMS/RTUBAUD, COMMS/DTR and COMMS/RTS and the result is true: the poll
+// timer is to be started. A port without a name stores nothing and gives
+// false. An error of the dialog or of the settings file passes on to the
+// caller.
 bool RunPortSetup(SerialPort& port, const SettingsFile& settings,
                   const std::function<void(SerialPort&)>& showDialog);

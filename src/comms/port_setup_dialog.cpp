@@ -32,6 +32,8 @@ const ChoiceItems kParityItems = {{"None", static_cast<int>(Parity::None)},
 const ChoiceItems kFlowItems = {{"None", static_cast<int>(FlowControl::None)},
                                 {"Hardware", static_cast<int>(FlowControl::Hardware)},
                                 {"Software", static_cast<int>(FlowControl::Software)}};
+const ChoiceItems kLineLevelItems = {{"Inactive", static_cast<int>(LineLevel::Inactive)},
+                                     {"Active", static_cast<int>(LineLevel::Active)}};
 
 void AddItems(QComboBox* combo, const ChoiceItems& items) {
     for (const auto& [caption, value] : items) combo->addItem(QString::fromLatin1(caption), value);
@@ -104,6 +106,14 @@ PortSetupDialog::PortSetupDialog(const PortSetupChoice& current, QWidget* parent
     AddItems(CBflow_, kFlowItems);
     SelectValue(CBflow_, static_cast<int>(current.line.flowControl));
 
+    // Raised only for converters that draw their power from them, or devices that wait for DTR.
+    CBdtr_ = AddChoiceRow(form, QStringLiteral("CBdtr"), QStringLiteral("DTR"));
+    AddItems(CBdtr_, kLineLevelItems);
+    SelectValue(CBdtr_, static_cast<int>(current.line.dtr));
+    CBrts_ = AddChoiceRow(form, QStringLiteral("CBrts"), QStringLiteral("RTS"));
+    AddItems(CBrts_, kLineLevelItems);
+    SelectValue(CBrts_, static_cast<int>(current.line.rts));
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
@@ -120,6 +130,8 @@ PortSetupChoice PortSetupDialog::Choice() const {
     choice.line.stopBits = SelectedValue<StopBits>(CBstopbits_);
     choice.line.parity = SelectedValue<Parity>(CBparity_);
     choice.line.flowControl = SelectedValue<FlowControl>(CBflow_);
+    choice.line.dtr = SelectedValue<LineLevel>(CBdtr_);
+    choice.line.rts = SelectedValue<LineLevel>(CBrts_);
     return choice;
 }
 

@@ -9,11 +9,11 @@
 #include "comms/port_setup.h"
 
 // The serial port's setup dialog: port, baud rate, data bits, stop bits,
-// parity and flow control, filled from the settings in force. The port list
-// is editable, since not every device is listed (pseudo-terminals, an adapter
-// known only by its /dev/serial/by-id name): a typed name or path is taken as
-// it stands. The dialog itself changes nothing; the choices are applied to the
-// port after OK (ApplyPortSetup).
+// parity, flow control and the DTR and RTS lines, filled from the settings in
+// force. The port list is editable, since not every device is listed
+// (pseudo-terminals, an adapter known only by its /dev/serial/by-id name): a
+// typed name or path is taken as it stands. The dialog itself changes
+// nothing; the choices are applied to the port after OK (ApplyPortSetup).
 class PortSetupDialog : public QDialog {
     Q_OBJECT
 public:
@@ -29,6 +29,8 @@ private:
     QComboBox* CBstopbits_ = nullptr;
     QComboBox* CBparity_ = nullptr;
     QComboBox* CBflow_ = nullptr;
+    QComboBox* CBdtr_ = nullptr;
+    QComboBox* CBrts_ = nullptr;
 };
 
 // Where Linux lists serial adapters by maker, model and serial number: names

@@ -112,7 +112,7 @@ QSerialPort::FlowControl ToQt(FlowControl flow) {
 
 }  // namespace
 
-ComPort::ComPort() {
+ComPort::ComPort(PortDriver& driver) : driver_(driver) {
     serial_.setBaudRate(static_cast<qint32>(BaudRateValue(rate_)));
     ApplyLineSettings();
     QObject::connect(&serial_, &QSerialPort::errorOccurred, &serial_,
@@ -124,6 +124,7 @@ void ComPort::SetPort(const std::string& name) {
     const bool wasOpen = serial_.isOpen();
     Close();
     name_ = name;
+    PublishFacts();
     if (wasOpen) Open();
 }
 
@@ -132,13 +133,15 @@ void ComPort::SetBaudRate(BaudRate rate) {
     if (!serial_.setBaudRate(static_cast<qint32>(BaudRateValue(rate)))) {
         ThrowSettingError(BaudRateToStr(rate) + " baud");
     }
+    PublishFacts();
 }
 
 void ComPort::SetLineSettings(const LineSettings& settings) {
     line_ = settings;
     ApplyLineSettings();
     // Leaving hardware flow control hands RTS back to us.
-    if (serial_.isOpen()) HoldControlLinesInactive();
+    if (serial_.isOpen()) ApplyControlLines();
+    PublishFacts();
 }
 
 void ComPort::ApplyLineSettings() {
@@ -172,7 +175,9 @@ void ComPort::Open() {
         }
         throw PortError("Cannot open serial port " + name_ + ": " + reason);
     }
-    HoldControlLinesInactive();
+    ApplyControlLines();
+    SetUpLowLatency();
+    PublishFacts();
 }
 
 void ComPort::Close() {
@@ -180,6 +185,7 @@ void ComPort::Close() {
     takenPos_ = takenEnd_ = 0;
     if (serial_.isOpen()) serial_.close();
     serial_.clearError();
+    PublishFacts();
 }
 
 bool ComPort::Connected() const {
@@ -264,6 +270,7 @@ void ComPort::WriteToDriver(const uint8_t* data, int count) {
 
 void ComPort::FailNow(const std::string& reason) {
     serial_.close();
+    PublishFacts();
     throw PortError("Serial port " + name_ + " failed: " + reason);
 }
 #else
@@ -304,18 +311,65 @@ void ComPort::ForgetTimeout() {
     if (serial_.error() != QSerialPort::NoError) serial_.clearError();
 }
 
-void ComPort::HoldControlLinesInactive() {
-    // A port without modem lines (a pseudo-terminal) refuses both: it has nothing to hold.
-    // Under hardware flow control the driver owns RTS.
-    serial_.setDataTerminalReady(false);
-    if (line_.flowControl != FlowControl::Hardware) serial_.setRequestToSend(false);
-    serial_.clearError();
+// On every open, since a replugged adapter or another program may have left them otherwise. A
+// port without modem lines (a pseudo-terminal) refuses both: it has nothing to hold. Under
+// hardware flow control the driver owns RTS.
+void ComPort::ApplyControlLines() {
+    bool set = driver_.SetModemLine(serial_, ModemLine::Dtr, line_.dtr == LineLevel::Active);
+    if (line_.flowControl != FlowControl::Hardware)
+        set = driver_.SetModemLine(serial_, ModemLine::Rts, line_.rts == LineLevel::Active) && set;
+    modemLinesSet_ = set;
+}
+
+// An FTDI driver holds received bytes up to its latency timer (16 ms as it comes) unless 62 have
+// gathered, so a reply comes in steps of that timer. The flag, set through the tool's own
+// descriptor, asks the driver to hand them on at once; nothing is written to the device tree,
+// which needs more rights than opening the port. It goes before the
+// first request, since changing the timer while bytes flow can stall reception for a quarter of
+// a second. The timer is read back: only a timer at 1 ms counts as low latency.
+void ComPort::SetUpLowLatency() {
+    adapter_ = driver_.Adapter(PortDevicePath(name_));
+    latencyTimerAtOpenMs_ = adapter_.latencyTimerMs;
+    lowLatencyRefusal_.clear();
+    if (!adapter_.latencyTimerMs) {
+        lowLatency_ = LowLatency::NoTimer;
+    } else if (!lowLatencyWanted_) {
+        lowLatency_ = LowLatency::TurnedOff;
+    } else if (*adapter_.latencyTimerMs <= 1) {
+        lowLatency_ = LowLatency::On;
+    } else {
+        lowLatencyRefusal_ = driver_.SetLowLatency(serial_);
+        adapter_.latencyTimerMs = driver_.LatencyTimer(adapter_.device);
+        if (lowLatencyRefusal_.empty() && adapter_.latencyTimerMs.value_or(0) > 1)
+            lowLatencyRefusal_ = "the driver took the flag, but its timer stayed at " +
+                                 std::to_string(*adapter_.latencyTimerMs) + " ms";
+        lowLatency_ = lowLatencyRefusal_.empty() ? LowLatency::On : LowLatency::Refused;
+    }
+}
+
+void ComPort::PublishFacts() {
+    const std::lock_guard lock(factsMutex_);
+    facts_.open = serial_.isOpen();
+    facts_.port = name_;
+    facts_.rate = rate_;
+    facts_.line = line_;
+    facts_.adapter = adapter_;
+    facts_.latencyTimerAtOpenMs = latencyTimerAtOpenMs_;
+    facts_.lowLatency = facts_.open ? lowLatency_ : LowLatency::NoTimer;
+    facts_.lowLatencyRefusal = lowLatencyRefusal_;
+    facts_.modemLinesSet = modemLinesSet_;
+}
+
+PortFacts ComPort::Facts() const {
+    const std::lock_guard lock(factsMutex_);
+    return facts_;
 }
 
 void ComPort::OnSerialError(QSerialPort::SerialPortError error) {
     if (!IsDeviceFailure(error) || !serial_.isOpen()) return;
     failure_ = "Serial port " + name_ + " failed: " + FailureReason(serial_);
     serial_.close();
+    PublishFacts();
 }
 
 void ComPort::RequireUsable() {

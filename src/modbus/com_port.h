@@ -3,16 +3,21 @@
 
 #include <QSerialPort>
 #include <array>
+#include <mutex>
 #include <optional>
 #include <string>
 
+#include "modbus/port_driver.h"
 #include "modbus/serial_port.h"
 #include "platform/port_exists.h"
 
 // The tool's one serial port, over Qt SerialPort. Every operation works without a running event
 // loop: waiting bytes are pulled from the driver when asked for, and writes are handed to the
 // driver before Write returns. As created: 9600 baud, 8 data bits, no parity, 1 stop bit, no flow
-// control; DTR and RTS are held inactive once the port is open.
+// control; DTR and RTS are held inactive once the port is open, unless the line settings raise
+// them. Every open sets the control lines as the line settings say, and, where the adapter has a
+// latency timer above 1 ms, asks its driver for low latency before anything is sent; the driver
+// is reached through a PortDriver, the machine's own unless another is given.
 //
 // A port whose device goes away (adapter pulled, pseudo-terminal hung up) fails: the next
 // InputCount, ReadByte or Write throws PortError with the system's reason, and the port is closed
@@ -20,7 +25,7 @@
 // does not spin on the dead device, and the error waits for the next of those calls.
 class ComPort final : public SerialPort {
 public:
-    ComPort();
+    explicit ComPort(PortDriver& driver = TheSystemPortDriver());
     ComPort(const ComPort&) = delete;
     ComPort& operator=(const ComPort&) = delete;
 
@@ -52,13 +57,20 @@ public:
     uint8_t ReadByte() override;
     void Write(const uint8_t* data, int count) override;
 
+    // Takes effect at the next open.
+    void SetLowLatencyWanted(bool wanted) override { lowLatencyWanted_ = wanted; }
+    PortFacts Facts() const override;
+
     // Hands the port to the thread that is to use it from now on; called on
     // the thread that holds it, with the port closed.
     void MoveToThread(QThread* thread) { serial_.moveToThread(thread); }
 
 private:
     void ApplyLineSettings();
-    void HoldControlLinesInactive();
+    void ApplyControlLines();
+    void SetUpLowLatency();
+    // Makes the port's state what Facts() tells from now on.
+    void PublishFacts();
     void PullWaitingInput();
     int Waiting() const;
     void TakeBlock();
@@ -74,9 +86,19 @@ private:
     void RequireUsable();
     [[noreturn]] void ThrowSettingError(const std::string& what);
 
+    PortDriver& driver_;
     std::string name_;
     BaudRate rate_ = BaudRate::br9600;
     LineSettings line_;
+    bool lowLatencyWanted_ = true;
+    // The adapter as the last open found it, and what the open did with it.
+    AdapterFacts adapter_;
+    std::optional<int> latencyTimerAtOpenMs_;
+    LowLatency lowLatency_ = LowLatency::NoTimer;
+    std::string lowLatencyRefusal_;
+    bool modemLinesSet_ = false;
+    mutable std::mutex factsMutex_;
+    PortFacts facts_;                     // guarded by factsMutex_
     std::optional<std::string> failure_;  // a failure not yet reported to the caller
     // Bytes taken from Qt's buffer a block at a time and handed out one by one, ahead of what
     // Qt's buffer still holds: a read from Qt costs far more than one byte is worth.

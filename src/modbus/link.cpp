@@ -68,16 +68,19 @@ uint8_t ModbusLink::ReadByteTimed(int timeoutMs, int bytesToCome) {
     // one look at the driver for whatever has arrived, not one for each byte.
     if (knownWaiting_ > 0) {
         --knownWaiting_;
+        lastWaitMs_ = 0;
         return port_.ReadByte();
     }
     const uint32_t start = clock_.TickCount();
     knownWaiting_ = port_.InputCount();
+    lastWaitMs_ = 0;
     while (knownWaiting_ <= 0) {
         const int elapsed = ElapsedMs(start, clock_.TickCount());
         const int counted = port_.WaitForInput(
             clock_, static_cast<uint32_t>(std::max(timeoutMs - elapsed, 1)), bytesToCome);
+        lastWaitMs_ = ElapsedMs(start, clock_.TickCount());
         // A port that closed ends the wait.
-        if (!LinkUsable() || ElapsedMs(start, clock_.TickCount()) >= timeoutMs) {
+        if (!LinkUsable() || lastWaitMs_ >= timeoutMs) {
             rxTimedOut_ = true;
             knownWaiting_ = 0;
             return 0;
@@ -105,12 +108,17 @@ void ModbusLink::DrainInput() {
     Drain();
 }
 
-void ModbusLink::Drain() {
-    if (!LinkUsable()) return;
+int ModbusLink::Drain() {
+    if (!LinkUsable()) return 0;
     rxTimedOut_ = false;
-    while (!rxTimedOut_) ReadByteOrEnd(DrainQuietMs);
+    int drained = 0;
+    while (!rxTimedOut_) {
+        ReadByteOrEnd(DrainQuietMs);
+        if (!rxTimedOut_) ++drained;
+    }
     rxTimedOut_ = false;
     rxLen_ = 0;
+    return drained;
 }
 
 // Sends the request in tx_ with its CRC and collects the reply; returns its
@@ -121,7 +129,7 @@ uint16_t ModbusLink::SendRequest(uint8_t length) {
     // therefore sends the same frame.
     tx_.TxLen = length;
     tx_.TxAppendWord(ModbusCrc16(tx_.TxBuf.data(), length));
-    if (port_.InputCount() > 0) Drain();
+    strayBytes_ = port_.InputCount() > 0 ? Drain() : 0;
     if (!LinkUsable()) return 0;  // the port went away while stray input was drained
     const int sentLength = std::min<int>(tx_.TxLen, static_cast<int>(tx_.TxBuf.size()));
     port_.Write(tx_.TxBuf.data(), sentLength);
@@ -156,6 +164,7 @@ void ModbusLink::CollectReply() {
         const uint8_t byte = ReadByteOrEnd(ByteTimeoutMs, BytesOnTheirWay(expectedLength));
         if (rxTimedOut_) break;
         rxBuf_[rxLen_++] = byte;
+        NoteByteTiming();
         if (maybeEcho && byte != tx_.TxBuf[rxLen_ - 1]) maybeEcho = false;
         if (!maybeEcho) replyBytesArrived_ = true;
         if (maybeEcho && rxLen_ == tx_.TxLen) {
@@ -172,6 +181,17 @@ void ModbusLink::CollectReply() {
             ModbusCrc16(rxBuf_.data(), static_cast<uint8_t>(rxLen_)) != 0) {
             expectedLength = tx_.TxLen;
         }
+    }
+}
+
+// How the frame being collected comes: when its first byte was read, and the
+// longest wait for one of the bytes after it.
+void ModbusLink::NoteByteTiming() {
+    if (rxLen_ == 1) {
+        firstByteTickMs_ = clock_.TickCount();
+        longestGapMs_ = 0;
+    } else {
+        longestGapMs_ = std::max(longestGapMs_, lastWaitMs_);
     }
 }
 
@@ -302,6 +322,12 @@ void ModbusLink::Tell(FrameKind kind, const uint8_t* bytes, int length, uint8_t 
     if (observer_ == nullptr) return;
     LinkFrame frame{kind, lastResult_.endTickMs, std::vector<uint8_t>(bytes, bytes + length),
                     exceptionCode, damage};
+    if (kind == FrameKind::Request) {
+        frame.strayBytes = static_cast<uint16_t>(std::min(strayBytes_, 0xFFFF));
+    } else if (length > 0) {
+        frame.firstByteTickMs = firstByteTickMs_;
+        frame.longestGapMs = static_cast<uint16_t>(std::min(longestGapMs_, 0xFFFF));
+    }
     observer_->FrameSeen(frame);
 }
 

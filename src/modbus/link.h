@@ -65,7 +65,9 @@ private:
     bool LinkUsable() const;
     uint8_t ReadByteTimed(int timeoutMs, int bytesToCome = 1);
     uint8_t ReadByteOrEnd(int timeoutMs, int bytesToCome = 1);
-    void Drain();
+    // Returns how many bytes it discarded.
+    int Drain();
+    void NoteByteTiming();
     uint16_t SendRequest(uint8_t length);
     void CollectReply();
     int BytesOnTheirWay(uint16_t expectedLength) const;
@@ -90,6 +92,13 @@ private:
     bool commsOk_ = false;
     bool rxTimedOut_ = false;
     int knownWaiting_ = 0;  // bytes the port said were waiting, not yet read
+    // How the frame being collected comes, for the observer: how long the read of the last byte
+    // waited, when the first byte was read, the longest wait after it; and the bytes discarded
+    // before the request went.
+    int lastWaitMs_ = 0;
+    uint32_t firstByteTickMs_ = 0;
+    int longestGapMs_ = 0;
+    int strayBytes_ = 0;
     uint8_t replyAddress_ = 0;
     bool busy_ = false;
     bool replyBytesArrived_ = false;  // in the running transaction, echoes not counted

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "modbus/baud_rate.h"
 #include "platform/clock.h"
+#include "platform/serial_adapter.h"
 
 // A failure of the serial port itself (it cannot be opened, the adapter was
 // pulled). Carries the port's own message; reaches the standard error box.
@@ -16,19 +18,46 @@ public:
 };
 
 // Line settings beyond port name and baud rate. The tool relies on the values
-// as created: 8 data bits, no parity, 1 stop bit, no flow control.
+// as created: 8 data bits, no parity, 1 stop bit, no flow control, DTR and RTS
+// inactive.
 enum class DataBits { Five = 5, Six = 6, Seven = 7, Eight = 8 };
 enum class StopBits { One, OnePointFive, Two };
 enum class Parity { None, Odd, Even, Mark, Space };
 enum class FlowControl { None, Hardware, Software };
+// A modem control line's level. Some converters draw their power from DTR or
+// RTS, and some USB-CDC devices send nothing until DTR is raised.
+enum class LineLevel { Inactive, Active };
 
 struct LineSettings {
     DataBits dataBits = DataBits::Eight;
     StopBits stopBits = StopBits::One;
     Parity parity = Parity::None;
     FlowControl flowControl = FlowControl::None;
+    LineLevel dtr = LineLevel::Inactive;
+    LineLevel rts = LineLevel::Inactive;  // under hardware flow control the driver owns RTS
 
     friend bool operator==(const LineSettings&, const LineSettings&) = default;
+};
+
+// How the port stands with its adapter's latency timer.
+enum class LowLatency {
+    NoTimer,    // the adapter has none, or the port is not open
+    TurnedOff,  // the settings leave the timer as the adapter has it
+    On,         // the timer runs at 1 ms: it did already, or the flag made it
+    Refused,    // the driver refused the flag: the timer stays as it was
+};
+
+// What the port knows of itself and its adapter, for the view of the link.
+struct PortFacts {
+    bool open = false;
+    std::string port;
+    BaudRate rate = BaudRate::br9600;
+    LineSettings line;
+    AdapterFacts adapter;                     // its latency timer as read back after the open
+    std::optional<int> latencyTimerAtOpenMs;  // as the adapter had it
+    LowLatency lowLatency = LowLatency::NoTimer;
+    std::string lowLatencyRefusal;  // the system's reason, with LowLatency::Refused
+    bool modemLinesSet = false;     // the device took DTR and RTS at the last open
 };
 
 // The one serial port of the tool, as the link and the poll cycle use it.
@@ -65,4 +94,12 @@ public:
     }
     virtual uint8_t ReadByte() = 0;      // called only when InputCount() > 0
     virtual void Write(const uint8_t* data, int count) = 0;
+
+    // Whether an open asks the adapter for low latency where it has a latency
+    // timer; it does unless told otherwise. A port without one ignores it.
+    virtual void SetLowLatencyWanted(bool /*wanted*/) {}
+    // What the port knows of itself; unlike the calls above, any thread may
+    // ask, also while the link works on the port. A port that knows no
+    // adapter tells nothing.
+    virtual PortFacts Facts() const { return {}; }
 };

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "modbus/frames.h"
@@ -25,6 +27,7 @@ enum class DamageReason : uint8_t {
     WrongEcho,       // a write's echo of start register and count is not the request's
     TooLong,         // it frames itself longer than any reply can be
 };
+inline constexpr size_t kDamageReasonCount = 7;
 
 // How one attempt of a transaction ended. A reply cut short is retried as
 // silence is, but it counts as a damaged attempt.
@@ -77,6 +80,12 @@ struct LinkFrame {
     std::vector<uint8_t> bytes;
     uint8_t exceptionCode = 0;                 // with FrameKind::ExceptionReply
     DamageReason damage = DamageReason::None;  // with FrameKind::DamagedReply
+    // Frames received: when their first byte was read, and the longest wait between two of
+    // their bytes (how close the reply came to the time-out between bytes).
+    uint32_t firstByteTickMs = 0;
+    uint16_t longestGapMs = 0;
+    // A request: bytes that were waiting before it went, and were discarded.
+    uint16_t strayBytes = 0;
 };
 
 // Told of every frame, on the thread the link runs on. How a transaction
@@ -85,6 +94,18 @@ class LinkObserver {
 public:
     virtual ~LinkObserver() = default;
     virtual void FrameSeen(const LinkFrame& frame) = 0;
+};
+
+// Hands every frame to each of its observers in turn. They must outlive it.
+class LinkObserverList final : public LinkObserver {
+public:
+    LinkObserverList(std::initializer_list<LinkObserver*> observers) : observers_(observers) {}
+    void FrameSeen(const LinkFrame& frame) override {
+        for (LinkObserver* observer : observers_) observer->FrameSeen(frame);
+    }
+
+private:
+    std::vector<LinkObserver*> observers_;
 };
 
 // What a job that has the link to itself can do: whole transactions and the

@@ -31,6 +31,8 @@ public:
     }
     uint8_t ReadByte() override { return inner_.ReadByte(); }
     void Write(const uint8_t* data, int count) override { inner_.Write(data, count); }
+    void SetLowLatencyWanted(bool wanted) override { inner_.SetLowLatencyWanted(wanted); }
+    PortFacts Facts() const override { return inner_.Facts(); }
 
 private:
     SerialPort& inner_;

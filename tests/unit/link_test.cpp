@@ -234,6 +234,13 @@ TEST_P(LinkTest, GapsOfUnder100msAreToleratedAndLongerOnesDropTheReply) {
         EXPECT_TRUE(caseLink.CommsOk());
         if (c.firstAttemptGood) {
             EXPECT_EQ(casePort.Writes().size(), 1u);
+            // The observer learns how close the reply came to each time-out.
+            const LinkFrame& request = caseObserver.frames.front();
+            const LinkFrame& reply = caseObserver.frames.back();
+            ASSERT_EQ(reply.kind, FrameKind::Reply);
+            EXPECT_EQ(reply.firstByteTickMs - request.tickMs, c.firstByteDelay);
+            EXPECT_EQ(reply.longestGapMs, c.gap);
+            EXPECT_EQ(reply.tickMs - request.tickMs, c.firstByteDelay + c.gap);
         } else {
             // The late bytes are drained until 50 ms of quiet, then the
             // request goes again.
@@ -326,6 +333,8 @@ TEST_P(LinkTest, StrayInputIsDrainedUntil50msOfQuietBeforeTheRequest) {
 
         ASSERT_EQ(casePort.Writes().size(), 1u);
         EXPECT_EQ(casePort.Writes()[0].tick - kStart, c.writeTime);
+        ASSERT_EQ(caseObserver.frames.front().kind, FrameKind::Request);
+        EXPECT_EQ(caseObserver.frames.front().strayBytes, c.strayTimes.size());
         const TransactionResult& good = caseLink.LastResult();
         ASSERT_TRUE(good.Good());
         EXPECT_EQ(Bytes(good.reply.begin(), good.reply.begin() + 9), kGoodReply);

@@ -39,18 +39,32 @@ TEST_F(PortSetupTest, CancelStoresThePortAndRateInForceAndStartsPolling) {
     EXPECT_EQ(settings.IniReadString("COMMS", "RTUBAUD", "?"), "19200");
 }
 
-TEST_F(PortSetupTest, OkStoresTheChosenPortAndRateOnly) {
-    const PortSetupChoice choice{
-        "/dev/serial/by-id/usb-adapter-if00-port0",
-        BaudRate::br14400,
-        {DataBits::Seven, StopBits::Two, Parity::Even, FlowControl::Hardware}};
+TEST_F(PortSetupTest, OkStoresTheChosenPortRateAndControlLinesOnly) {
+    const PortSetupChoice choice{"/dev/serial/by-id/usb-adapter-if00-port0",
+                                 BaudRate::br14400,
+                                 {DataBits::Seven, StopBits::Two, Parity::Even,
+                                  FlowControl::Hardware, LineLevel::Active, LineLevel::Inactive}};
     const auto ok = [&](SerialPort& p) { ApplyPortSetup(p, choice); };
 
     EXPECT_TRUE(RunPortSetup(port, settings, ok));
 
     EXPECT_EQ(CurrentPortSetup(scripted), choice);
     EXPECT_EQ(TempFolder::ReadFile(settings.Path()),
-              "[COMMS]\nRTUPORT=/dev/serial/by-id/usb-adapter-if00-port0\nRTUBAUD=14400\n");
+              "[COMMS]\nRTUPORT=/dev/serial/by-id/usb-adapter-if00-port0\nRTUBAUD=14400\n"
+              "DTR=ACTIVE\nRTS=INACTIVE\n");
+}
+
+// What Setup stores, the next start reads: each line's level survives the round trip, and only
+// exactly ACTIVE raises a line.
+TEST(ControlLineSetting, LevelsRoundTripAndOnlyExactlyActiveRaises) {
+    for (const LineLevel level : {LineLevel::Inactive, LineLevel::Active})
+        EXPECT_EQ(LineLevelFromSetting(LineLevelSetting(level)), level);
+    const std::pair<const char*, LineLevel> texts[] = {
+        {"ACTIVE", LineLevel::Active},     {"active", LineLevel::Inactive},
+        {"INACTIVE", LineLevel::Inactive}, {"", LineLevel::Inactive},
+        {"1", LineLevel::Inactive},
+    };
+    for (const auto& [text, level] : texts) EXPECT_EQ(LineLevelFromSetting(text), level) << text;
 }
 
 TEST_F(PortSetupTest, NoPortNameStoresNothingAndDoesNotStartPolling) {

@@ -26,6 +26,29 @@ TEST_F(StartupSettingsTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(s.tempUnit, u'F');
     EXPECT_FALSE(s.outputCycleShown);
     EXPECT_EQ(s.locks, SettingLocks{});
+    EXPECT_EQ(s.line, LineSettings{});  // DTR and RTS inactive
+    EXPECT_TRUE(s.lowLatency);
+}
+
+TEST_F(StartupSettingsTest, ControlLinesAndLowLatencyFromTheCommsSection) {
+    const struct {
+        const char* file;
+        LineLevel dtr, rts;
+        bool lowLatency;
+    } cases[] = {
+        {"[COMMS]\nDTR=ACTIVE\n", LineLevel::Active, LineLevel::Inactive, true},
+        {"[COMMS]\nRTS=ACTIVE\nDTR=INACTIVE\n", LineLevel::Inactive, LineLevel::Active, true},
+        {"[COMMS]\nDTR=Active\nRTS=on\n", LineLevel::Inactive, LineLevel::Inactive, true},
+        {"[COMMS]\nLOWLATENCY=OFF\n", LineLevel::Inactive, LineLevel::Inactive, false},
+        {"[COMMS]\nLOWLATENCY=off\n", LineLevel::Inactive, LineLevel::Inactive, true},
+        {"[COMMS]\nLOWLATENCY=ON\n", LineLevel::Inactive, LineLevel::Inactive, true},
+    };
+    for (const auto& c : cases) {
+        const StartupSettings s = ReadFrom(c.file);
+        EXPECT_EQ(s.line.dtr, c.dtr) << c.file;
+        EXPECT_EQ(s.line.rts, c.rts) << c.file;
+        EXPECT_EQ(s.lowLatency, c.lowLatency) << c.file;
+    }
 }
 
 TEST_F(StartupSettingsTest, CommsSectionGivesPortBaudAndInterval) {

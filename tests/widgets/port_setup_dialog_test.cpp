@@ -24,10 +24,10 @@
 
 namespace {
 
-const PortSetupChoice kInForce{
-    "/dev/ttyUSB3",
-    BaudRate::br19200,
-    {DataBits::Seven, StopBits::Two, Parity::Even, FlowControl::Hardware}};
+const PortSetupChoice kInForce{"/dev/ttyUSB3",
+                               BaudRate::br19200,
+                               {DataBits::Seven, StopBits::Two, Parity::Even, FlowControl::Hardware,
+                                LineLevel::Active, LineLevel::Inactive}};
 
 QComboBox* Combo(QWidget* dialog, const char* name) {
     auto* combo = dialog->findChild<QComboBox*>(name);
@@ -72,11 +72,9 @@ TEST(PortSetupDialog, ShowsTheSettingsInForceAndEveryChoice) {
 
     EXPECT_EQ(Combo(&dialog, "CBport")->currentText(), "/dev/ttyUSB3");
     EXPECT_TRUE(Combo(&dialog, "CBport")->isEditable());
-    const std::pair<const char*, const char*> shown[] = {{"CBbaud", "19200"},
-                                                         {"CBdatabits", "7"},
-                                                         {"CBstopbits", "2"},
-                                                         {"CBparity", "Even"},
-                                                         {"CBflow", "Hardware"}};
+    const std::pair<const char*, const char*> shown[] = {
+        {"CBbaud", "19200"},    {"CBdatabits", "7"}, {"CBstopbits", "2"},  {"CBparity", "Even"},
+        {"CBflow", "Hardware"}, {"CBdtr", "Active"}, {"CBrts", "Inactive"}};
     for (const auto& [name, text] : shown) EXPECT_EQ(Combo(&dialog, name)->currentText(), text);
     EXPECT_EQ(dialog.Choice(), kInForce);
 
@@ -93,6 +91,8 @@ TEST(PortSetupDialog, ShowsTheSettingsInForceAndEveryChoice) {
     EXPECT_EQ(items("CBstopbits"), (QStringList{"1", "1.5", "2"}));
     EXPECT_EQ(items("CBparity"), (QStringList{"None", "Odd", "Even", "Mark", "Space"}));
     EXPECT_EQ(items("CBflow"), (QStringList{"None", "Hardware", "Software"}));
+    EXPECT_EQ(items("CBdtr"), (QStringList{"Inactive", "Active"}));
+    EXPECT_EQ(items("CBrts"), (QStringList{"Inactive", "Active"}));
 }
 
 TEST(PortSetupDialog, TakesEveryPickAndATypedPathAsItStands) {
@@ -103,11 +103,13 @@ TEST(PortSetupDialog, TakesEveryPickAndATypedPathAsItStands) {
     Pick(&dialog, "CBstopbits", "1.5");
     Pick(&dialog, "CBparity", "Space");
     Pick(&dialog, "CBflow", "Software");
+    Pick(&dialog, "CBdtr", "Inactive");
+    Pick(&dialog, "CBrts", "Active");
 
-    const PortSetupChoice expected{
-        "/dev/pts/7",
-        BaudRate::Custom,
-        {DataBits::Five, StopBits::OnePointFive, Parity::Space, FlowControl::Software}};
+    const PortSetupChoice expected{"/dev/pts/7",
+                                   BaudRate::Custom,
+                                   {DataBits::Five, StopBits::OnePointFive, Parity::Space,
+                                    FlowControl::Software, LineLevel::Inactive, LineLevel::Active}};
     EXPECT_EQ(dialog.Choice(), expected);
 }
 
@@ -139,6 +141,8 @@ TEST_F(AskPortSetupTest, OkGivesEveryChoiceForThePort) {
         TypePort(dialog, "/dev/serial/by-id/usb-adapter-if00-port0");
         Pick(dialog, "CBbaud", "14400");
         Pick(dialog, "CBparity", "None");
+        Pick(dialog, "CBdtr", "Inactive");
+        Pick(dialog, "CBrts", "Active");
         Click(dialog, QDialogButtonBox::Ok);
     });
 
@@ -146,10 +150,10 @@ TEST_F(AskPortSetupTest, OkGivesEveryChoiceForThePort) {
     ASSERT_TRUE(choice.has_value());
     ApplyPortSetup(port, *choice);
 
-    const PortSetupChoice expected{
-        "/dev/serial/by-id/usb-adapter-if00-port0",
-        BaudRate::br14400,
-        {DataBits::Seven, StopBits::Two, Parity::None, FlowControl::Hardware}};
+    const PortSetupChoice expected{"/dev/serial/by-id/usb-adapter-if00-port0",
+                                   BaudRate::br14400,
+                                   {DataBits::Seven, StopBits::Two, Parity::None,
+                                    FlowControl::Hardware, LineLevel::Inactive, LineLevel::Active}};
     EXPECT_EQ(CurrentPortSetup(scripted), expected);
 }
 
