@@ -115,6 +115,21 @@ void StatusLine::Show(const LinkStatus& status, uint32_t nowTickMs) {
     if (newState || CountsDue(nowTickMs)) ShowCounts(status, nowTickMs);
 }
 
+// What to do about the state, where there is something to do.
+QString StatusLine::StateHint(const LinkStatus& status) {
+    switch (status.CurrentState()) {
+        case LinkStatus::State::NoReply:
+            return QStringLiteral("The unit does not answer at this line speed: try Comms > "
+                                  "AutoBaud (F6), and check the cable and the port under "
+                                  "Comms > Setup.");
+        case LinkStatus::State::PortNotFound:
+            return QString::fromStdString(status.PresentPortsText()) +
+                   QStringLiteral(" Choose the port under Comms > Setup.");
+        default:
+            return {};
+    }
+}
+
 bool StatusLine::ShowState(const LinkStatus& status) {
     port_->setText(QString::fromStdString(status.PortText()));
     const QString state = QString::fromStdString(status.StateText());
@@ -127,11 +142,7 @@ bool StatusLine::ShowState(const LinkStatus& status) {
     lastGood_->setText(QString::fromStdString(status.LastGoodText()));
     detection_->setText(QString::fromStdString(status.DetectionText()));
     setup_->setVisible(status.CurrentState() == LinkStatus::State::PortNotFound);
-    state_->setToolTip(status.CurrentState() == LinkStatus::State::NoReply
-                           ? QStringLiteral("The unit does not answer at this line speed: "
-                                            "try Comms > AutoBaud (F6), and check the cable "
-                                            "and the port under Comms > Setup.")
-                           : QString());
+    state_->setToolTip(StateHint(status));
     return newState;
 }
 

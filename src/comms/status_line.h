@@ -70,6 +70,7 @@ private:
     QLabel* AddLabel(const char* name);
     // True when the state's words changed.
     bool ShowState(const LinkStatus& status);
+    static QString StateHint(const LinkStatus& status);
 
     QLabel* port_;
     QLabel* state_;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "modbus/line_time.h"
+#include "modbus/present_ports.h"
 #include "platform/port_open_failure.h"
 
 #ifdef Q_OS_UNIX
@@ -166,14 +167,18 @@ void ComPort::Open() {
     serial_.setPortName(QString::fromLocal8Bit(PortDevicePath(name_)));
     if (!serial_.open(QIODevice::ReadWrite)) {
         const std::string reason = ToLocal8Bit(serial_.errorString());
-        const bool permission = serial_.error() == QSerialPort::PermissionError;
+        const QSerialPort::SerialPortError error = serial_.error();
         serial_.clearError();
-        if (permission) {
+        if (error == QSerialPort::PermissionError) {
             const std::string path = PortDevicePath(name_);
             const std::string advice = OpenFailureAdvice(path, OpenErrorOf(path));
             if (!advice.empty()) throw PortError("Cannot open serial port " + name_ + ": " + advice);
         }
-        throw PortError("Cannot open serial port " + name_ + ": " + reason);
+        // A port that is gone: which ones there are instead, and what they are.
+        const std::string present = error == QSerialPort::DeviceNotFoundError
+                                        ? " " + PresentPortsText(PresentPorts())
+                                        : std::string();
+        throw PortError("Cannot open serial port " + name_ + ": " + reason + present);
     }
     ApplyControlLines();
     SetUpLowLatency();

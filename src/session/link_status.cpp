@@ -52,9 +52,10 @@ void LinkStatus::SetState(State state) {
     state_ = state;
 }
 
-void LinkStatus::PortNotFound(const std::string& port) {
+void LinkStatus::PortNotFound(const std::string& port, const std::string& present) {
     SetState(State::PortNotFound);
     missingPort_ = port;
+    presentPorts_ = present;
 }
 
 void LinkStatus::SetPort(const std::string& port, int baudRate) {

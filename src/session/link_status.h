@@ -43,7 +43,10 @@ public:
     // `attempts` says how each of its attempts ended.
     void TransactionEnded(LinkOutcome outcome, uint8_t exceptionCode, uint32_t msOfDay,
                           std::span<const AttemptResult> attempts = {}, uint32_t endTickMs = 0);
-    void PortNotFound(const std::string& port);
+    // The configured port is gone; `present`: the ports there are instead,
+    // in words.
+    void PortNotFound(const std::string& port, const std::string& present = {});
+    const std::string& PresentPortsText() const { return presentPorts_; }
     // The port could not be opened, or failed while in use.
     void PortFailed() { SetState(State::PortClosed); }
     // The statistics start afresh when either differs from what it was.
@@ -97,6 +100,7 @@ private:
     std::string port_;
     int baudRate_ = 0;
     std::string missingPort_;
+    std::string presentPorts_;
     std::string detection_;
     State stateAtDetection_ = State::PortClosed;
 };

@@ -5,6 +5,7 @@
 
 #include "modbus/baud_rate.h"
 #include "modbus/frames.h"
+#include "modbus/present_ports.h"
 #include "unit/register_map.h"
 
 UnitSession::UnitSession(std::unique_ptr<SerialPort> port, StatusView& view,
@@ -187,7 +188,11 @@ void UnitSession::TakeUnitChange(const UnitChange& change, const UnitState& unit
 void UnitSession::TakePortChecked(bool present) {
     TellPortChange(portWatch_.PortChecked(present), clock_.TickCount());
     if (present) return;
-    linkStatus_.PortNotFound(portName_);
+    // The ports there are instead are looked up as the port goes, not at
+    // every look that finds it still gone.
+    const bool gone = linkStatus_.CurrentState() == LinkStatus::State::PortNotFound;
+    linkStatus_.PortNotFound(portName_,
+                             gone ? linkStatus_.PresentPortsText() : PresentPortsText(PresentPorts()));
     emit linkChanged(true);
 }
 

@@ -37,7 +37,7 @@ protected:
     StatusDecoder decoder{view, outputTest, 'C'};
 };
 
-uint32_t SingleBits(uint16_t high, uint16_t low) {
+uint32_t PairOfWords(uint16_t high, uint16_t low) {
     return (uint32_t{high} << 16) | low;
 }
 
@@ -359,13 +359,13 @@ TEST_F(StatusDecoderTest, PressureRangeSinglesAreHeldAndShownAsTheUnitHoldsThem)
         const char* text20mA;
     };
     const Case cases[] = {
-        {SingleBits(0x4120, 0x0000), "10.000", SingleBits(0xC000, 0x0000), "-2.000"},
-        {SingleBits(0x0000, 0x0000), "0.000", SingleBits(0x7FC0, 0x0000), "Nan"},
-        {SingleBits(0x7F80, 0x0000), "+Inf", SingleBits(0xFF80, 0x0000), "-Inf"},
+        {PairOfWords(0x4120, 0x0000), "10.000", PairOfWords(0xC000, 0x0000), "-2.000"},
+        {PairOfWords(0x0000, 0x0000), "0.000", PairOfWords(0x7FC0, 0x0000), "Nan"},
+        {PairOfWords(0x7F80, 0x0000), "+Inf", PairOfWords(0xFF80, 0x0000), "-Inf"},
         {std::bit_cast<uint32_t>(3.4e38f), "3.4E+38", std::bit_cast<uint32_t>(-1e36f), "-1E+36"},
         // more digits than three decimals hold are kept, so the text reads back
         {std::bit_cast<uint32_t>(2.0005f), "2.0005", std::bit_cast<uint32_t>(1.2345f), "1.2345"},
-        {std::bit_cast<uint32_t>(100.0625f), "100.0625", SingleBits(0x8000, 0x0000), "0.000"},
+        {std::bit_cast<uint32_t>(100.0625f), "100.0625", PairOfWords(0x8000, 0x0000), "0.000"},
         {std::bit_cast<uint32_t>(0.0123456f), "0.0123456", std::bit_cast<uint32_t>(1e-5f), "1E-05"},
     };
     for (const auto& c : cases) {
