@@ -66,8 +66,9 @@ QString ListedName(const QSerialPortInfo& info) {
 
 }  // namespace
 
-PortSetupDialog::PortSetupDialog(const PortSetupChoice& current, QWidget* parent)
-    : QDialog(parent) {
+PortSetupDialog::PortSetupDialog(const PortSetupChoice& current, QWidget* parent,
+                                 std::vector<PresentPort> present)
+    : QDialog(parent), present_(std::move(present)) {
     setObjectName(QStringLiteral("PortSetupDialog"));
     setWindowTitle(QStringLiteral("Setup"));
     setModal(true);
@@ -81,7 +82,14 @@ PortSetupDialog::PortSetupDialog(const PortSetupChoice& current, QWidget* parent
     // Room for a whole /dev/serial/by-id/... path.
     CBport_->setMinimumContentsLength(40);
     CBport_->addItems(OfferedPortNames());
+    Ladapter_ = new QLabel(this);
+    Ladapter_->setObjectName(QStringLiteral("Ladapter"));
+    Ladapter_->setWordWrap(true);
+    Ladapter_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(QString(), Ladapter_);
+    connect(CBport_, &QComboBox::currentTextChanged, this, &PortSetupDialog::ShowAdapter);
     CBport_->setCurrentText(QString::fromLocal8Bit(current.port));
+    ShowAdapter(CBport_->currentText());
 
     CBbaud_ = AddChoiceRow(form, QStringLiteral("CBbaud"), QStringLiteral("Baud rate"));
     for (size_t i = 0; i < kBaudRateNames.size(); ++i) {
@@ -122,6 +130,28 @@ PortSetupDialog::PortSetupDialog(const PortSetupChoice& current, QWidget* parent
     layout->addWidget(buttons);
 }
 
+// The adapter of the port named, by any of its names; a name that a replug
+// may leave behind (ttyUSB0 coming back as ttyUSB1) points at the one that
+// survives it.
+void PortSetupDialog::ShowAdapter(const QString& port) {
+    const std::string chosen = port.trimmed().toLocal8Bit().toStdString();
+    for (const PresentPort& p : present_) {
+        if (chosen.empty() || (chosen != p.name && chosen != p.byId && chosen != p.byPath))
+            continue;
+        const std::string lasting = LastingName(p);
+        const std::string replug = lasting == chosen
+                                       ? "This name survives a replug."
+                                       : "The name that survives a replug: " + lasting;
+        const std::string adapter = AdapterLine(p);
+        Ladapter_->setText(QString::fromLocal8Bit(adapter.empty() ? replug
+                                                                   : adapter + "\n" + replug));
+        Ladapter_->show();
+        return;
+    }
+    Ladapter_->clear();
+    Ladapter_->hide();
+}
+
 PortSetupChoice PortSetupDialog::Choice() const {
     PortSetupChoice choice;
     choice.port = CBport_->currentText().trimmed().toLocal8Bit().toStdString();
@@ -135,15 +165,17 @@ PortSetupChoice PortSetupDialog::Choice() const {
     return choice;
 }
 
-QStringList OfferedPortNames(const QString& byIdFolder) {
+QStringList OfferedPortNames(const QString& byIdFolder, const QString& byPathFolder) {
     QStringList names;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         names.append(ListedName(info));
     }
-    const QDir byId(byIdFolder);
-    for (const QString& entry :
-         byId.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
-        names.append(byId.absoluteFilePath(entry));
+    for (const QString& folder : {byIdFolder, byPathFolder}) {
+        const QDir links(folder);
+        for (const QString& entry : links.entryList(
+                 QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+            names.append(links.absoluteFilePath(entry));
+        }
     }
     names.removeDuplicates();
     return names;

@@ -3,10 +3,13 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "comms/port_setup.h"
+#include "modbus/present_ports.h"
 
 // The serial port's setup dialog: port, baud rate, data bits, stop bits,
 // parity, flow control and the DTR and RTS lines, filled from the settings in
@@ -17,13 +20,21 @@
 class PortSetupDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit PortSetupDialog(const PortSetupChoice& current, QWidget* parent = nullptr);
+    // `present`: the ports the system has, whose adapters the dialog names.
+    explicit PortSetupDialog(const PortSetupChoice& current, QWidget* parent = nullptr,
+                             std::vector<PresentPort> present = PresentPorts());
 
     // What the fields hold now.
     PortSetupChoice Choice() const;
+    // Under the port: its adapter, and the name that survives a replug.
+    const QLabel* AdapterLabel() const { return Ladapter_; }
 
 private:
+    void ShowAdapter(const QString& port);
+
+    std::vector<PresentPort> present_;
     QComboBox* CBport_ = nullptr;
+    QLabel* Ladapter_ = nullptr;
     QComboBox* CBbaud_ = nullptr;
     QComboBox* CBdatabits_ = nullptr;
     QComboBox* CBstopbits_ = nullptr;
@@ -33,13 +44,16 @@ private:
     QComboBox* CBrts_ = nullptr;
 };
 
-// Where Linux lists serial adapters by maker, model and serial number: names
-// that survive replugging, and adapters the system's port list may miss.
+// Where Linux lists serial adapters by maker, model and serial number, and by
+// the USB socket they sit in: names that survive replugging, and adapters the
+// system's port list may miss.
 inline const QString kSerialByIdFolder = QStringLiteral("/dev/serial/by-id");
+inline const QString kSerialByPathFolder = QStringLiteral("/dev/serial/by-path");
 
 // The serial ports the system lists, by device path, then the entries of the
-// by-id folder when it exists, each once.
-QStringList OfferedPortNames(const QString& byIdFolder = kSerialByIdFolder);
+// by-id and by-path folders where they exist, each once.
+QStringList OfferedPortNames(const QString& byIdFolder = kSerialByIdFolder,
+                             const QString& byPathFolder = kSerialByPathFolder);
 
 // Shows the dialog filled from `current`, modally: the choices after OK,
 // nothing after Cancel.

@@ -1,9 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modbus/present_ports.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSerialPortInfo>
 
 namespace {
+
+// The entry of `folder` that leads to the same device as `device`.
+std::string LinkTo(const std::string& folder, const std::string& device) {
+    const QString target = QFileInfo(QString::fromStdString(device)).canonicalFilePath();
+    const QDir links(QString::fromStdString(folder));
+    for (const QFileInfo& link : links.entryInfoList(QDir::AllEntries | QDir::System |
+                                                     QDir::NoDotAndDotDot)) {
+        if (!target.isEmpty() && link.canonicalFilePath() == target)
+            return link.absoluteFilePath().toStdString();
+    }
+    return {};
+}
+
+std::string UsbId(quint16 id) {
+    return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')).toStdString();
+}
 
 std::string AdapterText(const PresentPort& port) {
     std::string product = port.adapter.product.empty() ? port.description : port.adapter.product;
@@ -17,7 +35,7 @@ std::string AdapterText(const PresentPort& port) {
 
 }  // namespace
 
-std::vector<PresentPort> PresentPorts() {
+std::vector<PresentPort> PresentPorts(const std::string& serialNames) {
     std::vector<PresentPort> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
 #ifdef Q_OS_WIN
@@ -25,9 +43,32 @@ std::vector<PresentPort> PresentPorts() {
 #else
         const std::string name = info.systemLocation().toStdString();
 #endif
-        ports.push_back({name, info.description().toStdString(), ReadAdapterFacts(name)});
+        PresentPort port{name, info.description().toStdString(), ReadAdapterFacts(name)};
+        port.serialNumber = info.serialNumber().toStdString();
+        if (info.hasVendorIdentifier() && info.hasProductIdentifier())
+            port.vendorProduct =
+                UsbId(info.vendorIdentifier()) + ":" + UsbId(info.productIdentifier());
+        port.byId = LinkTo(serialNames + "/by-id", name);
+        port.byPath = LinkTo(serialNames + "/by-path", name);
+        ports.push_back(std::move(port));
     }
     return ports;
+}
+
+std::string LastingName(const PresentPort& port) {
+    if (!port.serialNumber.empty() && !port.byId.empty()) return port.byId;
+    if (!port.byPath.empty()) return port.byPath;
+    return port.name;
+}
+
+std::string AdapterLine(const PresentPort& port) {
+    std::string line = AdapterText(port);
+    const auto add = [&line](const std::string& part) {
+        if (!part.empty()) line += (line.empty() ? "" : ", ") + part;
+    };
+    add(port.vendorProduct);
+    if (!port.serialNumber.empty()) add("serial " + port.serialNumber);
+    return line;
 }
 
 std::string PresentPortsText(const std::vector<PresentPort>& ports) {

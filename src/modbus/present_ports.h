@@ -12,9 +12,27 @@ struct PresentPort {
     std::string name;         // "/dev/ttyUSB1" (Linux), "COM3" (Windows)
     std::string description;  // the system's words for it, when it has some
     AdapterFacts adapter;
+    std::string serialNumber;   // the adapter's own, when it has one
+    std::string vendorProduct;  // USB ids, "0403:6001"
+    // Its names under /dev/serial: by-id follows an adapter with a serial
+    // number to any socket; by-path follows the USB socket, whatever is in it.
+    std::string byId;
+    std::string byPath;
 };
 
-std::vector<PresentPort> PresentPorts();
+// Where Linux lists serial adapters under names that survive a replug.
+inline constexpr const char* kSerialNamesFolder = "/dev/serial";
+
+std::vector<PresentPort> PresentPorts(const std::string& serialNames = kSerialNamesFolder);
+
+// The name that still leads to this adapter after a replug, which may bring
+// it back as another ttyUSB: by-id when the adapter has a serial number,
+// else by-path (the same USB socket), else its own name.
+std::string LastingName(const PresentPort& port);
+
+// "FTDI FT232R USB UART, ftdi_sio, 0403:6001, serial A12345": what is known
+// of the adapter; empty when nothing is.
+std::string AdapterLine(const PresentPort& port);
 
 // "Ports present: /dev/ttyUSB1 (FTDI FT232R USB UART, ftdi_sio)", every port
 // with what is known of its adapter; "No serial port is present."

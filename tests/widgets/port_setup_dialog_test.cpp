@@ -195,3 +195,49 @@ TEST(PortSetupFlow, APortThatCannotTakeTheChoiceStoresNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+PresentPort Adapter(const std::string& name, const std::string& serial, const std::string& byId,
+                    const std::string& byPath) {
+    PresentPort port{name, "FT232R USB UART", {}};
+    port.adapter.manufacturer = "FTDI";
+    port.adapter.product = "FT232R USB UART";
+    port.adapter.driver = "ftdi_sio";
+    port.vendorProduct = "0403:6001";
+    port.serialNumber = serial;
+    port.byId = byId;
+    port.byPath = byPath;
+    return port;
+}
+
+// Under the port: its adapter, and the name that will still lead to it after
+// a replug brings it back as another ttyUSB.
+TEST(PortSetupDialogAdapter, NamesTheAdapterAndTheNameThatSurvivesAReplug) {
+    const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0";
+    const std::string byPath = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0";
+    const std::string socketOnly = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:3:1.0-port0";
+    PortSetupChoice current = kInForce;
+    current.port = "/dev/ttyUSB0";
+    PortSetupDialog dialog(current, nullptr,
+                           {Adapter("/dev/ttyUSB0", "A12345", byId, byPath),
+                            Adapter("/dev/ttyUSB1", "", "", socketOnly)});
+    const auto shown = [&dialog] { return dialog.AdapterLabel()->text().toStdString(); };
+    EXPECT_EQ(shown(), "FTDI FT232R USB UART, ftdi_sio, 0403:6001, serial A12345\n"
+                       "The name that survives a replug: " + byId);
+
+    auto* port = dialog.findChild<QComboBox*>(QStringLiteral("CBport"));
+    ASSERT_NE(port, nullptr);
+    port->setCurrentText(QString::fromStdString(byId));
+    EXPECT_EQ(shown(), "FTDI FT232R USB UART, ftdi_sio, 0403:6001, serial A12345\n"
+                       "This name survives a replug.");
+
+    port->setCurrentText(QStringLiteral("/dev/ttyUSB1"));  // no serial number: the socket
+    EXPECT_EQ(shown(), "FTDI FT232R USB UART, ftdi_sio, 0403:6001\n"
+                       "The name that survives a replug: " + socketOnly);
+
+    port->setCurrentText(QStringLiteral("/dev/ttyUSB7"));
+    EXPECT_TRUE(dialog.AdapterLabel()->isHidden()) << "no adapter of that name is present";
+}
+
+}  // namespace
