@@ -29,11 +29,13 @@ void OutputTest::UpdatePattern(bool cycleTicked) {
     if (CyclePattern == 0 || CyclePattern > kLastOutputBit) CyclePattern = 1;
 }
 
-uint32_t OutputTest::TakeOutputWord() {
+uint32_t OutputTest::TakeOutputWord(bool cycleTicked) {
     CycleRestorePending = CyclePattern != 0;
     if (CyclePattern == 0) {
         CyclePattern = SavedOutputs;
-        HoldOutputs = false;
+        // Released, a live read would take the new test's own patterns for
+        // the drive to restore.
+        HoldOutputs = cycleTicked;
     }
     return CyclePattern;
 }

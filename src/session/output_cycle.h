@@ -47,8 +47,9 @@ public:
     // drive of the last poll (maybe minutes old) must not be written again.
     bool OutputWordDue(bool cycleTicked) const;
     // The output command phase, before the write: the word for register 1003. When no pattern
-    // runs this is the restore, which ends the hold on SavedOutputs.
-    uint32_t TakeOutputWord();
+    // runs this is the restore, which ends the hold on SavedOutputs; unless "Cycle Outputs"
+    // is ticked again, when the word restored is what the new test must restore too.
+    uint32_t TakeOutputWord(bool cycleTicked);
     // The output command stays in the poll cycle: a test runs or a restore is due.
     bool WritePhaseKept(bool cycleTicked) const { return cycleTicked || CycleRestorePending; }
     // The next word taken is the restore, not a pattern.
