@@ -409,8 +409,11 @@ void ConfigTab::ShowLoaded(const std::vector<SettingId>& loaded,
 void ConfigTab::BapplyClick() {
     if (Applying()) return;  // one Apply per click, however fast the clicks come
     const std::optional<UnitKey> unit = EditsFor();
-    // Every entry converts and fits, or nothing at all is sent.
-    ApplyEntries entries = Entries();
+    // Every entry converts and fits, or nothing at all is sent. What there is
+    // to apply is judged for the unit the edits were made for: another one on
+    // the line now is asked about before anything is written, and an edit its
+    // type lacks is not dropped unsaid.
+    ApplyEntries entries = Entries(TypeOf(unit));
     const std::vector<SettingWrite> plan =
         PlanApply(entries, deps_.session.Unit().settings, edits_.locks);
     const bool masksChanged =
@@ -426,10 +429,10 @@ void ConfigTab::BapplyClick() {
     StartApply(*unit, std::move(busy));
 }
 
-// The edits as they stand now, for `unit`: the entries of the settings the
-// unit state's type has (once another unit was asked, its type).
+// The edits as they stand now, for `unit`: the entries of the settings its
+// type has.
 void ConfigTab::StartApply(const UnitKey& unit, std::shared_ptr<ApplyBusy> busy) {
-    ApplyEntries entries = Entries();
+    ApplyEntries entries = Entries(TypeOf(unit));
     const std::vector<SettingWrite> plan =
         PlanApply(entries, deps_.session.Unit().settings, edits_.locks);
     const bool masksChanged =
@@ -444,8 +447,16 @@ void ConfigTab::StartApply(const UnitKey& unit, std::shared_ptr<ApplyBusy> busy)
     ReadMasksThenApply(std::move(entries), unit, std::move(busy));
 }
 
-ApplyEntries ConfigTab::Entries() {
-    return edits_.Entries(deps_.session.Unit().identity.unitType,
+// The latest info read's type when the unit on the line is confirmed as
+// `unit`; else the type `unit` was confirmed with.
+std::optional<uint16_t> ConfigTab::TypeOf(const std::optional<UnitKey>& unit) const {
+    const UnitIdentity& identity = deps_.session.Unit().identity;
+    if (!unit || (identity.confirmed && NamedUnit(identity) == unit)) return identity.unitType;
+    return unit->unitType;
+}
+
+ApplyEntries ConfigTab::Entries(std::optional<uint16_t> unitType) {
+    return edits_.Entries(unitType,
                           [this](SettingId id) { return FieldEntryOf(id); });
 }
 
