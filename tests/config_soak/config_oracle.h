@@ -27,7 +27,8 @@ struct ToolFacts {
     bool cleanApply = false;
     std::optional<std::string> editsFor;
     std::optional<uint32_t> heldTimeout, heldDebounce;
-    // An Apply click that had edits to apply said nothing at all.
+    // An Apply click that had edits to apply said nothing at all, and stayed
+    // on the configuration tab.
     bool applyUntold = false;
     // The session's counters of the line; AutoBaud starts them afresh once
     // it has ended, after this many of the step's requests.

@@ -161,9 +161,10 @@ void SoakWorld::LeaveConfigTab(std::mt19937& draw, bool answer, ToolFacts& facts
     if (asked && choice == "Apply") {
         facts.applyClicked = true;
         ++figures_.applies;
-        if (rig.infoTabShown.size() > infoShown) AfterApply();
+        const bool backOnInfoTab = rig.infoTabShown.size() > infoShown;
+        if (backOnInfoTab) AfterApply();
         facts.cleanApply = rig.notices.size() > told.notices;
-        if (ToldSoFar() == told) facts.applyUntold = true;
+        if (ToldSoFar() == told && !backOnInfoTab) facts.applyUntold = true;
     }
     if (!mayLeave) return;
     if (asked) oracle_.EditsForgotten();  // discarded
@@ -202,8 +203,11 @@ void SoakWorld::ClickApply(std::mt19937& draw, ToolFacts& facts) {
         facts.cleanApply = true;
         ++figures_.cleanApplies;
     }
-    if (hadEdits && ToldSoFar() == told) facts.applyUntold = true;
-    if (rig.infoTabShown.size() > infoShown) AfterApply();
+    // Back on the information tab without a word: the unit held all that
+    // was asked already.
+    const bool backOnInfoTab = rig.infoTabShown.size() > infoShown;
+    if (hadEdits && ToldSoFar() == told && !backOnInfoTab) facts.applyUntold = true;
+    if (backOnInfoTab) AfterApply();
 }
 
 // The tab returned to the information tab: the window's page change.
@@ -328,6 +332,9 @@ void SoakWorld::Trace(const SoakStep& step, const std::array<WireModel::News, Wi
               << (facts.confirmedSerial ? "  confirmed " + *facts.confirmedSerial : "")
               << (facts.owedAfter ? "  restore owed to " + *facts.owedAfter : "")
               << (facts.testEnded ? "" : "  test on") << '\n';
+    const FakeDialogs& d = rig.dialogs;
+    if (!d.errors.empty()) std::cout << "    last error box: " << d.errors.back() << '\n';
+    if (!rig.notices.empty()) std::cout << "    last notice: " << rig.notices.back() << '\n';
     for (const WireModel::News& n : news)
         for (const WireModel::Write& w : n.writes) {
             std::cout << "    " << kSerials[static_cast<size_t>(w.unit)] << " " << w.start << " <-";
