@@ -266,7 +266,7 @@ void PollCycle::RunPhase() {
     if (output && !outputTest_.Unit && decoder_.SerialConfirmed())
         outputTest_.Unit = NamedUnit(decoder_.State().identity);
     const bool restoring = output && outputTest_.RestoreIsNext();
-    const uint32_t value = output ? outputTest_.TakeOutputWord(inputs_.outputTestWanted()) : 0;
+    const uint32_t value = output ? outputTest_.TakeOutputWord() : 0;
     const std::optional<UnitKey> testUnit = outputTest_.Unit;
     auto error = std::make_shared<std::exception_ptr>();
     auto result = std::make_shared<std::optional<TransactionResult>>();
@@ -359,7 +359,7 @@ bool PollCycle::OutputTestRunning() const {
 void PollCycle::EndOutputTest(std::function<void()> done) {
     Enqueue([this, done = std::move(done)] {
         outputTest_.CyclePattern = 0;
-        const uint32_t restore = outputTest_.TakeOutputWord(false);
+        const uint32_t restore = outputTest_.TakeOutputWord();
         const std::optional<UnitKey> testUnit = outputTest_.Unit;
         auto restored = std::make_shared<bool>(false);
         worker_->Post([this, restore, testUnit,
@@ -381,7 +381,7 @@ std::optional<uint32_t> PollCycle::TakeOwedRestore() {
     if (!outputTest_.RestoreOwed || inputs_.outputTestWanted() || RestoreWaits())
         return std::nullopt;
     outputTest_.CyclePattern = 0;
-    return outputTest_.TakeOutputWord(false);
+    return outputTest_.TakeOutputWord();
 }
 
 UnitCheck PollCycle::CheckTestUnit(const std::optional<UnitKey>& unit) {
@@ -407,7 +407,7 @@ bool PollCycle::SendRestore(uint32_t word, const std::optional<UnitKey>& unit) {
 
 void PollCycle::RestoreAnswered(bool confirmed) {
     const bool wasOwed = outputTest_.RestoreOwed;
-    outputTest_.RestoreAnswered(confirmed);
+    outputTest_.RestoreAnswered(confirmed, inputs_.outputTestWanted());
     if (wasOwed != outputTest_.RestoreOwed) emit restoreOwedChanged(!confirmed);
     if (confirmed) emit outputsRestored();
 }
