@@ -37,8 +37,10 @@ std::optional<std::string> ConfigOracle::CheckWrites(const ToolFacts& facts,
     if (write.start == reg::kOutputCommand) {
         if (!facts.testWantedOrRunning && !facts.owedBefore && !facts.owedAfter)
             return "unasked " + what + ": no output test, no restore owed";
+        // A unit the test drove stays the test's until its drive is back.
         const std::string& to = serials_[write.unit];
-        if (to != facts.testOn && to != facts.owedBefore && to != facts.owedAfter)
+        const bool drivenByTest = driveToRestore_[write.unit].has_value();
+        if (to != facts.testOn && to != facts.owedBefore && to != facts.owedAfter && !drivenByTest)
             return "output word to a unit the test did not start on: " + what + ", test on " +
                    Named(facts.testOn);
         if (!driveToRestore_[write.unit]) driveToRestore_[write.unit] = facts.driveBefore[write.unit];

@@ -85,7 +85,19 @@ INSTANTIATE_TEST_SUITE_P(
         // gone: the restore released the saved drive, and the live reads of the
         // new test took its own last pattern for the drive to put back.
         FoundCase{"test_ticked_again_before_its_restore", 630311759,
-                  {14, 15, 16, 17, 18, 19, 20, 21, 23, 25, 27}}),
+                  {14, 15, 16, 17, 18, 19, 20, 21, 23, 25, 27}},
+        // A restore that failed in a tick's trip (the unit's identity reply
+        // damaged) left the same trip's live read free to save the test's
+        // pattern as the drive to put back.
+        FoundCase{"live_read_beside_a_failed_restore", 3712726433, {26, 33, 34, 38, 43}},
+        FoundCase{"live_read_beside_a_restore_after_a_silence", 1628696982, {1, 3, 4, 26, 33, 49, 53}},
+        // The port came back on another unit while a pattern was out; the
+        // test, ticked again before its restore, was handed to the unit on
+        // the line, and the restore owed to the first went to the second.
+        FoundCase{"test_ticked_again_after_the_port_came_back_on_another_unit", 2887580678,
+                  {9, 10, 11, 12, 14, 16}},
+        FoundCase{"test_ticked_again_after_a_hang_up", 1217225394, {31, 32, 34, 38, 39, 54}},
+        FoundCase{"test_ticked_again_after_the_cable_moved", 3233854450, {6, 7, 9, 10, 11, 14}}),
     [](const ::testing::TestParamInfo<FoundCase>& info) { return info.param.name; });
 
 // --- the oracle catches what it is there for ---------------------------------------

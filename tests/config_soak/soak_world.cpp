@@ -163,7 +163,7 @@ void SoakWorld::LeaveConfigTab(std::mt19937& draw, bool answer, ToolFacts& facts
         ++figures_.applies;
         const bool backOnInfoTab = rig.infoTabShown.size() > infoShown;
         if (backOnInfoTab) AfterApply();
-        facts.cleanApply = rig.notices.size() > told.notices;
+        facts.cleanApply = backOnInfoTab && rig.notices.size() > told.notices;
         if (ToldSoFar() == told && !backOnInfoTab) facts.applyUntold = true;
     }
     if (!mayLeave) return;
@@ -199,13 +199,13 @@ void SoakWorld::ClickApply(std::mt19937& draw, ToolFacts& facts) {
     facts.applyClicked = true;
     ++figures_.applies;
     RunHandler(rig.dialogs, [this] { rig.tab.BapplyClick(); });
-    if (rig.notices.size() > told.notices) {
+    // Back on the information tab: a clean Apply, which says what it
+    // confirmed; without a word, the unit held all that was asked already.
+    const bool backOnInfoTab = rig.infoTabShown.size() > infoShown;
+    if (backOnInfoTab && rig.notices.size() > told.notices) {
         facts.cleanApply = true;
         ++figures_.cleanApplies;
     }
-    // Back on the information tab without a word: the unit held all that
-    // was asked already.
-    const bool backOnInfoTab = rig.infoTabShown.size() > infoShown;
     if (hadEdits && ToldSoFar() == told && !backOnInfoTab) facts.applyUntold = true;
     if (backOnInfoTab) AfterApply();
 }
@@ -327,11 +327,18 @@ void SoakWorld::Ticks(int count) {
 // A replay's account of each step: what the operator did, what the wire
 // carried as writes, and where the output test and its restore stand.
 void SoakWorld::Trace(const SoakStep& step, const std::array<WireModel::News, WireModel::kUnits>& news,
-                      const ToolFacts& facts) const {
+                      const ToolFacts& facts) {
     std::cout << StepText(step) << "  cable at " << kSerials[static_cast<size_t>(units.Behind())]
               << (facts.confirmedSerial ? "  confirmed " + *facts.confirmedSerial : "")
               << (facts.owedAfter ? "  restore owed to " + *facts.owedAfter : "")
               << (facts.testEnded ? "" : "  test on") << '\n';
+    const FaultSettings& f = units[units.Behind()].slave.Faults();
+    std::cout << "    faults: silence " << f.silence << " gap " << f.gap << " short " << f.shortReply
+              << " crc " << f.badCrc << " stray " << f.stray << " exception " << f.exception
+              << (f.echo ? " echo" : "") << (f.storeOther ? " store-other" : "")
+              << (f.ignoreWrites ? " ignore-writes" : "") << (f.refuseWrites ? " refuse-writes" : "")
+              << (f.aimed.registerNumber ? " aimed at " + std::to_string(f.aimed.registerNumber) : "")
+              << '\n';
     const FakeDialogs& d = rig.dialogs;
     if (!d.errors.empty()) std::cout << "    last error box: " << d.errors.back() << '\n';
     if (!rig.notices.empty()) std::cout << "    last notice: " << rig.notices.back() << '\n';

@@ -44,7 +44,7 @@ private:
     void Ticks(int count);
     Told ToldSoFar() const;
     void Trace(const SoakStep& step, const std::array<WireModel::News, WireModel::kUnits>& news,
-               const ToolFacts& facts) const;
+               const ToolFacts& facts);
     std::optional<std::string> Serial(const std::optional<UnitKey>& unit) const;
     int Behind() const { return static_cast<int>(units.Behind()); }
     SimulatedPort& PortOf(int unit) { return units[TwoUnitsOnOnePort::Which(unit)].port; }

@@ -51,10 +51,13 @@ WireModel::News WireModel::Take(int unit, SimulatedPort& port, uint16_t unlockCo
             const Reply& reply = replies[nextReply].reply;
             const bool earlier = replies[nextReply].requestTickMs < request.tickMs;
             if (!earlier && Whole(reply) && !Answers(b, reply.bytes)) break;
+            // Behind bytes still on their way, the master may take it for part
+            // of something else.
+            const bool first = replies[nextReply].lineClear;
             ++nextReply;
             ++news.repliesSent;
             if (reply.faults.exception) ++news.exceptionsSent;
-            if (earlier || !Whole(reply)) continue;
+            if (earlier || !first || !Whole(reply)) continue;
             Learn(unit, b, reply);
             if (IsRead(b) && Word(b, 2) == reg::kInfoBlock) news.identityFrom = unit;
         }
