@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         // damaged) left the same trip's live read free to save the test's
         // pattern as the drive to put back.
         FoundCase{"live_read_beside_a_failed_restore", 3712726433, {26, 33, 34, 38, 43}},
-        FoundCase{"live_read_beside_a_restore_after_a_silence", 1628696982, {1, 3, 4, 26, 33, 49, 53}},
+        FoundCase{"live_read_beside_a_restore_owed_across_a_hang_up", 1628696982, {1, 3, 4, 26, 33, 49, 53}},
         // The port came back on another unit while a pattern was out; the
         // test, ticked again before its restore, was handed to the unit on
         // the line, and the restore owed to the first went to the second.
