@@ -3,7 +3,8 @@
 # One command from a fresh Debian 12 machine to every test passing: the unit,
 # widget and end-to-end tests in build/, then the soak under AddressSanitizer
 # and UndefinedBehaviorSanitizer in build-asan/ (VANTREL_SOAK_TRANSACTIONS or
-# VANTREL_SOAK_SECONDS change its length).
+# VANTREL_SOAK_SECONDS change its length), and beside it the configuration
+# soak (VANTREL_CONFIG_SOAK_TRANSACTIONS).
 #
 # The sanitizer build and the Windows platform tests run beside the main
 # build, and the soak beside the tests of build/: the main build leaves a core
@@ -29,7 +30,7 @@ finish() {
 }
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=ON >/dev/null
-setsid --wait cmake --build build-asan -j"$(nproc)" --target soak_tests >build-asan/build.log 2>&1 &
+setsid --wait cmake --build build-asan -j"$(nproc)" --target soak_tests config_soak_tests >build-asan/build.log 2>&1 &
 asan_build=$!
 background+=("$asan_build")
 

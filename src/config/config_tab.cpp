@@ -408,8 +408,11 @@ void ConfigTab::ShowLoaded(const std::vector<SettingId>& loaded,
 
 void ConfigTab::BapplyClick() {
     if (Applying()) return;  // one Apply per click, however fast the clicks come
-    if (PendingApply().Empty()) return BackToPolling();
+    // What there is to apply is judged for the unit the edits were made for:
+    // another one on the line now is asked about before anything is written,
+    // and an edit its type lacks is not dropped unsaid.
     const std::optional<UnitKey> unit = EditsFor();
+    if (PendingApply(unit).Empty()) return BackToPolling();
     if (!unit) throw std::runtime_error(kNoUnitToWriteTo);
     auto busy = std::make_shared<ApplyBusy>(c_.Bapply);
     busy_ = busy;
@@ -417,10 +420,9 @@ void ConfigTab::BapplyClick() {
 }
 
 // Every entry converts and fits, or nothing at all is sent: a conversion
-// error throws. The entries are of the settings the unit state's type has
-// (once another unit was asked, its type).
-ConfigTab::Pending ConfigTab::PendingApply() {
-    Pending pending{Entries(), {}, false};
+// error throws. The entries are of the settings `unit`'s type has.
+ConfigTab::Pending ConfigTab::PendingApply(const std::optional<UnitKey>& unit) {
+    Pending pending{Entries(TypeOf(unit)), {}, false};
     pending.plan = PlanApply(pending.entries, deps_.session.Unit().settings, edits_.locks);
     pending.masksChanged =
         std::ranges::any_of(boxesClicked_.items, [](uint16_t b) { return b != 0; });
@@ -435,14 +437,22 @@ void ConfigTab::BackToPolling() {
 // The edits as they stand now, for `unit`; when none of them is a setting
 // its type has, nothing is written.
 void ConfigTab::StartApply(const UnitKey& unit, std::shared_ptr<ApplyBusy> busy) {
-    Pending pending = PendingApply();
+    Pending pending = PendingApply(unit);
     if (pending.Empty()) return BackToPolling();
     if (!pending.masksChanged) return RunApply(pending.plan, {}, unit, std::move(busy));
     ReadMasksThenApply(std::move(pending.entries), unit, std::move(busy));
 }
 
-ApplyEntries ConfigTab::Entries() {
-    return edits_.Entries(deps_.session.Unit().identity.unitType,
+// The latest info read's type when the unit on the line is confirmed as
+// `unit`; else the type `unit` was confirmed with.
+std::optional<uint16_t> ConfigTab::TypeOf(const std::optional<UnitKey>& unit) const {
+    const UnitIdentity& identity = deps_.session.Unit().identity;
+    if (!unit || (identity.confirmed && NamedUnit(identity) == unit)) return identity.unitType;
+    return unit->unitType;
+}
+
+ApplyEntries ConfigTab::Entries(std::optional<uint16_t> unitType) {
+    return edits_.Entries(unitType,
                           [this](SettingId id) { return FieldEntryOf(id); });
 }
 

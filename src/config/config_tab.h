@@ -120,9 +120,10 @@ private:
     void ForgetEdits();
     // What the operator changed, of the fields this unit has and the settings
     // file leaves open; the inversion masks are added once read fresh.
-    ApplyEntries Entries();
+    ApplyEntries Entries(std::optional<uint16_t> unitType);  // of the settings that type has
+    std::optional<uint16_t> TypeOf(const std::optional<UnitKey>& unit) const;
     std::optional<FieldEntry> FieldEntryOf(SettingId id) const;
-    Pending PendingApply();
+    Pending PendingApply(const std::optional<UnitKey>& unit);
     // Back to the information tab, polling from the identity.
     void BackToPolling();
     void StartApply(const UnitKey& unit, std::shared_ptr<ApplyBusy> busy);

@@ -31,10 +31,7 @@ void OutputTest::UpdatePattern(bool cycleTicked) {
 
 uint32_t OutputTest::TakeOutputWord() {
     CycleRestorePending = CyclePattern != 0;
-    if (CyclePattern == 0) {
-        CyclePattern = SavedOutputs;
-        HoldOutputs = false;
-    }
+    if (CyclePattern == 0) CyclePattern = SavedOutputs;
     return CyclePattern;
 }
 
@@ -42,10 +39,14 @@ bool OutputTest::OutputWordDue(bool cycleTicked) const {
     return cycleTicked || CycleRestorePending || (HoldOutputs && CyclePattern != 0);
 }
 
-void OutputTest::RestoreAnswered(bool confirmed) {
+// The hold lasts until the unit has confirmed the restore: a live read in
+// between shows the drive the test left, or the patterns of a test ticked
+// again, not the drive to put back.
+void OutputTest::RestoreAnswered(bool confirmed, bool cycleTicked) {
     RestoreOwed = !confirmed;
     if (confirmed) {
         DriveChanged = false;
+        HoldOutputs = cycleTicked;
         return;
     }
     CyclePattern = 0;
@@ -60,7 +61,7 @@ void OutputTest::PatternWritten(uint16_t pattern) {
 
 void OutputTest::WordNotWritten(bool wasRestore) {
     if (wasRestore || DriveChanged) {
-        RestoreAnswered(false);
+        RestoreAnswered(false, false);
         return;
     }
     // Nothing of the test reached the unit: there is nothing to restore.

@@ -47,15 +47,17 @@ public:
     // drive of the last poll (maybe minutes old) must not be written again.
     bool OutputWordDue(bool cycleTicked) const;
     // The output command phase, before the write: the word for register 1003. When no pattern
-    // runs this is the restore, which ends the hold on SavedOutputs.
+    // runs this is the restore.
     uint32_t TakeOutputWord();
     // The output command stays in the poll cycle: a test runs or a restore is due.
     bool WritePhaseKept(bool cycleTicked) const { return cycleTicked || CycleRestorePending; }
     // The next word taken is the restore, not a pattern.
     bool RestoreIsNext() const { return CyclePattern == 0; }
     // How the unit answered a restore: unconfirmed, it is due again and
-    // SavedOutputs is held for it.
-    void RestoreAnswered(bool confirmed);
+    // SavedOutputs is held for it; confirmed, the hold ends, unless "Cycle
+    // Outputs" is ticked again: the word restored is what the new test must
+    // restore too.
+    void RestoreAnswered(bool confirmed, bool cycleTicked);
     // A pattern taken by TakeOutputWord went out to the test's unit.
     void PatternWritten(uint16_t pattern);
     // The word taken was not written: the unit on the line is not the test's,

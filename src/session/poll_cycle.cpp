@@ -407,7 +407,7 @@ bool PollCycle::SendRestore(uint32_t word, const std::optional<UnitKey>& unit) {
 
 void PollCycle::RestoreAnswered(bool confirmed) {
     const bool wasOwed = outputTest_.RestoreOwed;
-    outputTest_.RestoreAnswered(confirmed);
+    outputTest_.RestoreAnswered(confirmed, inputs_.outputTestWanted());
     if (wasOwed != outputTest_.RestoreOwed) emit restoreOwedChanged(!confirmed);
     if (confirmed) emit outputsRestored();
 }

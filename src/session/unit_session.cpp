@@ -73,7 +73,11 @@ void UnitSession::SetPollingPaused(bool paused) {
 
 void UnitSession::SetOutputTestWanted(bool wanted) {
     outputTestWanted_ = wanted;
-    if (wanted && !outputTest_.RestoreOwed) outputTest_.Unit = NamedUnit(Unit().identity);
+    // A test that drove a unit's outputs stays that unit's until its restore
+    // is confirmed, owed or not yet sent: ticked again meanwhile, it goes on
+    // there, and its restore goes nowhere else.
+    const bool restoreDue = outputTest_.RestoreOwed || outputTest_.DriveChanged;
+    if (wanted && !restoreDue) outputTest_.Unit = NamedUnit(Unit().identity);
     outputTest_.CBcycleClick();
     NoteActivity();
     emit linkChanged(true);

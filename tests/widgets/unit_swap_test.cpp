@@ -303,6 +303,24 @@ TEST_F(UnitSwap, EditsMadeForOneUnitGoToAnotherOnlyWhenTheOperatorSaysSoAndOnlyW
     EXPECT_TRUE(rig.controls.LeditsFor->isHidden());
 }
 
+// Only a setting the unit now on the line lacks was changed, and the poll
+// has read that unit's type already: the operator is still asked, not sent
+// back to the information tab as if nothing had been changed.
+TEST_F(UnitSwap, AnEditTheNextUnitLacksIsNotDroppedUnsaid) {
+    rig.SelectConfigTab();
+    TypeInto(rig.controls.LEdebounce, "400");
+    MoveCableAfterSilence(kB);
+    Ticks(4);
+    ASSERT_EQ(rig.session.Unit().identity.unitType, UnitB().unitType);
+
+    rig.dialogs.answers = {false};
+    Apply();
+    EXPECT_EQ(rig.dialogs.questions.size(), 1u);
+    EXPECT_EQ(rig.infoTabShown.size(), 0u);
+    EXPECT_TRUE(rig.tab.HasUnappliedEdits());
+    EXPECT_EQ(units.WritesTo(kB), Writes{});
+}
+
 // The cable moves between two of Apply's writes: the rest goes nowhere.
 TEST_F(UnitSwap, ACableMovedDuringApplyStopsItBeforeTheNextWrite) {
     struct MovesAfterFirstWrite final : LinkObserver {

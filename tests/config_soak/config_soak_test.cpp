@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Random configuration sessions under faults, checked on the wire after every
+// step. A short run here; the long one is in bench/. A broken promise prints
+// the session's seed and the fewest of its steps that still break it, which
+// VANTREL_CONFIG_SOAK_SESSION and VANTREL_CONFIG_SOAK_STEPS replay.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config_oracle.h"
+#include "config_soak.h"
+#include "unit/register_map.h"
+
+namespace {
+
+constexpr size_t kStepsPerSession = 60;
+
+uint64_t FromEnvironment(const char* name, uint64_t fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return fallback;
+    return std::stoull(text);
+}
+
+std::vector<size_t> StepsFromEnvironment() {
+    const char* text = std::getenv("VANTREL_CONFIG_SOAK_STEPS");
+    if (text == nullptr || *text == '\0') return EveryStep(kStepsPerSession);
+    std::vector<size_t> steps;
+    std::istringstream list(text);
+    for (std::string item; std::getline(list, item, ',');)
+        if (!item.empty()) steps.push_back(std::stoul(item));
+    return steps;
+}
+
+// The run: some thousands of transactions, a few seconds, from the seed of
+// the environment or 1; the figures are printed either way.
+TEST(ConfigSoak, RandomSessionsBreakNoPromise) {
+    ConfigSoakOptions options;
+    options.stepsPerSession = kStepsPerSession;
+    options.seed = static_cast<uint32_t>(FromEnvironment("VANTREL_CONFIG_SOAK_SEED", 1));
+    options.transactions = FromEnvironment("VANTREL_CONFIG_SOAK_TRANSACTIONS", 4000);
+    const ConfigSoakResult result = RunConfigSoak(options);
+    std::cout << "seed                " << options.seed << '\n' << FiguresText(result.figures);
+    EXPECT_GE(result.figures.transactions, options.transactions);
+    EXPECT_GT(result.figures.cleanApplies, 0u) << "no Apply ever went through";
+    if (result.failure)
+        FAIL() << FailureText(Shrink(*result.failure, kStepsPerSession), kStepsPerSession);
+}
+
+// One session picked by VANTREL_CONFIG_SOAK_SESSION, with the steps of
+// VANTREL_CONFIG_SOAK_STEPS, a list such as 3,17,40 (all when not set): the replay of a failure.
+TEST(ConfigSoak, ReplayOfOneSession) {
+    const uint64_t session = FromEnvironment("VANTREL_CONFIG_SOAK_SESSION", 0);
+    if (session == 0) GTEST_SKIP() << "no session to replay";
+    const std::optional<std::string> broken =
+        ReplaySession(static_cast<uint32_t>(session), kStepsPerSession, StepsFromEnvironment());
+    EXPECT_EQ(broken, std::nullopt);
+}
+
+// --- the faults the soak found, each kept as its session and steps ---------------
+
+struct FoundCase {
+    const char* name;
+    uint32_t session;
+    std::vector<size_t> steps;
+};
+
+void PrintTo(const FoundCase& c, std::ostream* out) { *out << c.name; }
+
+class FoundBySoak : public ::testing::TestWithParam<FoundCase> {};
+
+TEST_P(FoundBySoak, BreaksNoPromiseAnyMore) {
+    const std::optional<std::string> broken =
+        ReplaySession(GetParam().session, kStepsPerSession, GetParam().steps);
+    EXPECT_EQ(broken, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, FoundBySoak,
+    ::testing::Values(
+        // Cycle Outputs ticked again before the restore of the test before had
+        // gone: the restore released the saved drive, and the live reads of the
+        // new test took its own last pattern for the drive to put back.
+        FoundCase{"test_ticked_again_before_its_restore", 630311759,
+                  {14, 15, 16, 17, 18, 19, 20, 21, 23, 25, 27}},
+        // A restore that failed in a tick's trip (the unit's identity reply
+        // damaged) left the same trip's live read free to save the test's
+        // pattern as the drive to put back.
+        FoundCase{"live_read_beside_a_failed_restore", 3712726433, {26, 33, 34, 38, 43}},
+        FoundCase{"live_read_beside_a_restore_owed_across_a_hang_up", 1628696982, {1, 3, 4, 26, 33, 49, 53}},
+        // The port came back on another unit while a pattern was out; the
+        // test, ticked again before its restore, was handed to the unit on
+        // the line, and the restore owed to the first went to the second.
+        FoundCase{"test_ticked_again_after_the_port_came_back_on_another_unit", 2887580678,
+                  {9, 10, 11, 12, 14, 16}},
+        FoundCase{"test_ticked_again_after_a_hang_up", 1217225394, {31, 32, 34, 38, 39, 54}},
+        FoundCase{"test_ticked_again_after_the_cable_moved", 3233854450, {6, 7, 9, 10, 11, 14}}),
+    [](const ::testing::TestParamInfo<FoundCase>& info) { return info.param.name; });
+
+// --- the oracle catches what it is there for ---------------------------------------
+
+const std::array<std::string, WireModel::kUnits> kSerials = {"A-1", "B-2"};
+
+struct OracleCase {
+    const char* name;
+    ToolFacts facts;
+    std::vector<WireModel::Write> writesToA;
+    bool edited1006;
+    bool broken;
+};
+
+void PrintTo(const OracleCase& c, std::ostream* out) { *out << c.name; }
+
+class OracleSees : public ::testing::TestWithParam<OracleCase> {};
+
+TEST_P(OracleSees, TheWritesOfAStep) {
+    const OracleCase& c = GetParam();
+    ConfigOracle oracle(kSerials);
+    if (c.edited1006) oracle.Edited(reg::kFwdRevTimeout);
+    std::array<WireModel::News, WireModel::kUnits> news;
+    news[0].writes = c.writesToA;
+    news[0].requests = c.writesToA.size();
+    ToolFacts facts = c.facts;
+    facts.attempts = c.writesToA.size();
+    WireModel model;
+    EXPECT_EQ(oracle.Check(facts, news, model).has_value(), c.broken);
+}
+
+ToolFacts Applying() {
+    ToolFacts facts;
+    facts.applyClicked = true;
+    return facts;
+}
+
+ToolFacts TestOn(const char* serial) {
+    ToolFacts facts;
+    facts.testWantedOrRunning = true;
+    facts.testOn = serial;
+    return facts;
+}
+
+const WireModel::Write kUnlock{0, reg::kWriteUnlock, {reg::kDefaultWriteUnlockCode}, false};
+const WireModel::Write kTimeoutBehindUnlock{0, reg::kFwdRevTimeout, {1200}, true};
+const WireModel::Write kTimeoutAlone{0, reg::kFwdRevTimeout, {1200}, false};
+const WireModel::Write kOutputWord{0, reg::kOutputCommand, {1}, false};
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, OracleSees,
+    ::testing::Values(
+        OracleCase{"edited_setting_behind_unlock_in_apply", Applying(), {kUnlock, kTimeoutBehindUnlock}, true, false},
+        OracleCase{"setting_without_apply", ToolFacts{}, {kUnlock, kTimeoutBehindUnlock}, true, true},
+        OracleCase{"setting_not_edited", Applying(), {kUnlock, kTimeoutBehindUnlock}, false, true},
+        OracleCase{"setting_without_unlock", Applying(), {kTimeoutAlone}, true, true},
+        OracleCase{"output_word_in_test_on_its_unit", TestOn("A-1"), {kOutputWord}, false, false},
+        OracleCase{"output_word_to_another_unit", TestOn("B-2"), {kOutputWord}, false, true},
+        OracleCase{"output_word_without_test", Applying(), {kOutputWord}, false, true}),
+    [](const ::testing::TestParamInfo<OracleCase>& info) { return info.param.name; });
+
+// The test drove unit A from 4; once ended, A must drive 4 again or the
+// restore be owed to it.
+TEST(OracleSeesRestore, LostWhenTheDriveIsNotBackAndNothingIsOwed) {
+    for (const bool owed : {false, true}) {
+        ConfigOracle oracle(kSerials);
+        std::array<WireModel::News, WireModel::kUnits> news;
+        news[0].writes = {kOutputWord};
+        news[0].requests = 1;
+        ToolFacts during = TestOn("A-1");
+        during.driveBefore = {4, 0};
+        during.driveAfter = {1, 0};
+        during.attempts = 1;
+        WireModel model;
+        ASSERT_EQ(oracle.Check(during, news, model), std::nullopt);
+
+        ToolFacts ended;
+        ended.testEnded = true;
+        ended.driveBefore = ended.driveAfter = {1, 0};
+        ended.attempts = 1;
+        if (owed) ended.owedAfter = "A-1";
+        EXPECT_EQ(oracle.Check(ended, {}, model).has_value(), !owed) << "owed " << owed;
+    }
+}
+
+}  // namespace
