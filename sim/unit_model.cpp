@@ -118,6 +118,10 @@ void UnitModel::Refuse() {
     FinishRequest(false);
 }
 
+void UnitModel::SetUnitType(uint16_t unitType) {
+    At(reg::kUnitType) = unitType;
+}
+
 uint16_t UnitModel::Register(uint16_t number) const {
     if (number < kFirstRegister || number > kLastRegister) return 0;
     return registers_[number - kFirstRegister];

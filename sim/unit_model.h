@@ -56,6 +56,8 @@ public:
     void Refuse();  // a request the unit does not serve (unknown function, bad layout)
 
     uint16_t Register(uint16_t number) const;  // 0 outside the map
+    // The unit reports itself as another type from now on.
+    void SetUnitType(uint16_t unitType);
     uint32_t Pair(uint16_t first) const;       // high word in `first`
     uint8_t SlaveAddress() const;
     uint32_t LineRate() const;  // the RS422/485 rate that register 1017 sets

@@ -227,7 +227,9 @@ void ConfigTab::LEslave_addrChange() {
 }
 
 // While the unit on the line may be another than the one named, the tab
-// shows nothing as its, and its loading asks who is there first.
+// shows nothing as its. Its loading asks who is there first, every time: a
+// cable moved with nothing but live reads since would otherwise file the next
+// unit's settings under the unit named.
 void ConfigTab::TSconfigShow() {
     deps_.session.StopPolling();
     ForgetEdits();
@@ -239,15 +241,15 @@ void ConfigTab::TSconfigShow() {
     auto unitType = std::make_shared<std::optional<uint16_t>>(identity.unitType);
     auto read = std::make_shared<std::vector<SettingId>>();
     deps_.session.Cycle().Run(
-        [read, unitType, inDoubt, named](Transactor& link) {
-            if (inDoubt) *unitType = ReadWhoIsThere(link, named, *unitType);
+        [read, unitType, named](Transactor& link) {
+            *unitType = ReadWhoIsThere(link, named, *unitType);
             *read = ReadUnitSettings(link, *unitType);
         },
-        [this, read, unitType, inDoubt] {
-            if (inDoubt) {
+        [this, read, unitType, inDoubt, named] {
+            const UnitIdentity& now = deps_.session.Unit().identity;
+            if (inDoubt || !now.confirmed || NamedUnit(now) != named) {
                 const bool applyShown = !c_.Bapply->isHidden();
-                const UnitIdentity& now = deps_.session.Unit().identity;
-                if (now.confirmed) editsFor_ = NamedUnit(now);
+                editsFor_ = now.confirmed ? NamedUnit(now) : std::nullopt;
                 FillFromState();
                 c_.Bapply->setVisible(applyShown);
             }

@@ -97,7 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
         FoundCase{"test_ticked_again_after_the_port_came_back_on_another_unit", 2887580678,
                   {9, 10, 11, 12, 14, 16}},
         FoundCase{"test_ticked_again_after_a_hang_up", 1217225394, {31, 32, 34, 38, 39, 54}},
-        FoundCase{"test_ticked_again_after_the_cable_moved", 3233854450, {6, 7, 9, 10, 11, 14}}),
+        FoundCase{"test_ticked_again_after_the_cable_moved", 3233854450, {6, 7, 9, 10, 11, 14}},
+        // The cable moved with nothing but live reads since, then the tab was
+        // shown: its loading filed the next unit's settings under the unit
+        // named, and Apply skipped an edit that unit was thought to hold.
+        FoundCase{"tab_shown_after_a_swap_the_poll_had_not_seen", 1953787308,
+                  {2, 3, 4, 5, 9, 10}}),
     [](const ::testing::TestParamInfo<FoundCase>& info) { return info.param.name; });
 
 // --- the oracle catches what it is there for ---------------------------------------

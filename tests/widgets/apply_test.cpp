@@ -178,7 +178,7 @@ std::vector<ApplyCase> ApplyCases() {
          {},
          Guarded(reg::kDebounce, {1})},
         {"a typed debounce on a unit without it is not written",
-         Nothing,
+         [](ApplyRig& r) { r.unit.SetUnitType(10007); },
          Typing(&ConfigTabControls::LEdebounce, "20"),
          {},
          {},
@@ -340,8 +340,7 @@ class ApplyTest : public ::testing::TestWithParam<ApplyCase> {};
 
 TEST_P(ApplyTest, SendsWhatChangedInOrderAndEndsAsItShould) {
     const ApplyCase& c = GetParam();
-    ApplyRig r;
-    HoldUnitType(r.rig.decoder, 10007);  // as the info block of a type 10007 unit sets
+    ApplyRig r;  // a unit of type 10008, as the tab's loading reads it
     HoldSetting(r.rig.decoder, SettingId::SlaveAddress, r.unit.Register(reg::kSlaveAddress));
     c.beforeShow(r);
     r.rig.SelectConfigTab();

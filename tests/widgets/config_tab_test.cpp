@@ -73,26 +73,31 @@ TEST_F(ConfigTabTest, ShowStopsPollingAndTicksTheBoxesFromTheMasks) {
     EXPECT_FALSE(rig_.ApplyShown()) << "the tab change hides it again";
 }
 
+// The loading asks who is there, then reads what only a read of its own gives.
+// A unit that now says it is of another type is asked again, as any unit that
+// may be another: read alike twice, it is confirmed.
 TEST_F(ConfigTabTest, WithoutDebounceExactlyOneReadFollowsTheDrain) {
-    HoldUnitType(rig_.decoder, 10006);
+    unit_.SetUnitType(10006);
     c_.LEdebounce->setText("77");
     const uint32_t start = clock_.Now();
     rig_.tab.TSconfigShow();
 
-    ASSERT_EQ(port_.Requests().size(), 1u);
-    EXPECT_EQ(port_.Requests()[0].bytes, sim_frames::ReadRequest(0, reg::kFwdRevTimeout, 2));
+    const std::vector<uint8_t> who = sim_frames::ReadRequest(0, reg::kInfoBlock, reg::kInfoCount);
+    ASSERT_EQ(port_.Requests().size(), 3u);
+    EXPECT_EQ(port_.Requests()[0].bytes, who);
+    EXPECT_EQ(port_.Requests()[1].bytes, who);
+    EXPECT_EQ(port_.Requests()[2].bytes, sim_frames::ReadRequest(0, reg::kFwdRevTimeout, 2));
     // 50 ms of pause, then at least 50 ms of quiet line before the read.
-    EXPECT_GE(port_.Requests()[0].tickMs - start, 100u);
+    EXPECT_GE(port_.Requests()[2].tickMs - start, 100u);
     EXPECT_EQ(Text(c_.LEdebounce), "77");
 }
 
 TEST_F(ConfigTabTest, TheDebounceReadAtTheFirstShowIsNotMarkedChanged) {
     UnitHolds(reg::kDebounce, 25);
-    HoldUnitType(rig_.decoder, 10008);
-    rig_.tab.TSconfigShow();
+    rig_.tab.TSconfigShow();  // a unit of type 10008, which has the debounce
 
-    ASSERT_EQ(port_.Requests().size(), 2u);
-    EXPECT_EQ(port_.Requests()[1].bytes, sim_frames::ReadRequest(0, reg::kDebounce, 2));
+    ASSERT_EQ(port_.Requests().size(), 3u);
+    EXPECT_EQ(port_.Requests()[2].bytes, sim_frames::ReadRequest(0, reg::kDebounce, 2));
     EXPECT_EQ(Text(c_.LEdebounce), "25");
     EXPECT_EQ(rig_.tab.DebounceMs(), 25);
     EXPECT_FALSE(rig_.tab.Edits().Marked(SettingId::Debounce))

@@ -339,17 +339,18 @@ TEST_F(MainWindowTest, ConfigTabHasItsTabOrder) {
 TEST_F(MainWindowTest, OperatorSelectingConfigRunsShowWorkThenTheChange) {
     CreateShown();
     UnitConfirmedHolding(17);
-    // Runs after the tab's own show work, which fills the slave address from
-    // the unit state, and makes Apply visible, which the change then hides.
+    // Runs after the tab's own show work, and makes Apply visible, which the
+    // change then hides. The show work's loading asks who is there; this port
+    // answers nothing, so the slave address is shown as not read.
     QStringList seen;
     QObject::connect(window_->PageControl1(), &PageControl::PageShown, [&](QWidget* page) {
-        seen.append(page->objectName() + ":" + Config().LEslave_addr->text());
+        seen.append(page->objectName() + ":" + Config().LEslave_addr->placeholderText());
         Config().Bapply->show();
     });
     ClickTab(1);
     EXPECT_EQ(window_->PageControl1()->currentWidget(), window_->TSconfig());
-    EXPECT_EQ(seen, QStringList{"TSconfig:17"});
-    EXPECT_EQ(Config().LEslave_addr->text(), "17");
+    EXPECT_EQ(seen, QStringList{"TSconfig:not read"});
+    EXPECT_EQ(Config().LEslave_addr->text(), "");
     EXPECT_TRUE(Config().Bapply->isHidden());
     EXPECT_TRUE(dialogs_.errors.empty());
 }
@@ -392,7 +393,8 @@ TEST_F(MainWindowTest, ProgramSelectingAPageRunsOnlyItsShowWork) {
     EXPECT_EQ(shown.count(), 2);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(window_->Tmodbus().isActive());
-    EXPECT_EQ(Config().LEslave_addr->text(), "5") << "the show work fills it from the unit state";
+    EXPECT_EQ(Config().LEslave_addr->placeholderText(), "not read")
+        << "the show work ran: its loading asked this silent port who is there";
     EXPECT_FALSE(Config().Bapply->isHidden()) << "the change work, which hides it, did not run";
 }
 
@@ -415,7 +417,7 @@ TEST_F(MainWindowTest, KeyboardSelectionCountsAsTheOperators) {
     UnitConfirmedHolding(42);
     QTest::keyClick(Tabs(), Qt::Key_Right);
     EXPECT_EQ(window_->PageControl1()->currentWidget(), window_->TSconfig());
-    EXPECT_EQ(Config().LEslave_addr->text(), "42");
+    EXPECT_EQ(Config().LEslave_addr->placeholderText(), "not read") << "its show work ran";
 
     window_->Tmodbus().stop();
     QTest::keyClick(window_->PageControl1(), Qt::Key_Tab, Qt::ControlModifier);

@@ -56,7 +56,9 @@ TEST_F(WindowCommandsTest, SelectingTheConfigTabStopsPollingAndLoadsTheUnitsSett
     OperatorSelects(window.PageControl1(), window.TSconfig());
 
     EXPECT_FALSE(window.Tmodbus().isActive());
-    EXPECT_EQ(f_.TakeRequests(), (Requests{"read 1006x2", "read 1018x2"}));
+    // Who is there first: the unit may have been swapped with nothing but
+    // live reads since.
+    EXPECT_EQ(f_.TakeRequests(), (Requests{"read 1000x18", "read 1006x2", "read 1018x2"}));
     EXPECT_EQ(window.Config().LEfwdrevtout->text(), "42");
     EXPECT_EQ(window.Config().LEslave_addr->text(), "7");
     EXPECT_TRUE(window.Config().Bapply->isHidden()) << "the tab change hides it last";
