@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QPushButton>
-#include <QSerialPortInfo>
 #include <QVBoxLayout>
 #include <utility>
 #include <vector>
@@ -55,15 +54,6 @@ Enum SelectedValue(const QComboBox* combo) {
     return static_cast<Enum>(combo->currentData().toInt());
 }
 
-// The name a port is opened by: its device path on Linux, "COM3" on Windows.
-QString ListedName(const QSerialPortInfo& info) {
-#ifdef Q_OS_WIN
-    return info.portName();
-#else
-    return info.systemLocation();
-#endif
-}
-
 }  // namespace
 
 PortSetupDialog::PortSetupDialog(const PortSetupChoice& current, QWidget* parent,
@@ -81,7 +71,7 @@ PortSetupDialog::PortSetupDialog(const PortSetupChoice& current, QWidget* parent
     CBport_->setInsertPolicy(QComboBox::NoInsert);
     // Room for a whole /dev/serial/by-id/... path.
     CBport_->setMinimumContentsLength(40);
-    CBport_->addItems(OfferedPortNames());
+    CBport_->addItems(OfferedPortNames(present_));
     Ladapter_ = new QLabel(this);
     Ladapter_->setObjectName(QStringLiteral("Ladapter"));
     Ladapter_->setWordWrap(true);
@@ -165,11 +155,10 @@ PortSetupChoice PortSetupDialog::Choice() const {
     return choice;
 }
 
-QStringList OfferedPortNames(const QString& byIdFolder, const QString& byPathFolder) {
+QStringList OfferedPortNames(const std::vector<PresentPort>& present, const QString& byIdFolder,
+                             const QString& byPathFolder) {
     QStringList names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        names.append(ListedName(info));
-    }
+    for (const PresentPort& port : present) names.append(QString::fromLocal8Bit(port.name));
     for (const QString& folder : {byIdFolder, byPathFolder}) {
         const QDir links(folder);
         for (const QString& entry : links.entryList(

@@ -50,9 +50,11 @@ private:
 inline const QString kSerialByIdFolder = QStringLiteral("/dev/serial/by-id");
 inline const QString kSerialByPathFolder = QStringLiteral("/dev/serial/by-path");
 
-// The serial ports the system lists, by device path, then the entries of the
-// by-id and by-path folders where they exist, each once.
-QStringList OfferedPortNames(const QString& byIdFolder = kSerialByIdFolder,
+// The ports present by the name they are opened with (device path on Linux,
+// "COM3" on Windows), then the entries of the by-id and by-path folders where
+// they exist, each once.
+QStringList OfferedPortNames(const std::vector<PresentPort>& present,
+                             const QString& byIdFolder = kSerialByIdFolder,
                              const QString& byPathFolder = kSerialByPathFolder);
 
 // Shows the dialog filled from `current`, modally: the choices after OK,

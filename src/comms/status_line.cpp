@@ -123,7 +123,7 @@ QString StatusLine::StateHint(const LinkStatus& status) {
                                   "AutoBaud (F6), and check the cable and the port under "
                                   "Comms > Setup.");
         case LinkStatus::State::PortNotFound:
-            return QString::fromStdString(status.PresentPortsText()) +
+            return QString::fromStdString(status.PortsThereInstead()) +
                    QStringLiteral(" Choose the port under Comms > Setup.");
         default:
             return {};

@@ -114,7 +114,6 @@ const SettingResult* ApplyReport::Find(SettingId setting) const {
 namespace {
 
 constexpr const char* kNotSentAfterPortFailure = "the port had failed";
-constexpr uint16_t kMaskReadCount = 2;  // a mask is reported as the low word of a pair
 
 // One transaction of a setting. `sent` is set before the request goes and
 // then to what the link says, so a port that fails on the way leaves it set:
@@ -148,9 +147,10 @@ bool Stopped(const ApplyReport& report) {
     return !report.portError.empty() || report.notThatUnit.has_value();
 }
 
-// A guarded write to `unit` that keeps a failure of the port in the report;
-// once the port has failed or another unit answers, nothing more is sent.
-void WriteKeepingPortError(Transactor& link, const SettingWrite& write, uint16_t unlockCode,
+// A guarded write to `unit`, asked who it is before each attempt, that keeps
+// a failure of the port in the report; once the port has failed or another
+// unit answers, nothing more is sent.
+void WriteForUnit(Transactor& link, const SettingWrite& write, uint16_t unlockCode,
                            const UnitKey& unit, ApplyReport& report) {
     const size_t index = report.settings.size();
     report.settings.emplace_back().write = write;
@@ -202,7 +202,7 @@ void RunApplyPlan(Transactor& link, const std::vector<SettingWrite>& plan,
             baud = &write;
             continue;
         }
-        WriteKeepingPortError(link, write, writeUnlockCode, unit, report);
+        WriteForUnit(link, write, writeUnlockCode, unit, report);
     }
     const bool anySent = std::any_of(report.settings.begin() + static_cast<long>(alreadyThere),
                                      report.settings.end(),
@@ -213,7 +213,7 @@ void RunApplyPlan(Transactor& link, const std::vector<SettingWrite>& plan,
         for (size_t i = alreadyThere; i < report.settings.size(); ++i)
             if (report.settings[i].Sent()) ReadBackRegisters(link, report.settings[i], report);
     // The rate goes last, read back or not: the unit's next reply may come at it.
-    if (baud != nullptr) WriteKeepingPortError(link, *baud, writeUnlockCode, unit, report);
+    if (baud != nullptr) WriteForUnit(link, *baud, writeUnlockCode, unit, report);
 }
 
 ApplyReport RunApplyPlan(Transactor& link, const std::vector<SettingWrite>& plan,
@@ -255,8 +255,11 @@ void ReadBackRegisters(Transactor& link, SettingResult& result, ApplyReport& rep
 }  // namespace
 
 std::optional<uint16_t> ReadHeldMask(Transactor& link, SettingId mask, TransactionResult& outcome) {
-    const std::optional<uint32_t> pair =
-        ReadRegisters(link, EntryOf(mask).read.reg, kMaskReadCount, outcome);
+    return ReadLowWord(link, EntryOf(mask).read.reg, outcome);
+}
+
+std::optional<uint16_t> ReadLowWord(Transactor& link, uint16_t first, TransactionResult& outcome) {
+    const std::optional<uint32_t> pair = ReadRegisters(link, first, 2, outcome);
     if (!pair) return std::nullopt;
     return static_cast<uint16_t>(*pair & 0xFFFF);
 }

@@ -111,6 +111,10 @@ bool UnitStillOnLine(Transactor& link, const UnitKey& unit, ApplyReport& report)
 // of it. Empty when no good reply brought it; `outcome` tells why.
 std::optional<uint16_t> ReadHeldMask(Transactor& link, SettingId mask, TransactionResult& outcome);
 
+// The low word of the pair at `first`, as the unit reports a mask or the
+// output drive. Empty when no good reply brought it; `outcome` tells why.
+std::optional<uint16_t> ReadLowWord(Transactor& link, uint16_t first, TransactionResult& outcome);
+
 // The operator's change applied to what the unit holds: the bits in `changed`
 // take their value from `ticked`; every other bit, those above the unit's
 // inputs and outputs included, stays as held.

@@ -101,14 +101,6 @@ std::optional<uint16_t> ReadWhoIsThere(Transactor& link, const std::optional<Uni
     return known;
 }
 
-// The drive the unit gives its outputs now, from the live block (the low word
-// of the pair); empty when no good reply brought it.
-std::optional<uint16_t> ReadOutputDrive(Transactor& link, TransactionResult& outcome) {
-    const std::optional<uint32_t> pair = ReadRegisters(link, reg::kDigOutState, 2, outcome);
-    if (!pair) return std::nullopt;
-    return static_cast<uint16_t>(*pair & 0xFFFF);
-}
-
 std::string EditsForAnotherQuestion(const UnitKey& madeFor, const UnitKey& onLine) {
     return "The changes on this tab were made for unit " + madeFor.serial + " (type " +
            std::to_string(madeFor.unitType) + "). The unit on the line now is " + onLine.serial +
@@ -343,6 +335,8 @@ void ConfigTab::FillFromState() {
 }
 
 void ConfigTab::ShowNothingRead() {
+    // What the program puts into the address field is no entry of the operator's to check.
+    const QSignalBlocker quiet(c_.LEslave_addr);
     for (const SettingEntry& entry : kSettings) {
         switch (entry.editor) {
             case EditorKind::MaskBoxes:
@@ -351,12 +345,9 @@ void ConfigTab::ShowNothingRead() {
             case EditorKind::List:
                 c_.ControlOf<QComboBox>(entry.id)->setCurrentIndex(-1);
                 break;
-            case EditorKind::LineEdit: {
-                // What the program puts here is no entry of the operator's to check.
-                const QSignalBlocker quiet(c_.LEslave_addr);
+            case EditorKind::LineEdit:
                 ShowNotRead(c_.ControlOf<QLineEdit>(entry.id));
                 break;
-            }
         }
     }
 }
@@ -492,7 +483,7 @@ void ConfigTab::ReadMasksThenApply(ApplyEntries entries, const UnitKey& unit,
                     if (clicked[entry.id] != 0)
                         held->held[entry.id] = ReadHeldMask(link, entry.id, held->read[entry.id]);
                 if (clicked[SettingId::OutputInversion] != 0)
-                    held->drive = ReadOutputDrive(link, held->driveRead);
+                    held->drive = ReadLowWord(link, reg::kDigOutState, held->driveRead);
             } catch (const PortError& e) {
                 held->portError = e.what();
             }

@@ -46,7 +46,7 @@ public:
     // The configured port is gone; `present`: the ports there are instead,
     // in words.
     void PortNotFound(const std::string& port, const std::string& present = {});
-    const std::string& PresentPortsText() const { return presentPorts_; }
+    const std::string& PortsThereInstead() const { return presentPorts_; }
     // The port could not be opened, or failed while in use.
     void PortFailed() { SetState(State::PortClosed); }
     // The statistics start afresh when either differs from what it was.

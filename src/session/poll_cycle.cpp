@@ -421,8 +421,8 @@ void PollCycle::TakeResult(const TransactionResult& result) {
     if (result.Good()) {
         decoder_.DecodeBlock(result.reply, result.startRegister, result.functionCode, result.count,
                              now);
-        // A reply that left the unit in doubt (another serial number, a live
-        // block that does not follow on) sends the cycle back to the identity.
+        // A reply that left the unit in doubt (another serial number or type)
+        // sends the cycle back to the identity.
         phase_ = decoder_.SerialConfirmed() ? PhaseAfter(phase_) : PollPhase::Info;
     } else {
         decoder_.ReadFailed(result.outcome, now);

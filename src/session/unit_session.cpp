@@ -196,7 +196,7 @@ void UnitSession::TakePortChecked(bool present) {
     // every look that finds it still gone.
     const bool gone = linkStatus_.CurrentState() == LinkStatus::State::PortNotFound;
     linkStatus_.PortNotFound(portName_,
-                             gone ? linkStatus_.PresentPortsText() : PresentPortsText(PresentPorts()));
+                             gone ? linkStatus_.PortsThereInstead() : PresentPortsText(PresentPorts()));
     emit linkChanged(true);
 }
 
