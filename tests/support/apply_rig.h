@@ -66,15 +66,8 @@ public:
         port.SetBaudRate(BaudRate::br57600);
         port.Open();
         rig.link.MarkUsable();  // the poll tick has found the unit
-        ConfirmUnit();
+        rig.ConfirmUnit();      // the unit the tab's edits are for
         port.ClearRequests();
-    }
-
-    // The poll has read the unit's identity alike twice: the unit on the
-    // line is the one the tab's edits are for.
-    void ConfirmUnit() {
-        for (int read = 0; read < 2; ++read)
-            rig.link.ModbusTransact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount, 0);
     }
 
     static UnitConfig OfType(uint16_t unitType) {

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "modbus/baud_rate.h"
+#include "modbus/frames.h"
 #include "session/unit_session.h"
 #include "support/fake_status_view.h"
 #include "support/forwarding_port.h"
+#include "unit/register_map.h"
 
 // The link inside the poll cycle, reached the way every job reaches it: one
 // call at a time through the cycle's queue, each result decoded and the
@@ -74,6 +76,12 @@ public:
     void ClickCycle() { session.SetOutputTestWanted(!session.OutputTestWanted()); }
     // The operator clicks the button that opens every output.
     void ClickOpenOutputs() { session.OpenOutputs(); }
+    // The poll has read the identity of the unit on the port alike twice: it
+    // is confirmed.
+    void ConfirmUnit() {
+        for (int read = 0; read < 2; ++read)
+            link.ModbusTransact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount, 0);
+    }
 
     bool portPresent = true;
     std::vector<std::string> portsAsked;

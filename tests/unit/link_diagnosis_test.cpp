@@ -25,6 +25,13 @@ LinkFrame Received(FrameKind kind, uint32_t firstMs, uint32_t lastMs, uint16_t g
     return frame;
 }
 
+// A reply that failed its checks for `reason`.
+LinkFrame Damaged(DamageReason reason) {
+    LinkFrame frame = Received(FrameKind::DamagedReply, 10, 20);
+    frame.damage = reason;
+    return frame;
+}
+
 // `count` polls from startMs, one every 100 ms: the first byte firstMs after the request, the
 // reply whole lastMs after it, with gapMs the longest wait between its bytes.
 void Polls(LinkTally& tally, uint32_t startMs, int count, uint32_t firstMs, uint32_t lastMs,
@@ -184,25 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "no reply at all: the unit does not hear the tool"},
         CauseCase{"Noise",
-                  [](PortFacts&, LinkTally& t) {
-                      LinkFrame f = Received(FrameKind::DamagedReply, 10, 20);
-                      f.damage = DamageReason::Crc;
-                      t.FrameSeen(f);
-                  },
+                  [](PortFacts&, LinkTally& t) { t.FrameSeen(Damaged(DamageReason::Crc)); },
                   "1 replies with a bad CRC"},
         CauseCase{"CutShort",
-                  [](PortFacts&, LinkTally& t) {
-                      LinkFrame f = Received(FrameKind::DamagedReply, 10, 20);
-                      f.damage = DamageReason::CutShort;
-                      t.FrameSeen(f);
-                  },
+                  [](PortFacts&, LinkTally& t) { t.FrameSeen(Damaged(DamageReason::CutShort)); },
                   "replies cut short"},
         CauseCase{"AnotherDevice",
-                  [](PortFacts&, LinkTally& t) {
-                      LinkFrame f = Received(FrameKind::DamagedReply, 10, 20);
-                      f.damage = DamageReason::WrongFunction;
-                      t.FrameSeen(f);
-                  },
+                  [](PortFacts&, LinkTally& t) { t.FrameSeen(Damaged(DamageReason::WrongFunction)); },
                   "another device or master on the line"},
         CauseCase{"StrayBytes", [](PortFacts&, LinkTally& t) { t.FrameSeen(Request(10, 4)); },
                   "4 stray bytes before 1 requests"},

@@ -29,6 +29,18 @@ namespace {
 constexpr uint32_t kStaleAfterMs = 300;
 const QDateTime kStart(QDate(2026, 12, 16), QTime(21, 30, 5), QTimeZone(3600));
 
+// How a read of `count` registers from `start` ended; a good one with `reply`.
+TransactionResult ReadResult(LinkOutcome outcome, uint16_t start, uint16_t count,
+                             const FrameBuffer& reply = {}) {
+    TransactionResult result;
+    result.outcome = outcome;
+    result.functionCode = kFnReadHolding;
+    result.startRegister = start;
+    result.count = count;
+    result.reply = reply;
+    return result;
+}
+
 // A good reply to the live read with the given analog input 1 (millionths of
 // a mA), DigIn 3 level and pulse count A.
 TransactionResult LiveRead(uint32_t analog1, bool digIn3High, uint32_t countA,
@@ -39,32 +51,16 @@ TransactionResult LiveRead(uint32_t analog1, bool digIn3High, uint32_t countA,
     reply.SetPair(reg::kPulseCount1, countA);
     reply.SetPair(reg::kFrequency1 + 2, 6000000);  // channel B, 60 Hz
     reply.SetPair(reg::kTemperature, 2150);        // 21.50 °C
-    TransactionResult result;
-    result.outcome = LinkOutcome::Good;
-    result.functionCode = kFnReadHolding;
-    result.startRegister = reg::kLiveBlock;
-    result.count = count;
-    result.reply = reply.buffer;
-    return result;
+    return ReadResult(LinkOutcome::Good, reg::kLiveBlock, count, reply.buffer);
 }
 
 TransactionResult InfoRead() {
-    TransactionResult result;
-    result.outcome = LinkOutcome::Good;
-    result.functionCode = kFnReadHolding;
-    result.startRegister = reg::kInfoBlock;
-    result.count = reg::kInfoCount;
-    result.reply = RegisterReply(reg::kInfoBlock, reg::kInfoCount).buffer;
-    return result;
+    return ReadResult(LinkOutcome::Good, reg::kInfoBlock, reg::kInfoCount,
+                      RegisterReply(reg::kInfoBlock, reg::kInfoCount).buffer);
 }
 
 TransactionResult Unanswered() {
-    TransactionResult result;
-    result.outcome = LinkOutcome::NoReply;
-    result.functionCode = kFnReadHolding;
-    result.startRegister = reg::kLiveBlock;
-    result.count = reg::kLiveCount;
-    return result;
+    return ReadResult(LinkOutcome::NoReply, reg::kLiveBlock, reg::kLiveCount);
 }
 
 // A trend fed on a fake clock, every read 100 ms after the last, as the

@@ -23,9 +23,7 @@ protected:
         port_.SetBaudRate(BaudRate::br57600);
         port_.Open();
         rig_.link.MarkUsable();
-        // The poll has read the unit's identity alike twice.
-        for (int read = 0; read < 2; ++read)
-            rig_.link.ModbusTransact(kFnReadHolding, reg::kInfoBlock, reg::kInfoCount, 0);
+        rig_.ConfirmUnit();
         port_.ClearRequests();
     }
 

@@ -120,10 +120,12 @@ TEST(PortSetupDialog, OffersTheAdaptersListedByIdOnceEach) {
     const QString link = QString::fromStdString(byId.PathOf("usb-Maker_Adapter_A1B2-if00-port0"));
     ASSERT_TRUE(QFile::link("/dev/null", link));
 
-    QStringList offered = OfferedPortNames(QString::fromStdString(byId.Path()));
+    QStringList offered = OfferedPortNames(PresentPorts(), QString::fromStdString(byId.Path()));
     EXPECT_EQ(offered.count(link), 1) << offered.join(' ').toStdString();
     EXPECT_EQ(offered.removeDuplicates(), 0);
-    EXPECT_EQ(OfferedPortNames(QString::fromStdString(byId.PathOf("none"))).count(link), 0);
+    EXPECT_EQ(OfferedPortNames(PresentPorts(), QString::fromStdString(byId.PathOf("none")))
+                  .count(link),
+              0);
 }
 
 class AskPortSetupTest : public ::testing::Test {

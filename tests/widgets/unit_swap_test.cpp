@@ -170,24 +170,27 @@ INSTANTIATE_TEST_SUITE_P(
                      }}),
     [](const ::testing::TestParamInfo<TestSwapCase>& info) { return info.param.name; });
 
-// Moves the cable to unit B once a write of `reg` has gone out, while its
-// reply is on its way: the reply never comes.
-struct MovesOnWrite final : LinkObserver {
-    MovesOnWrite(TwoUnitsOnOnePort& u, uint16_t r) : units(u), reg(r) {}
+// Moves the cable to unit B once the link sees a frame of `kind` with that
+// function at `reg`: a request once it has gone out (its reply, on its way,
+// never comes), a reply once the unit has answered.
+struct MovesCableOn final : LinkObserver {
+    MovesCableOn(TwoUnitsOnOnePort& u, FrameKind k, uint8_t f, uint16_t r)
+        : units(u), kind(k), function(f), reg(r) {}
     void FrameSeen(const LinkFrame& frame) override {
         const std::vector<uint8_t>& b = frame.bytes;
-        if (frame.kind == FrameKind::Request && b[1] == kFnWriteMultiple &&
-            (b[2] << 8 | b[3]) == reg)
+        if (frame.kind == kind && b[1] == function && (b[2] << 8 | b[3]) == reg)
             units.MoveCableTo(TwoUnitsOnOnePort::B);
     }
     TwoUnitsOnOnePort& units;
+    FrameKind kind;
+    uint8_t function;
     uint16_t reg;
 };
 
 // The cable moves while a write waits for its answer: the write is not sent
 // again, since the unit that would hear it now is another.
 TEST_F(UnitSwap, AWriteLeftUnansweredByAMovedCableIsNotSentAgainToTheNextUnit) {
-    MovesOnWrite mover(units, reg::kOutputCommand);
+    MovesCableOn mover(units, FrameKind::Request, kFnWriteMultiple, reg::kOutputCommand);
     rig.cycle.SetLinkObserver(&mover);
     rig.ClickCycle();
     Ticks(8);
@@ -199,7 +202,7 @@ TEST_F(UnitSwap, AWriteLeftUnansweredByAMovedCableIsNotSentAgainToTheNextUnit) {
     MoveCableAfterSilence(kA);
     units.MoveCableTo(kA);
     EditForUnitA(rig);
-    MovesOnWrite applyMover(units, reg::kFwdRevTimeout);
+    MovesCableOn applyMover(units, FrameKind::Request, kFnWriteMultiple, reg::kFwdRevTimeout);
     rig.cycle.SetLinkObserver(&applyMover);
     Apply();
     rig.cycle.SetLinkObserver(nullptr);
@@ -323,16 +326,8 @@ TEST_F(UnitSwap, AnEditTheNextUnitLacksIsNotDroppedUnsaid) {
 
 // The cable moves between two of Apply's writes: the rest goes nowhere.
 TEST_F(UnitSwap, ACableMovedDuringApplyStopsItBeforeTheNextWrite) {
-    struct MovesAfterFirstWrite final : LinkObserver {
-        explicit MovesAfterFirstWrite(TwoUnitsOnOnePort& u) : units(u) {}
-        void FrameSeen(const LinkFrame& frame) override {
-            const std::vector<uint8_t>& b = frame.bytes;
-            if (frame.kind == FrameKind::Reply && b[1] == kFnWriteMultiple &&
-                (b[2] << 8 | b[3]) != reg::kWriteUnlock)
-                units.MoveCableTo(TwoUnitsOnOnePort::B);
-        }
-        TwoUnitsOnOnePort& units;
-    } mover(units);
+    // Apply's first setting is the input inversion.
+    MovesCableOn mover(units, FrameKind::Reply, kFnWriteMultiple, reg::kDigInInvert);
     EditForUnitA(rig);
     rig.cycle.SetLinkObserver(&mover);
     Apply();
@@ -376,16 +371,7 @@ TEST_F(UnitSwap, ThePortBackOnTheConfigurationTabCarriesTheOwedRestoreAndApply) 
 // --- the report ------------------------------------------------------------------
 
 TEST_F(UnitSwap, AReportReadAcrossASwapIsNotAReport) {
-    struct MovesAfterLiveRead final : LinkObserver {
-        explicit MovesAfterLiveRead(TwoUnitsOnOnePort& u) : units(u) {}
-        void FrameSeen(const LinkFrame& frame) override {
-            const std::vector<uint8_t>& b = frame.bytes;
-            if (frame.kind == FrameKind::Request && b[1] == kFnReadHolding &&
-                (b[2] << 8 | b[3]) == reg::kLiveBlock)
-                units.MoveCableTo(TwoUnitsOnOnePort::B);
-        }
-        TwoUnitsOnOnePort& units;
-    } mover(units);
+    MovesCableOn mover(units, FrameKind::Request, kFnReadHolding, reg::kLiveBlock);
     rig.cycle.SetLinkObserver(&mover);
     UnitReport report;
     UnitRead read = UnitRead::Read;
