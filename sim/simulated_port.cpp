@@ -13,7 +13,8 @@ SimulatedPort::SimulatedPort(RtuSlave& slave, Clock& clock, std::string deviceNa
 
 void SimulatedPort::Open() {
     if (cablePulled_ || port_ != deviceName_)
-        throw PortError("Unable to open port " + port_ + ": No such file or directory");
+        throw PortError("Unable to open port " + port_ + ": No such file or directory",
+                        PortFailure::NotFound);
     open_ = true;
     input_.clear();
 }

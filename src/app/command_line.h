@@ -29,6 +29,9 @@ inline constexpr int kFailed = 1;      // no unit answered, the port or the file
 inline constexpr int kUsage = 2;       // the command line was not understood
 inline constexpr int kIncomplete = 3;  // the report was written, but not everything was read
 inline constexpr int kUnitChanged = 4;  // the unit changed while it was read: nothing written
+inline constexpr int kPortNotFound = 5;  // no serial device by the configured name
+inline constexpr int kPortBusy = 6;      // another program holds the port
+inline constexpr int kPortNoRight = 7;   // the user may not open the port
 }  // namespace exit_code
 
 // args: the arguments after the program name. --help and --version win over

@@ -35,6 +35,17 @@ private:
     ModbusLink& link_;
 };
 
+// A port that would not open tells a script why, so it can say what to do.
+int ExitCodeOf(const PortError& error) {
+    switch (error.Cause()) {
+        case PortFailure::NotFound: return exit_code::kPortNotFound;
+        case PortFailure::Busy: return exit_code::kPortBusy;
+        case PortFailure::NoRight: return exit_code::kPortNoRight;
+        case PortFailure::Other: break;
+    }
+    return exit_code::kFailed;
+}
+
 std::string Joined(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
@@ -67,7 +78,7 @@ int MakeReport(SerialPort& port, Clock& clock, const ReportSetup& setup, std::os
         }
     } catch (const PortError& e) {
         err << "Port " << report.port << ": " << e.what() << "\n";
-        return exit_code::kFailed;
+        return ExitCodeOf(e);
     }
 
     const ReportFiles files = ReportFilesFor(setup.reportFile, DefaultReportName(report));

@@ -3,6 +3,7 @@
 
 #include <QDeadlineTimer>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <thread>
@@ -17,7 +18,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #endif
 
@@ -171,14 +171,18 @@ void ComPort::Open() {
         serial_.clearError();
         if (error == QSerialPort::PermissionError) {
             const std::string path = PortDevicePath(name_);
-            const std::string advice = OpenFailureAdvice(path, OpenErrorOf(path));
-            if (!advice.empty()) throw PortError("Cannot open serial port " + name_ + ": " + advice);
+            const int systemError = OpenErrorOf(path);
+            const std::string advice = OpenFailureAdvice(path, systemError);
+            if (!advice.empty())
+                throw PortError("Cannot open serial port " + name_ + ": " + advice,
+                                systemError == EBUSY ? PortFailure::Busy : PortFailure::NoRight);
         }
         // A port that is gone: which ones there are instead, and what they are.
-        const std::string present = error == QSerialPort::DeviceNotFoundError
-                                        ? " " + PresentPortsText(PresentPorts())
-                                        : std::string();
-        throw PortError("Cannot open serial port " + name_ + ": " + reason + present);
+        if (error == QSerialPort::DeviceNotFoundError)
+            throw PortError("Cannot open serial port " + name_ + ": " + reason + " " +
+                                PresentPortsText(PresentPorts()),
+                            PortFailure::NotFound);
+        throw PortError("Cannot open serial port " + name_ + ": " + reason);
     }
     ApplyControlLines();
     SetUpLowLatency();

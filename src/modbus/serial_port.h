@@ -10,11 +10,25 @@
 #include "platform/clock.h"
 #include "platform/serial_adapter.h"
 
+// Why a port would not open, where the system tells: scripts act on it (the
+// report's exit status), the technician reads it in the message.
+enum class PortFailure {
+    Other,
+    NotFound,  // no device by that name
+    Busy,      // another program holds it
+    NoRight,   // the user may not open it
+};
+
 // A failure of the serial port itself (it cannot be opened, the adapter was
 // pulled). Carries the port's own message; reaches the standard error box.
 class PortError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit PortError(const std::string& message, PortFailure cause = PortFailure::Other)
+        : std::runtime_error(message), cause_(cause) {}
+    PortFailure Cause() const { return cause_; }
+
+private:
+    PortFailure cause_;
 };
 
 // Line settings beyond port name and baud rate. The tool relies on the values

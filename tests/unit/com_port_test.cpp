@@ -72,6 +72,7 @@ TEST(ComPortOpen, MissingDeviceThrowsNamingThePortAndTheReason) {
             << e.what();
         EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos)
             << e.what();
+        EXPECT_EQ(e.Cause(), PortFailure::NotFound);
     }
     EXPECT_FALSE(port.Connected());
 }
@@ -269,8 +270,9 @@ TEST_F(ComPortOnPty, PulledCableSeenByTheEventLoopClosesThePortAndWaitsForTheNex
 }
 
 // Root passes an exclusive open and the device's mode: the opens below run as
-// an ordinary user, in a child that reports whether the error named `cause`.
-int OpenAsUserNames(const std::string& device, const std::string& cause,
+// an ordinary user, in a child that reports whether the error named `cause`
+// in words and gave it as `failure`, which scripts act on.
+int OpenAsUserNames(const std::string& device, const std::string& cause, PortFailure failure,
                     const child_process::Unprivileged& user) {
     return child_process::Run(
         [&] {
@@ -279,6 +281,7 @@ int OpenAsUserNames(const std::string& device, const std::string& cause,
             try {
                 port.Open();
             } catch (const PortError& e) {
+                if (e.Cause() != failure) return 3;
                 return std::string(e.what()).find(cause) != std::string::npos ? 0 : 1;
             }
             return 2;  // it opened
@@ -294,7 +297,8 @@ TEST(ComPortOpenAsUser, APortHeldOrNotTheUsersIsNamedWithItsCauseAndFix) {
     const int held = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(ioctl(held, TIOCEXCL), 0);  // as a program that wants the port to itself
-    EXPECT_EQ(OpenAsUserNames(pty.SlavePath(), "another program holds it", *user), 0);
+    EXPECT_EQ(OpenAsUserNames(pty.SlavePath(), "another program holds it", PortFailure::Busy,
+                              *user), 0);
     ::close(held);
 
     ASSERT_EQ(chmod(pty.SlavePath().c_str(), 0660), 0);
@@ -305,7 +309,7 @@ TEST(ComPortOpenAsUser, APortHeldOrNotTheUsersIsNamedWithItsCauseAndFix) {
     EXPECT_EQ(OpenAsUserNames(pty.SlavePath(),
                               std::string("this user may not open it: it belongs to the group ") +
                                   owner->gr_name,
-                              *user),
+                              PortFailure::NoRight, *user),
               0);
 }
 

@@ -104,8 +104,37 @@ TEST(ReportCommand, NoUnitAnsweringWritesNothingAndSaysSo) {
 TEST(ReportCommand, APortThatCannotOpenIsNamed) {
     ReportRig rig;
     rig.setup.settings.rtuPort = "/dev/ttyNONE";
-    EXPECT_EQ(rig.Run(), exit_code::kFailed);
+    EXPECT_EQ(rig.Run(), exit_code::kPortNotFound);
     EXPECT_EQ(rig.err.str().rfind("Port /dev/ttyNONE: ", 0), 0u) << rig.err.str();
+}
+
+// A script that ran --report is told why the port would not open, by the
+// exit status, and the technician by the port's own words.
+TEST(ReportCommand, APortThatWouldNotOpenGivesItsCauseAsTheExitStatus) {
+    class RefusingPort final : public ForwardingPort {
+    public:
+        RefusingPort(SerialPort& port, PortFailure cause) : ForwardingPort(port), cause_(cause) {}
+        void Open() override { throw PortError("Cannot open serial port: the cause", cause_); }
+
+    private:
+        PortFailure cause_;
+    };
+    const struct {
+        PortFailure cause;
+        int exitCode;
+    } cases[] = {
+        {PortFailure::NotFound, exit_code::kPortNotFound},
+        {PortFailure::Busy, exit_code::kPortBusy},
+        {PortFailure::NoRight, exit_code::kPortNoRight},
+        {PortFailure::Other, exit_code::kFailed},
+    };
+    for (const auto& c : cases) {
+        ReportRig rig;
+        RefusingPort port(rig.port, c.cause);
+        EXPECT_EQ(MakeReport(port, rig.clock, rig.setup, rig.out, rig.err), c.exitCode);
+        EXPECT_EQ(rig.err.str(), "Port /dev/ttySIM0: Cannot open serial port: the cause\n");
+        EXPECT_EQ(rig.FileOf(".txt"), "<unreadable>");
+    }
 }
 
 TEST(ReportCommand, ExceptionRepliesAreNoAnswer) {
