@@ -24,6 +24,15 @@ CommsMenu::CommsMenu(CommsMenuDeps deps, const PortSetupChoice& startup, QMenuBa
     connect(&deps_.session, &UnitSession::linkChanged, this, [this](bool stateChanged) {
         if (stateChanged) SayLowLatencyRefused();
     });
+    connect(&deps_.session, &UnitSession::adapterBack, this, &CommsMenu::FollowAdapter);
+}
+
+// The link uses the adapter's new name for this run; the settings keep the
+// name chosen until the operator picks one in Setup.
+void CommsMenu::FollowAdapter(const std::string& port) {
+    if (adapterFollowedFrom_.empty()) adapterFollowedFrom_ = portSetup_.port;
+    portSetup_.port = port;
+    deps_.statusLine.ShowNotice(QStringLiteral("Adapter back as ") + QString::fromStdString(port));
 }
 
 // Once a run, where an open found the adapter's driver refusing low latency.
@@ -40,19 +49,24 @@ void CommsMenu::Setup1Click() {
         auto applied = std::make_shared<PortSetupChoice>();
         auto startPolling = std::make_shared<bool>(false);
         deps_.session.Cycle().RunOnLink(
-            [this, choice, applied, startPolling](LinkAccess& access) {
+            [this, choice, applied, startPolling,
+             chosenPort = adapterFollowedFrom_](LinkAccess& access) {
                 *startPolling =
-                    RunPortSetup(access.port, deps_.settingsFile, [&](SerialPort& port) {
-                        if (choice) ApplyPortSetup(port, *choice);
-                    });
+                    RunPortSetup(
+                        access.port, deps_.settingsFile,
+                        [&](SerialPort& port) {
+                            if (choice) ApplyPortSetup(port, *choice);
+                        },
+                        choice ? std::string() : chosenPort);
                 *applied = CurrentPortSetup(access.port);
             },
-            [this, applied, startPolling](std::exception_ptr error) {
+            [this, applied, startPolling, chose = choice.has_value()](std::exception_ptr error) {
                 if (error) {
                     RunHandler(deps_.dialogs, [error] { std::rethrow_exception(error); });
                     return;
                 }
                 portSetup_ = *applied;
+                if (chose) adapterFollowedFrom_.clear();
                 ShowPortInStatus();
                 if (*startPolling) deps_.session.Cycle().StartPolling();
             });

@@ -62,9 +62,13 @@ private:
     void StoreFoundRate(BaudRate found);
     void ShowPortInStatus();
     void SayLowLatencyRefused();
+    void FollowAdapter(const std::string& port);
 
     CommsMenuDeps deps_;
     PortSetupChoice portSetup_;
+    // The port name chosen in Setup, while the link follows its adapter
+    // under another name; empty otherwise.
+    std::string adapterFollowedFrom_;
     QAction* setup1_ = nullptr;
     QAction* autoBaud1_ = nullptr;
     QPointer<QProgressDialog> autoBaudProgress_;

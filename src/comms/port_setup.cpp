@@ -29,11 +29,11 @@ void ApplyPortSetup(SerialPort& port, const PortSetupChoice& choice) {
 }
 
 bool RunPortSetup(SerialPort& port, const SettingsFile& settings,
-                  const std::function<void(SerialPort&)>& showDialog) {
+                  const std::function<void(SerialPort&)>& showDialog, const std::string& keptName) {
     showDialog(port);
     if (port.Port().empty()) return false;
     // Name, rate and control lines are kept; the other line settings last until the tool ends.
-    settings.IniWriteString("COMMS", "RTUPORT", port.Port());
+    settings.IniWriteString("COMMS", "RTUPORT", keptName.empty() ? port.Port() : keptName);
     settings.IniWriteString("COMMS", "RTUBAUD", BaudRateToStr(port.GetBaudRate()));
     settings.IniWriteString("COMMS", "DTR", LineLevelSetting(port.GetLineSettings().dtr));
     settings.IniWriteString("COMMS", "RTS", LineLevelSetting(port.GetLineSettings().rts));

@@ -38,6 +38,9 @@ void ApplyPortSetup(SerialPort& port, const PortSetupChoice& choice);
 // COMMS/RTUBAUD, COMMS/DTR and COMMS/RTS and the result is true: the poll
 // timer is to be started. A port without a name stores nothing and gives
 // false. An error of the dialog or of the settings file passes on to the
-// caller.
+// caller. `keptName`, when given, is stored in place of the port's name: after
+// Cancel, while the link follows its adapter under a name of this run only,
+// the name the operator chose stays.
 bool RunPortSetup(SerialPort& port, const SettingsFile& settings,
-                  const std::function<void(SerialPort&)>& showDialog);
+                  const std::function<void(SerialPort&)>& showDialog,
+                  const std::string& keptName = {});

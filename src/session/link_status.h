@@ -51,6 +51,9 @@ public:
     void PortFailed() { SetState(State::PortClosed); }
     // The statistics start afresh when either differs from what it was.
     void SetPort(const std::string& port, int baudRate);
+    // The port's adapter came back under another name: the same line, so the
+    // statistics go on.
+    void AdapterBackAs(const std::string& port) { port_ = port; }
     void SetActivity(Activity activity);
     // AutoBaud is about to try this rate.
     void AutoBaudTrying(int baudRate);

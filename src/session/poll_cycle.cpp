@@ -176,6 +176,7 @@ void PollCycle::StartTick() {
             pollOnLink_ = false;
         },
         [this, startPhase, readNow, onLink, owed] {
+            if (!onLink->adapterBackAs.empty()) emit adapterBack(onLink->adapterBackAs);
             if (onLink->result) TakeResult(*onLink->result);
             if (owed) RestoreAnswered(onLink->restoreConfirmed);
             if (!PortChecked(*onLink)) return;
@@ -197,15 +198,16 @@ bool PollCycle::FollowPort(TickOnLink& onLink) {
         // port: a port not yet seen is looked for, whatever the link says.
         if (!link_.CommsOk() || !workerPortPresent_)
             workerPortPresent_ = portExists_(port_.Port());
-        onLink.present = workerPortPresent_;
-        if (!workerPortPresent_) {
+        if (!workerPortPresent_ && !FollowAdapter(onLink)) {
             port_.Close();
             link_.MarkDown();
             return false;
         }
+        onLink.present = true;
         if (!port_.Connected()) {
             port_.Open();
             onLink.opened = true;
+            if (adapterTrail_) adapterTrail_->Opened(port_.Port());
             PortReopened();
         }
         link_.MarkUsable();
@@ -214,6 +216,19 @@ bool PollCycle::FollowPort(TickOnLink& onLink) {
         onLink.portError = std::current_exception();
         return false;
     }
+}
+
+// Where the worker runs: the port's name has gone; the same adapter, back
+// under another name, takes its place.
+bool PollCycle::FollowAdapter(TickOnLink& onLink) {
+    if (!adapterTrail_) return false;
+    const std::optional<std::string> backAs = adapterTrail_->BackAs(port_.Port());
+    if (!backAs) return false;
+    port_.Close();
+    port_.SetPort(*backAs);
+    workerPortPresent_ = true;
+    onLink.adapterBackAs = *backAs;
+    return true;
 }
 
 void PollCycle::OpenForJob() {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "modbus/link.h"
+#include "session/adapter_trail.h"
 #include "session/link_jobs.h"
 #include "session/link_worker.h"
 #include "session/output_cycle.h"
@@ -69,6 +70,11 @@ public:
     // The link tells `observer` of every frame and transaction's end, on the
     // link's own thread. Set before polling starts.
     void SetLinkObserver(LinkObserver* observer) { link_.SetObserver(observer); }
+    // A port that goes is looked for under another name, in the ports
+    // `listPorts` gives, as the adapter it was. Set before polling starts.
+    void FollowAdapterIn(AdapterTrail::ListPorts listPorts) {
+        adapterTrail_.emplace(std::move(listPorts));
+    }
     // From the link's thread, as an observer: runs `call` on the window's
     // thread, in order with every transaction's result.
     void ToWindow(std::function<void()> call) { worker_->ToWindow(std::move(call)); }
@@ -115,6 +121,9 @@ signals:
     // The output test stopped by itself: before its next pattern, the unit on
     // the line was not the test's (`check` says who was there).
     void outputTestHalted(const UnitCheck& check);
+    // The port's name had gone and its adapter came back under `port`, which
+    // the link now uses.
+    void adapterBack(const std::string& port);
 
 private:
     using Step = std::function<void()>;
@@ -128,6 +137,7 @@ private:
     struct TickOnLink {
         bool present = false;
         bool opened = false;  // the port was opened again: the unit may be another
+        std::string adapterBackAs;  // the port's adapter, found under this name
         bool restoreConfirmed = false;
         std::optional<TransactionResult> result;  // of the tick's read
         std::exception_ptr portError;
@@ -160,6 +170,7 @@ private:
 
     void StartTick();
     bool FollowPort(TickOnLink& onLink);
+    bool FollowAdapter(TickOnLink& onLink);
     // Where the worker runs, for a job: opens the port when it has been
     // closed and is there again.
     void OpenForJob();
@@ -192,6 +203,7 @@ private:
     bool pollOnLink_ = false;  // the running transaction is a poll tick's
     bool writeOnLink_ = false;  // the running transaction is a write
     bool workerPortPresent_ = false;
+    std::optional<AdapterTrail> adapterTrail_;
     std::unique_ptr<JobTransactor> transactor_;
 
     // Last: its thread ends before anything it works on goes.

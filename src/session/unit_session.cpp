@@ -36,9 +36,11 @@ void UnitSession::BuildPollCycle(const LinkEnvironment& environment) {
                                              environment.portExists, std::move(inputs),
                                              environment.makeWorker, this);
     pollCycle_->SetPollInterval(pollIntervalMs_);
+    pollCycle_->FollowAdapterIn(environment.listPorts);
     PollCycle* cycle = pollCycle_.get();
     connect(cycle, &PollCycle::failed, this, &UnitSession::TakeError);
     connect(cycle, &PollCycle::portChecked, this, &UnitSession::TakePortChecked);
+    connect(cycle, &PollCycle::adapterBack, this, &UnitSession::TakeAdapterBack);
     connect(cycle, &PollCycle::restoreOwedChanged, this, &UnitSession::restoreOwed);
     connect(cycle, &PollCycle::resultTaken, this, &UnitSession::TakeResult);
     connect(cycle, &PollCycle::outputTestHalted, this, &UnitSession::TakeOutputTestHalt);
@@ -197,6 +199,13 @@ void UnitSession::TakePortChecked(bool present) {
     const bool gone = linkStatus_.CurrentState() == LinkStatus::State::PortNotFound;
     linkStatus_.PortNotFound(portName_,
                              gone ? linkStatus_.PortsThereInstead() : PresentPortsText(PresentPorts()));
+    emit linkChanged(true);
+}
+
+void UnitSession::TakeAdapterBack(const std::string& port) {
+    portName_ = port;
+    linkStatus_.AdapterBackAs(port);
+    emit adapterBack(port);
     emit linkChanged(true);
 }
 

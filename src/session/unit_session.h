@@ -24,12 +24,15 @@
 #include "session/time_of_day.h"
 
 // What the link runs on besides its port: the time base of its waits, how the
-// poll tick learns whether the port still exists, and where the link's work
+// poll tick learns whether the port still exists and where its adapter went,
+// and where the link's work
 // runs (the tool gives it a thread of its own; tests run it in line, on a
 // fake clock).
 struct LinkEnvironment {
     Clock& clock;
     std::function<bool(const std::string&)> portExists = PortExists;
+    // The ports there are, where the adapter of a port that went is looked for.
+    AdapterTrail::ListPorts listPorts = [] { return PresentPorts(); };
     PollCycle::MakeWorker makeWorker = [](QObject*) {
         return std::make_unique<InlineLinkWorker>();
     };
@@ -133,6 +136,9 @@ signals:
     // transaction reached it again: each told once.
     void portLost();
     void portBack();
+    // The port's name had gone and its adapter came back under `port`: the
+    // link uses that name from now on; the settings keep the one chosen.
+    void adapterBack(const std::string& port);
     // The link's work failed (`portFailure`: the port itself); shown to the
     // operator once.
     void failed(std::exception_ptr error, bool portFailure);
@@ -154,6 +160,7 @@ private:
     void TakeResult(const TransactionResult& result);
     void TakeUnitChange(const UnitChange& change, const UnitState& unit);
     void TakePortChecked(bool present);
+    void TakeAdapterBack(const std::string& port);
     void TakeError(std::exception_ptr error);
     void TakeOutputTestHalt(const UnitCheck& check);
     void TellPortChange(PortWatch::Change change, uint32_t atMs);

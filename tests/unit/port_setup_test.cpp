@@ -39,6 +39,15 @@ TEST_F(PortSetupTest, CancelStoresThePortAndRateInForceAndStartsPolling) {
     EXPECT_EQ(settings.IniReadString("COMMS", "RTUBAUD", "?"), "19200");
 }
 
+// Cancel while the link follows the adapter under a name of this run: the
+// name the operator chose is stored, not that one.
+TEST_F(PortSetupTest, CancelKeepsTheChosenNameOfAPortTheLinkFollows) {
+    const auto cancel = [](SerialPort&) {};
+    EXPECT_TRUE(RunPortSetup(port, settings, cancel, "/dev/ttyUSB3"));
+    EXPECT_EQ(settings.IniReadString("COMMS", "RTUPORT", "?"), "/dev/ttyUSB3");
+    EXPECT_EQ(port.Port(), "/dev/ttyUSB0") << "the link keeps the name it follows";
+}
+
 TEST_F(PortSetupTest, OkStoresTheChosenPortRateAndControlLinesOnly) {
     const PortSetupChoice choice{"/dev/serial/by-id/usb-adapter-if00-port0",
                                  BaudRate::br14400,
