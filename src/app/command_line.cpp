@@ -67,7 +67,9 @@ std::string UsageText(const std::string& exe) {
            "\n"
            "Exit status: 0 done; 1 no unit answered, or the port or the file failed;\n"
            "2 the command line was not understood; 3 the report was written but some\n"
-           "values could not be read (the report names them).\n";
+           "values could not be read (the report names them); 4 the unit on the line\n"
+           "changed during the read (nothing written); 5 the port is not there;\n"
+           "6 another program holds the port; 7 the user may not open the port.\n";
 }
 
 std::string VersionLine(const std::string& exeBaseName, const std::string& version) {

@@ -25,6 +25,12 @@ CommsMenu::CommsMenu(CommsMenuDeps deps, const PortSetupChoice& startup, QMenuBa
         if (stateChanged) SayLowLatencyRefused();
     });
     connect(&deps_.session, &UnitSession::adapterBack, this, &CommsMenu::FollowAdapter);
+    // The whole advice, with its udev rule, is the state's tooltip.
+    connect(&deps_.session, &UnitSession::lineProbed, this, [this] {
+        deps_.statusLine.ShowNotice(QStringLiteral(
+            "ModemManager probes the new port and replies are lost; the fix is in the "
+            "state's tooltip"));
+    });
 }
 
 // The link uses the adapter's new name for this run; the settings keep the

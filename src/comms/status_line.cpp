@@ -47,6 +47,12 @@ private:
     std::pair<QSize, QSize> passedOn_;  // invalid sizes until the first request
 };
 
+// What the system told of the line, as a paragraph of its own.
+QString LineAdvice(const LinkStatus& status) {
+    if (status.LineAdvice().empty()) return {};
+    return QString::fromStdString(status.LineAdvice()) + QStringLiteral("\n\n");
+}
+
 }  // namespace
 
 StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
@@ -119,9 +125,12 @@ void StatusLine::Show(const LinkStatus& status, uint32_t nowTickMs) {
 QString StatusLine::StateHint(const LinkStatus& status) {
     switch (status.CurrentState()) {
         case LinkStatus::State::NoReply:
-            return QStringLiteral("The unit does not answer at this line speed: try Comms > "
+            return LineAdvice(status) +
+                   QStringLiteral("The unit does not answer at this line speed: try Comms > "
                                   "AutoBaud (F6), and check the cable and the port under "
                                   "Comms > Setup.");
+        case LinkStatus::State::Damaged:
+            return LineAdvice(status).trimmed();
         case LinkStatus::State::PortNotFound:
             return QString::fromStdString(status.PortsThereInstead()) +
                    QStringLiteral(" Choose the port under Comms > Setup.");

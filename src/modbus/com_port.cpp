@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "modbus/line_time.h"
-#include "modbus/present_ports.h"
+#include "modbus/adapter_advice.h"
 #include "platform/port_open_failure.h"
 
 #ifdef Q_OS_UNIX
@@ -180,7 +180,7 @@ void ComPort::Open() {
         // A port that is gone: which ones there are instead, and what they are.
         if (error == QSerialPort::DeviceNotFoundError)
             throw PortError("Cannot open serial port " + name_ + ": " + reason + " " +
-                                PresentPortsText(PresentPorts()),
+                                PortsInsteadText(),
                             PortFailure::NotFound);
         throw PortError("Cannot open serial port " + name_ + ": " + reason);
     }

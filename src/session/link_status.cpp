@@ -60,6 +60,7 @@ void LinkStatus::PortNotFound(const std::string& port, const std::string& presen
 
 void LinkStatus::SetPort(const std::string& port, int baudRate) {
     if (port != port_ || baudRate != baudRate_) stats_.Reset();
+    lineAdvice_.clear();
     port_ = port;
     baudRate_ = baudRate;
 }

@@ -88,6 +88,11 @@ public:
     std::string CountersDetailText(uint32_t nowTickMs) const { return stats_.DetailText(nowTickMs); }
     // "Unit found at 9600 baud", "No unit answered at any rate" or empty.
     const std::string& DetectionText() const { return detection_; }
+    // Why replies are lost, where the system tells (another program probes
+    // the port), and the fix; empty when it tells nothing. Kept until the
+    // port is set up again.
+    void SetLineAdvice(const std::string& advice) { lineAdvice_ = advice; }
+    const std::string& LineAdvice() const { return lineAdvice_; }
 
 private:
     // A new state clears what AutoBaud said about the state it left.
@@ -105,6 +110,7 @@ private:
     std::string missingPort_;
     std::string presentPorts_;
     std::string detection_;
+    std::string lineAdvice_;
     State stateAtDetection_ = State::PortClosed;
 };
 

@@ -5,7 +5,6 @@
 
 #include "modbus/baud_rate.h"
 #include "modbus/frames.h"
-#include "modbus/present_ports.h"
 #include "unit/register_map.h"
 
 UnitSession::UnitSession(std::unique_ptr<SerialPort> port, StatusView& view,
@@ -16,7 +15,8 @@ UnitSession::UnitSession(std::unique_ptr<SerialPort> port, StatusView& view,
       pollIntervalMs_(settings.pollIntervalMs),
       portName_(settings.port),
       baudRate_(settings.baudRate),
-      decoder_(view, outputTest_, settings.tempUnit) {
+      decoder_(view, outputTest_, settings.tempUnit),
+      lineProbed_(environment.lineProbed) {
     // The port is not opened here; the poll cycle opens it once it is present.
     port_->SetPort(settings.port);
     port_->SetBaudRate(BaudRateFromNumber(settings.baudRate));
@@ -168,6 +168,8 @@ void UnitSession::TakeResult(const TransactionResult& result) {
                                  result.endTickMs);
     NoteActivity();
     RestartQuietTimer();
+    if (result.outcome == LinkOutcome::NoReply || result.outcome == LinkOutcome::Damaged)
+        LookForProbing();
     emit linkChanged(linkStatus_.StateText() != stateBefore);
     TellPortChange(portWatch_.TransactionEnded(), clock_.TickCount());
     if (result.functionCode == kFnReadHolding) {
@@ -179,6 +181,18 @@ void UnitSession::TakeResult(const TransactionResult& result) {
         }
     }
     emit transactionEnded(result);
+}
+
+// A port that has just appeared may be probed by ModemManager: the lost
+// replies are put down to it, with the fix, looked at every few seconds.
+void UnitSession::LookForProbing() {
+    const uint32_t now = clock_.TickCount();
+    if (probingLookedAt_ && now - *probingLookedAt_ < kLookAgainAfterMs) return;
+    probingLookedAt_ = now;
+    const std::string probed = lineProbed_(portName_);
+    if (probed.empty() || probed == linkStatus_.LineAdvice()) return;
+    linkStatus_.SetLineAdvice(probed);
+    emit lineProbed(probed);
 }
 
 void UnitSession::TakeUnitChange(const UnitChange& change, const UnitState& unit) {
@@ -196,9 +210,17 @@ void UnitSession::TakePortChecked(bool present) {
     if (present) return;
     // The ports there are instead are looked up as the port goes, not at
     // every look that finds it still gone.
+    // The ports there are instead are looked up as the port goes, and again
+    // every few seconds while it stays gone: an adapter plugged in meanwhile,
+    // or taken by another program, is told.
     const bool gone = linkStatus_.CurrentState() == LinkStatus::State::PortNotFound;
-    linkStatus_.PortNotFound(portName_,
-                             gone ? linkStatus_.PortsThereInstead() : PresentPortsText(PresentPorts()));
+    const uint32_t now = clock_.TickCount();
+    if (!gone || now - portsLookedUpAt_ >= kLookAgainAfterMs) {
+        portsLookedUpAt_ = now;
+        linkStatus_.PortNotFound(portName_, PortsInsteadText());
+    } else {
+        linkStatus_.PortNotFound(portName_, linkStatus_.PortsThereInstead());
+    }
     emit linkChanged(true);
 }
 

@@ -14,6 +14,7 @@
 #include "modbus/transaction.h"
 #include "platform/clock.h"
 #include "platform/port_exists.h"
+#include "modbus/adapter_advice.h"
 #include "session/line_record.h"
 #include "session/link_status.h"
 #include "session/output_cycle.h"
@@ -33,6 +34,9 @@ struct LinkEnvironment {
     std::function<bool(const std::string&)> portExists = PortExists;
     // The ports there are, where the adapter of a port that went is looked for.
     AdapterTrail::ListPorts listPorts = [] { return PresentPorts(); };
+    // Why a port that has just appeared may lose replies; empty when no
+    // program probes it.
+    std::function<std::string(const std::string& port)> lineProbed = LineProbedText;
     PollCycle::MakeWorker makeWorker = [](QObject*) {
         return std::make_unique<InlineLinkWorker>();
     };
@@ -139,6 +143,9 @@ signals:
     // The port's name had gone and its adapter came back under `port`: the
     // link uses that name from now on; the settings keep the one chosen.
     void adapterBack(const std::string& port);
+    // Replies were lost on a port another program probes: `advice` names it
+    // and the fix. Told once for each piece of advice.
+    void lineProbed(const std::string& advice);
     // The link's work failed (`portFailure`: the port itself); shown to the
     // operator once.
     void failed(std::exception_ptr error, bool portFailure);
@@ -161,6 +168,7 @@ private:
     void TakeUnitChange(const UnitChange& change, const UnitState& unit);
     void TakePortChecked(bool present);
     void TakeAdapterBack(const std::string& port);
+    void LookForProbing();
     void TakeError(std::exception_ptr error);
     void TakeOutputTestHalt(const UnitCheck& check);
     void TellPortChange(PortWatch::Change change, uint32_t atMs);
@@ -186,5 +194,10 @@ private:
     // again, so while they come it stays quiet.
     QTimer quietTimer_;
     static constexpr int kQuietCheckAfterMs = 250;
+    // The system is asked again about a gone or silent port this often.
+    static constexpr uint32_t kLookAgainAfterMs = 2000;
+    uint32_t portsLookedUpAt_ = 0;
+    std::optional<uint32_t> probingLookedAt_;
+    std::function<std::string(const std::string&)> lineProbed_;
     std::unique_ptr<PollCycle> pollCycle_;
 };

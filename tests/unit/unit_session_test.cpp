@@ -32,6 +32,8 @@ struct SessionRig {
                          [this](const TransactionResult& result) { results.push_back(result); });
         QObject::connect(&session, &UnitSession::portLost, [this] { ++portsLost; });
         QObject::connect(&session, &UnitSession::portBack, [this] { ++portsBack; });
+        QObject::connect(&session, &UnitSession::lineProbed,
+                         [this](const std::string&) { ++probingTold; });
         QObject::connect(&session, &UnitSession::failed,
                          [this](std::exception_ptr, bool portFailure) {
                              portFailures += portFailure ? 1 : 0;
@@ -62,16 +64,29 @@ struct SessionRig {
     RtuSlave slave{unit};
     FakeStatusView view;
     bool portPresent = true;
+    // What the system says of a port that lost replies, and how often it was asked.
+    std::string probing;
+    int probingLooks = 0;
     std::unique_ptr<SimulatedPort> ownPort = std::make_unique<SimulatedPort>(slave, clock);
     SimulatedPort& port = *ownPort;
     UnitSession session{std::move(ownPort), view,
-                        UnitSession::Settings{"/dev/ttySIM0", 57600, 75, u'F'},
-                        LinkEnvironment{clock, [this](const std::string&) { return portPresent; }}};
+                        UnitSession::Settings{"/dev/ttySIM0", 57600, 75, u'F'}, Environment()};
     std::vector<Kind> records;
     std::vector<TransactionResult> results;
     int portFailures = 0;
     int portsLost = 0;
     int portsBack = 0;
+    int probingTold = 0;
+
+private:
+    LinkEnvironment Environment() {
+        LinkEnvironment environment{clock, [this](const std::string&) { return portPresent; }};
+        environment.lineProbed = [this](const std::string&) {
+            ++probingLooks;
+            return probing;
+        };
+        return environment;
+    }
 };
 
 TEST(UnitSession, AGoodLiveReadIsASampleAndAReadWithoutAGoodReplyAGap) {
@@ -87,6 +102,27 @@ TEST(UnitSession, AGoodLiveReadIsASampleAndAReadWithoutAGoodReplyAGap) {
     rig.Ticks(6);
     EXPECT_GE(rig.Count(Kind::Sample), 1) << "polling goes on from the identity";
     EXPECT_EQ(rig.Count(Kind::Gap), 0);
+}
+
+// Replies lost on a port that another program probes: the link's state
+// carries the cause and its fix, told once; the system is asked only about
+// lost replies, and at most every two seconds.
+TEST(UnitSession, LostRepliesOnAProbedPortAreGivenTheirCause) {
+    SessionRig rig;
+    rig.probing = "ModemManager runs, and /dev/ttyUSB0 appeared 2 s ago";
+    rig.PollUntilLive();
+    EXPECT_EQ(rig.probingLooks, 0) << "good replies ask nothing";
+
+    const uint32_t start = rig.clock.Now();
+    rig.slave.Faults().silence = 1;
+    rig.Ticks(12);
+    EXPECT_EQ(rig.session.Link().LineAdvice(), rig.probing);
+    EXPECT_EQ(rig.probingTold, 1);
+    EXPECT_GE(rig.probingLooks, 2);
+    EXPECT_LE(rig.probingLooks, static_cast<int>((rig.clock.Now() - start) / 2000 + 1));
+
+    rig.session.PortSetUp("/dev/ttySIM0", 57600);
+    EXPECT_EQ(rig.session.Link().LineAdvice(), "") << "a port set up again starts afresh";
 }
 
 // The output test's writes fail here while every read is answered: a write is

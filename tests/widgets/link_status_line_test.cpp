@@ -394,3 +394,30 @@ TEST_F(StatusLineTest, SaysAutoBaudIsTryingRatesWhileItDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the system told why replies are lost, the state's tooltip begins
+// with it; without it, it says what the technician can try.
+TEST(StatusLineHint, LostRepliesGiveTheSystemsCauseFirst) {
+    StatusLine line;
+    LinkStatus status;
+    status.SetPort("/dev/ttyUSB0", 57600);
+    const AttemptResult silent[] = {{LinkOutcome::NoReply}};
+    status.TransactionEnded(LinkOutcome::NoReply, 0, 0, silent);
+    line.Show(status, 0);
+    EXPECT_TRUE(line.StateLabel()->toolTip().startsWith("The unit does not answer"));
+
+    const std::string advice = "ModemManager runs, and /dev/ttyUSB0 appeared 2 s ago: ...";
+    status.SetLineAdvice(advice);
+    line.Show(status, 0);
+    EXPECT_TRUE(line.StateLabel()->toolTip().startsWith(QString::fromStdString(advice) + "\n\n"))
+        << line.StateLabel()->toolTip().toStdString();
+
+    const AttemptResult damaged[] = {{LinkOutcome::Damaged, DamageReason::CutShort}};
+    status.TransactionEnded(LinkOutcome::Damaged, 0, 0, damaged);
+    line.Show(status, 0);
+    EXPECT_EQ(line.StateLabel()->toolTip().toStdString(), advice);
+}
+
+}  // namespace
