@@ -8,6 +8,7 @@
 
 #include "app/file_version.h"
 #include "modbus/baud_rate.h"
+#include "modbus/present_ports.h"
 #include "widgets/scrolled_page.h"
 
 TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
@@ -348,5 +349,6 @@ UnitReport TFmain::NewReport() const {
     report.toolVersion = FileVersionText();
     report.port = commsMenu_->PortSetup().port;
     report.baud = BaudRateValue(commsMenu_->PortSetup().baudRate);
+    report.adapter = AdapterLineOf(report.port);
     return report;
 }

@@ -9,6 +9,7 @@
 #include "app/single_instance.h"
 #include "modbus/com_port.h"
 #include "modbus/link.h"
+#include "modbus/present_ports.h"
 #include "platform/process_list.h"
 #include "session/unit_report_read.h"
 
@@ -65,6 +66,7 @@ int MakeReport(SerialPort& port, Clock& clock, const ReportSetup& setup, std::os
         port.SetBaudRate(BaudRateFromNumber(setup.settings.rtuBaud));
         report.baud = BaudRateValue(port.GetBaudRate());
         port.Open();
+        report.adapter = AdapterLineOf(report.port);
         ModbusLink link(port, clock);
         LinkKeptReady ready(link);
         const UnitRead read = ReadUnitForReport(ready, setup.settings.tempUnit, report);

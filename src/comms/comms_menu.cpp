@@ -7,6 +7,7 @@
 
 #include "comms/port_setup_dialog.h"
 #include "modbus/baud_detection.h"
+#include "modbus/present_ports.h"
 #include "widgets/errors.h"
 
 CommsMenu::CommsMenu(CommsMenuDeps deps, const PortSetupChoice& startup, QMenuBar* menuBar)
@@ -22,7 +23,9 @@ CommsMenu::CommsMenu(CommsMenuDeps deps, const PortSetupChoice& startup, QMenuBa
     connect(autoBaud1_, &QAction::triggered, this, &CommsMenu::AutoBaud1Click);
     connect(deps_.statusLine.SetupButton(), &QPushButton::clicked, this, &CommsMenu::Setup1Click);
     connect(&deps_.session, &UnitSession::linkChanged, this, [this](bool stateChanged) {
-        if (stateChanged) SayLowLatencyRefused();
+        if (!stateChanged) return;
+        SayLowLatencyRefused();
+        NameAdapter();
     });
     connect(&deps_.session, &UnitSession::adapterBack, this, &CommsMenu::FollowAdapter);
     // The whole advice, with its udev rule, is the state's tooltip.
@@ -39,6 +42,20 @@ void CommsMenu::FollowAdapter(const std::string& port) {
     if (adapterFollowedFrom_.empty()) adapterFollowedFrom_ = portSetup_.port;
     portSetup_.port = port;
     deps_.statusLine.ShowNotice(QStringLiteral("Adapter back as ") + QString::fromStdString(port));
+}
+
+// The port's tooltip names the adapter in use, looked up again whenever the
+// port opens or closes, or the link moves to another name.
+void CommsMenu::NameAdapter() {
+    const PortFacts facts = deps_.session.Port().Facts();
+    const std::pair<std::string, bool> port{facts.port, facts.open};
+    if (port == adapterNamedFor_) return;
+    adapterNamedFor_ = port;
+    const std::string adapter = AdapterLineOf(facts.port);
+    deps_.statusLine.PortLabel()->setToolTip(
+        adapter.empty() ? QStringLiteral("No adapter the system names (a pseudo-terminal or a "
+                                         "built-in port)")
+                        : QStringLiteral("Adapter: ") + QString::fromStdString(adapter));
 }
 
 // Once a run, where an open found the adapter's driver refusing low latency.

@@ -63,12 +63,14 @@ private:
     void ShowPortInStatus();
     void SayLowLatencyRefused();
     void FollowAdapter(const std::string& port);
+    void NameAdapter();
 
     CommsMenuDeps deps_;
     PortSetupChoice portSetup_;
     // The port name chosen in Setup, while the link follows its adapter
     // under another name; empty otherwise.
     std::string adapterFollowedFrom_;
+    std::optional<std::pair<std::string, bool>> adapterNamedFor_;  // port and whether open
     QAction* setup1_ = nullptr;
     QAction* autoBaud1_ = nullptr;
     QPointer<QProgressDialog> autoBaudProgress_;

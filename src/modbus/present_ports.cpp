@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
+#include "platform/port_exists.h"
+
 namespace {
 
 // The entry of `folder` that leads to the same device as `device`.
@@ -69,6 +71,18 @@ std::string AdapterLine(const PresentPort& port) {
     add(port.vendorProduct);
     if (!port.serialNumber.empty()) add("serial " + port.serialNumber);
     return line;
+}
+
+std::string AdapterLineOf(const std::string& port, const std::vector<PresentPort>& present) {
+    if (port.empty()) return {};
+    const QString device =
+        QFileInfo(QString::fromStdString(PortDevicePath(port))).canonicalFilePath();
+    if (device.isEmpty()) return {};
+    for (const PresentPort& candidate : present) {
+        if (QFileInfo(QString::fromStdString(candidate.name)).canonicalFilePath() == device)
+            return AdapterLine(candidate);
+    }
+    return {};
 }
 
 std::string PresentPortsText(const std::vector<PresentPort>& ports) {

@@ -34,6 +34,11 @@ std::string LastingName(const PresentPort& port);
 // of the adapter; empty when nothing is.
 std::string AdapterLine(const PresentPort& port);
 
+// The AdapterLine of the port present under `port` (or a name that leads to
+// it); empty when there is none or nothing is known of its adapter.
+std::string AdapterLineOf(const std::string& port,
+                          const std::vector<PresentPort>& present = PresentPorts());
+
 // "Ports present: /dev/ttyUSB1 (FTDI FT232R USB UART, ftdi_sio)", every port
 // with what is known of its adapter; "No serial port is present."
 std::string PresentPortsText(const std::vector<PresentPort>& ports);

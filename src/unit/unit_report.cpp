@@ -311,6 +311,7 @@ std::string ReportText(const UnitReport& report) {
     text += Line("Taken", TimeStampText(report.takenAt));
     text += Line("Tool version", report.toolVersion);
     text += Line("Port", report.port + " at " + std::to_string(report.baud) + " baud");
+    if (!report.adapter.empty()) text += Line("Adapter", report.adapter);
 
     text += "\nUnit\n";
     for (const IdentityLine& line : kIdentity)
@@ -345,6 +346,7 @@ QByteArray ReportJson(const UnitReport& report) {
         {"tool_version", Q(report.toolVersion)},
         {"port", Q(report.port)},
         {"baud", static_cast<double>(report.baud)},
+        {"adapter", report.adapter.empty() ? QJsonValue(QJsonValue::Null) : Q(report.adapter)},
         {"unit", unit},
         {"settings", SettingsJson(report)},
         {"information", report.information ? QJsonValue(InformationJson(*report.information))
@@ -370,6 +372,8 @@ UnitReport ReadReportJson(const QByteArray& json) {
     report.toolVersion = StringAt(root, "tool_version", "report");
     report.port = StringAt(root, "port", "report");
     report.baud = NumberAt(root, "baud", "report", 0xFFFFFFFF).value_or(0);
+    // Reports of earlier versions name no adapter.
+    report.adapter = OptionalStringAt(root, "adapter", "report").value_or("");
 
     const QJsonObject unit = ObjectAt(root, "unit", "report");
     if (const auto type = NumberAt(unit, "type", "unit", 0xFFFF))

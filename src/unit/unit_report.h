@@ -23,6 +23,9 @@ struct UnitReport {
     std::string toolVersion;  // "1.0.0.0"
     std::string port;
     uint32_t baud = 0;  // the line speed the tool talked at
+    // "FTDI FT232R USB UART, ftdi_sio, 0403:6001, serial A10K3XYZ": the
+    // adapter behind the port; empty when the system names none.
+    std::string adapter;
 
     std::optional<uint16_t> unitType;
     std::optional<std::string> serialNumber;  // "001234-56789A"

@@ -242,6 +242,7 @@ UnitReport StampedReport(SimUnitRig& unit) {
     report.toolVersion = "1.0.0.0";
     report.port = "/dev/ttyUSB0";
     report.baud = 57600;
+    report.adapter = "FTDI FT232R USB UART, ftdi_sio, 0403:6001, serial A10K3XYZ";
     return report;
 }
 
@@ -260,6 +261,7 @@ TEST(UnitReportJson, KeepsWhatWasNotReadAndWhatTheUnitHasNot) {
         [](UnitReport& r) { r.settings[SettingId::PressureAt4mA] = SingleBits(NAN); },
         [](UnitReport& r) { r.settings[SettingId::PressureAt20mA] = SingleBits(-INFINITY); },
         [](UnitReport& r) { r.configCrc.reset(); },
+        [](UnitReport& r) { r.adapter.clear(); },
         [](UnitReport& r) { r.information->pressureCorrection.reset(); },
     };
     for (size_t i = 0; i < changes.size(); ++i) {
@@ -315,8 +317,11 @@ TEST(UnitReportText, SaysWhatTheUnitTypeHasNotAndWhatWasNotRead) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("  Fwd/Rev timeout:                10.00 s\n"), std::string::npos);
-    EXPECT_NE(text.find("  Port:                           /dev/ttyUSB0 at 57600 baud\n"),
-              std::string::npos);
+    EXPECT_NE(text.find("  Port:                           /dev/ttyUSB0 at 57600 baud\n"
+                        "  Adapter:                        FTDI FT232R USB UART, ftdi_sio, "
+                        "0403:6001, serial A10K3XYZ\n"),
+              std::string::npos)
+        << text;
 
     SimUnitRig full;
     UnitReport report = StampedReport(full);

@@ -92,6 +92,8 @@ TEST_F(StatusLineTest, ShowsPortRateUnitTypeAndTheLastGoodReply) {
         EXPECT_EQ(Shown(&StatusLine::LastGoodLabel), "no good reply yet");
         f_.Ticks(1);
         EXPECT_EQ(Shown(&StatusLine::PortLabel), "ttySIM0  57600");
+        EXPECT_TRUE(f_.Window().Status()->PortLabel()->toolTip().startsWith(
+            "No adapter the system names"));
         EXPECT_EQ(Shown(&StatusLine::UnitLabel), text);
         EXPECT_TRUE(QRegularExpression("^last good \\d\\d:\\d\\d:\\d\\d$")
                         .match(QString::fromStdString(Shown(&StatusLine::LastGoodLabel)))
