@@ -62,6 +62,12 @@ bool ModbusLink::LinkUsable() const {
 // then read without waiting again. bytesToCome, the bytes known to be on their
 // way, lets the port gather them before it wakes. Called only while the link
 // is usable: ReadByteOrEnd sees to that.
+//
+// A byte is judged by when it arrived, not by when this thread looked: the
+// thread may wake long after its wait was due to end (a busy machine, a
+// process stopped), and bytes the wait reports came during it. They are read
+// however late the look; only a wait that found nothing and used up the time
+// is a time-out.
 uint8_t ModbusLink::ReadByteTimed(int timeoutMs, int bytesToCome) {
     if (rxTimedOut_) return 0;
     // Bytes the port counted on the last look are read without asking again:
@@ -80,7 +86,7 @@ uint8_t ModbusLink::ReadByteTimed(int timeoutMs, int bytesToCome) {
             clock_, static_cast<uint32_t>(std::max(timeoutMs - elapsed, 1)), bytesToCome);
         lastWaitMs_ = ElapsedMs(start, clock_.TickCount());
         // A port that closed ends the wait.
-        if (!LinkUsable() || lastWaitMs_ >= timeoutMs) {
+        if (!LinkUsable() || (counted <= 0 && lastWaitMs_ >= timeoutMs)) {
             rxTimedOut_ = true;
             knownWaiting_ = 0;
             return 0;

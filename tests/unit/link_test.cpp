@@ -251,6 +251,88 @@ TEST_P(LinkTest, GapsOfUnder100msAreToleratedAndLongerOnesDropTheReply) {
     }
 }
 
+// The link's thread is late: after a wait, it wakes up to some tens of
+// milliseconds after the bytes came (a busy machine, a process stopped). A
+// reply that was whole on the port in time is good however late the thread
+// looked; only silence is a time-out.
+TEST_P(LinkTest, AReplyThatCameInTimeIsGoodHoweverLateTheThreadLooks) {
+    // Asleep lateMs on the first wait after each request (or after the
+    // reply's first few bytes), then reports what came meanwhile, as the
+    // system's wait does.
+    class LateThreadPort final : public ForwardingPort {
+    public:
+        LateThreadPort(ScriptedPort& inner, uint32_t lateMs, size_t lateAfterBytes)
+            : ForwardingPort(inner), inner_(inner), lateMs_(lateMs),
+              lateAfterBytes_(lateAfterBytes) {}
+        void Write(const uint8_t* data, int count) override {
+            ForwardingPort::Write(data, count);
+            readSinceWrite_ = 0;
+            lateDue_ = true;
+        }
+        uint8_t ReadByte() override {
+            ++readSinceWrite_;
+            return ForwardingPort::ReadByte();
+        }
+        int WaitForInput(Clock& clock, uint32_t maxMs, int bytesToCome) override {
+            if (!lateDue_ || readSinceWrite_ != lateAfterBytes_)
+                return ForwardingPort::WaitForInput(clock, maxMs, bytesToCome);
+            lateDue_ = false;
+            clock.Sleep(lateMs_);
+            return inner_.InputCount();
+        }
+
+    private:
+        ScriptedPort& inner_;
+        uint32_t lateMs_;
+        size_t lateAfterBytes_;
+        size_t readSinceWrite_ = 0;
+        bool lateDue_ = false;
+    };
+    struct Case {
+        const char* what;
+        uint32_t lateMs;
+        size_t lateAfterBytes;  // bytes read before the late wait
+        bool unitAnswers;
+        LinkOutcome outcome;
+        size_t writes;
+    };
+    const Case cases[] = {
+        {"late 48 ms for the first byte", 48, 0, true, LinkOutcome::Good, 1},
+        {"late 108 ms for the first byte", 108, 0, true, LinkOutcome::Good, 1},
+        {"late 113 ms for the first byte", 113, 0, true, LinkOutcome::Good, 1},
+        {"late 250 ms for the first byte", 250, 0, true, LinkOutcome::Good, 1},
+        {"late 108 ms in the middle of the reply", 108, 3, true, LinkOutcome::Good, 1},
+        {"late 150 ms, and the unit is silent", 150, 0, false, LinkOutcome::NoReply, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeClock caseClock{kStart};
+        ScriptedPort casePort{caseClock};
+        casePort.Open();
+        LateThreadPort late{casePort, c.lateMs, c.lateAfterBytes};
+        ModbusLink caseLink{late, caseClock};
+        caseLink.MarkUsable();
+        RecordingObserver caseObserver;
+        caseLink.SetObserver(&caseObserver);
+        // The whole reply is on the port 9 ms after the request: 1 ms a byte from 1 ms.
+        if (c.unitAnswers) {
+            for (size_t i = 0; i < kGoodReply.size(); ++i)
+                casePort.ReplyToWrite(0, static_cast<uint32_t>(i + 1), {kGoodReply[i]});
+        }
+
+        const TransactionResult result = caseLink.Transact(kFnReadHolding, 1000, 2, 0);
+
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(casePort.Writes().size(), c.writes);
+        EXPECT_TRUE(caseObserver.Received(FrameKind::DamagedReply).empty());
+        if (c.unitAnswers) {
+            EXPECT_EQ(Bytes(result.reply.begin(), result.reply.begin() + result.replyLength),
+                      kGoodReply);
+            EXPECT_EQ(casePort.Unread(), 0u);
+        }
+    }
+}
+
 TEST_P(LinkTest, AReplyCutShortCarriesNothingOfTheReplyBeforeIt) {
     port.ReplyToWrite(0, 5, kInfoReply);
     ReadInfoBlock();
