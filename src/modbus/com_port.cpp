@@ -169,6 +169,10 @@ void ComPort::Open() {
         const std::string reason = ToLocal8Bit(serial_.errorString());
         const QSerialPort::SerialPortError error = serial_.error();
         serial_.clearError();
+        const std::string notSerial = NotASerialDevice(PortDevicePath(name_));
+        if (!notSerial.empty())
+            throw PortError("Cannot open serial port " + name_ + ": it is " + notSerial +
+                            ", not a serial device");
         if (error == QSerialPort::PermissionError) {
             const std::string path = PortDevicePath(name_);
             const std::string advice = OpenFailureAdvice(path, OpenErrorOf(path));

@@ -6,6 +6,8 @@
 #include "modbus/baud_rate.h"
 #include "modbus/frames.h"
 #include "modbus/present_ports.h"
+#include "platform/port_exists.h"
+#include "platform/port_open_failure.h"
 #include "unit/register_map.h"
 
 UnitSession::UnitSession(std::unique_ptr<SerialPort> port, StatusView& view,
@@ -196,7 +198,8 @@ void UnitSession::TakePortChecked(bool present) {
     // every look that finds it still gone.
     const bool gone = linkStatus_.CurrentState() == LinkStatus::State::PortNotFound;
     linkStatus_.PortNotFound(portName_,
-                             gone ? linkStatus_.PortsThereInstead() : PresentPortsText(PresentPorts()));
+                             gone ? linkStatus_.PortsThereInstead() : PresentPortsText(PresentPorts()),
+                             NotASerialDevice(PortDevicePath(portName_)));
     emit linkChanged(true);
 }
 
