@@ -41,11 +41,11 @@ void CommsMenu::Setup1Click() {
         auto startPolling = std::make_shared<bool>(false);
         deps_.session.Cycle().RunOnLink(
             [this, choice, applied, startPolling](LinkAccess& access) {
-                *startPolling =
-                    RunPortSetup(access.port, deps_.settingsFile, [&](SerialPort& port) {
-                        if (choice) ApplyPortSetup(port, *choice);
-                    });
-                *applied = CurrentPortSetup(access.port);
+                *startPolling = RunPortSetup(access.port, access.link, deps_.settingsFile,
+                                             [&](SerialPort& port) {
+                                                 if (choice) ApplyPortSetup(port, access.link, *choice);
+                                             });
+                *applied = CurrentPortSetup(access.port, access.link);
             },
             [this, applied, startPolling](std::exception_ptr error) {
                 if (error) {

@@ -24,6 +24,7 @@ UnitSession::UnitSession(std::unique_ptr<SerialPort> port, StatusView& view,
     port_->SetBaudRate(BaudRateFromNumber(settings.baudRate));
     linkStatus_.SetPort(portName_, baudRate_);
     BuildPollCycle(environment);
+    pollCycle_->SetReplyTimeoutMs(settings.replyTimeoutMs);
     connect(&quietTimer_, &QTimer::timeout, this, &UnitSession::Quiet);
 }
 
@@ -160,12 +161,14 @@ void UnitSession::NoteActivity() {
 
 // A transaction that leaves the link's state as it was moves on only the
 // counters and the time of the last good reply: the status line draws those
-// when they are due, not with every poll.
+// when they are due, not with every poll. A request that never went out
+// (the port closed) is no request on the line: it moves neither.
 void UnitSession::TakeResult(const TransactionResult& result) {
     const std::string stateBefore = linkStatus_.StateText();
-    linkStatus_.TransactionEnded(result.outcome, result.exceptionCode, timeOfDay_.NowMs(),
-                                 std::span(result.attempts.data(), result.attemptCount),
-                                 result.endTickMs);
+    if (result.sent)
+        linkStatus_.TransactionEnded(result.outcome, result.exceptionCode, timeOfDay_.NowMs(),
+                                     std::span(result.attempts.data(), result.attemptCount),
+                                     result.endTickMs);
     NoteActivity();
     RestartQuietTimer();
     emit linkChanged(linkStatus_.StateText() != stateBefore);

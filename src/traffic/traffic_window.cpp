@@ -31,7 +31,9 @@ QVariant RowBackground(FrameKind kind) {
     QColor tint;
     if (kind == FrameKind::DamagedReply)
         tint = QColor(220, 40, 40);
-    else if (kind == FrameKind::NoReply || kind == FrameKind::ExceptionReply)
+    else if (kind == FrameKind::NoReply || kind == FrameKind::SilentAttempt ||
+             kind == FrameKind::NotSent || kind == FrameKind::LateReply ||
+             kind == FrameKind::ExceptionReply)
         tint = QColor(230, 160, 0);
     else
         return {};

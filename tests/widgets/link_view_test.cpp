@@ -281,7 +281,8 @@ TEST_F(TrafficViewTest, ListsEveryFrameSentAndReceived) {
     std::vector<std::string> outcomes;
     for (int n = 8; n < view->Model().rowCount(); ++n) outcomes.push_back(Row(view, n).outcome);
     EXPECT_EQ(outcomes,
-              (std::vector<std::string>{"sent", "sent", "sent", "no reply after 3 attempts", "sent",
+              (std::vector<std::string>{"sent", "no reply", "sent", "no reply", "sent",
+                                        "no reply after 3 attempts", "sent",
                                         "damaged reply (bad CRC)"}));
 }
 
