@@ -84,7 +84,7 @@ enum class NotSentReason : uint8_t {
     None,
     PortClosed,    // the port is not open
     PortGone,      // the port went away and has not been opened again
-    AfterNoReply,  // the transaction before got no reply, and the link was not opened again
+    AfterNoReply,  // the transaction before got no good reply, and the link was not opened again
 };
 
 struct LinkFrame {

@@ -86,7 +86,7 @@ std::string NotSentWhy(NotSentReason reason) {
         case NotSentReason::PortGone:
             return "the port has gone";
         case NotSentReason::AfterNoReply:
-            return "no reply to the request before";
+            return "no good reply to the request before";
     }
     return "the port is not open";
 }

@@ -701,7 +701,7 @@ TEST_P(LinkTest, EachFailedAttemptHasItsRowAndARequestNotSentSaysWhy) {
         {"the port gone", Before::MarkedDown, {kGoodReply}, false,
          {"not sent (the port has gone)"}, 0},
         {"the link left down by a silent transaction", Before::SilentTransaction, {}, false,
-         {"not sent (no reply to the request before)"}, 0},
+         {"not sent (no good reply to the request before)"}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -73,7 +73,7 @@ TEST(TrafficLog, EachOutcomeHasItsRow) {
         {NotSent(request, NotSentReason::PortGone), "TX", "00 03 03 E8 00 12 44 66",
          "not sent (the port has gone)"},
         {NotSent(request, NotSentReason::AfterNoReply), "TX", "00 03 03 E8 00 12 44 66",
-         "not sent (no reply to the request before)"},
+         "not sent (no good reply to the request before)"},
     };
     for (const auto& c : cases) {
         TrafficLog log = MakeLog();
