@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A plain libmodbus polling loop, the peer a C programmer would write: read the live block,
-// pause, read again, until SIGTERM; then print "reads N errors N".
+// pause, read again, until SIGTERM; then print "reads N errors N". TIMEOUT_MS, when given, is
+// both libmodbus's wait for the reply and its wait between two bytes (the tool's link waits
+// 100 ms for each); libmodbus's own is 500 ms.
 //
-// Usage: modbus_loop DEVICE BAUD ADDRESS START COUNT PAUSE_MS
+// Usage: modbus_loop DEVICE BAUD ADDRESS START COUNT PAUSE_MS [TIMEOUT_MS]
 
 #include <modbus.h>
 
@@ -20,8 +22,9 @@ volatile std::sig_atomic_t stopped = 0;
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 7) {
-        std::fprintf(stderr, "usage: modbus_loop DEVICE BAUD ADDRESS START COUNT PAUSE_MS\n");
+    if (argc != 7 && argc != 8) {
+        std::fprintf(stderr,
+                     "usage: modbus_loop DEVICE BAUD ADDRESS START COUNT PAUSE_MS [TIMEOUT_MS]\n");
         return 2;
     }
     const int baud = std::atoi(argv[2]);
@@ -36,6 +39,11 @@ int main(int argc, char** argv) {
         modbus_connect(context) == -1) {
         std::fprintf(stderr, "modbus_loop: %s\n", modbus_strerror(errno));
         return 1;
+    }
+    if (argc == 8) {
+        const auto timeoutUs = static_cast<uint32_t>(std::atoi(argv[7])) * 1000;
+        modbus_set_response_timeout(context, timeoutUs / 1'000'000, timeoutUs % 1'000'000);
+        modbus_set_byte_timeout(context, timeoutUs / 1'000'000, timeoutUs % 1'000'000);
     }
     std::vector<uint16_t> registers(static_cast<size_t>(count));
     long reads = 0;

@@ -33,7 +33,7 @@ TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
     session_ = std::make_unique<UnitSession>(
         std::move(rtuPort), statusView_,
         UnitSession::Settings{settings.rtuPort, settings.rtuBaud, settings.pollInterval,
-                              settings.tempUnit},
+                              settings.tempUnit, settings.replyTimeoutMs},
         std::move(environment), this);
     session_->SetLinkObserver(&linkObservers_);
     infoTab_ = new InfoTab(
@@ -90,7 +90,8 @@ void TFmain::BuildMenus(const StartupSettings& settings) {
 
     commsMenu_ = new CommsMenu(
         CommsMenuDeps{*session_, dialogs_, settingsFile_, paths_.IniPath, *statusLine_, this},
-        PortSetupChoice{settings.rtuPort, BaudRateFromNumber(settings.rtuBaud), settings.line},
+        PortSetupChoice{settings.rtuPort, BaudRateFromNumber(settings.rtuBaud), settings.line,
+                        settings.replyTimeoutMs},
         mainMenu);
     // The rate the port runs at: a stored number that names no rate ran it at 9600.
     commsMenu_->onRateFound = [this](int baudRate) {

@@ -42,6 +42,8 @@ StartupSettings ReadStartupSettings(const std::string& iniPath) {
     settings.line.dtr = LineLevelFromSetting(ini.IniReadString("COMMS", "DTR", ""));
     settings.line.rts = LineLevelFromSetting(ini.IniReadString("COMMS", "RTS", ""));
     settings.lowLatency = ini.IniReadString("COMMS", "LOWLATENCY", "ON") != "OFF";
+    settings.replyTimeoutMs = ReplyTimeoutFromSetting(
+        ini.IniReadInteger("COMMS", kReplyTimeoutKey, settings.replyTimeoutMs));
     settings.writeUnlockCode =
         Low16(ini.IniReadInteger("COMMS", "UNLOCKCODE", settings.writeUnlockCode));
     settings.tempUnit = TempUnitFrom(ini.IniReadString("SETTINGS", "TEMP", "F"), settings.tempUnit);

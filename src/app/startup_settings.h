@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "modbus/link.h"
 #include "modbus/serial_port.h"
 #include "unit/register_map.h"
 #include "unit/settings_catalogue.h"
@@ -19,6 +20,9 @@ struct StartupSettings {
     LineSettings line;
     // Low latency where the adapter has a latency timer, unless LOWLATENCY is exactly OFF.
     bool lowLatency = true;
+    // How long a request waits for the first byte of its reply, in milliseconds
+    // (REPLYTIMEOUT), brought into 10 ms .. 10 s.
+    int replyTimeoutMs = ModbusLink::DefaultReplyTimeoutMs;
     // Written to register 1000 before every configuration write; the low 16
     // bits of UNLOCKCODE. The tool never writes that key.
     uint16_t writeUnlockCode = reg::kDefaultWriteUnlockCode;

@@ -74,14 +74,13 @@ void CommsMenu::Setup1Click() {
         deps_.session.Cycle().RunOnLink(
             [this, choice, applied, startPolling,
              chosenPort = adapterFollowedFrom_](LinkAccess& access) {
-                *startPolling =
-                    RunPortSetup(
-                        access.port, deps_.settingsFile,
-                        [&](SerialPort& port) {
-                            if (choice) ApplyPortSetup(port, *choice);
-                        },
-                        choice ? std::string() : chosenPort);
-                *applied = CurrentPortSetup(access.port);
+                *startPolling = RunPortSetup(
+                    access.port, access.link, deps_.settingsFile,
+                    [&](SerialPort& port) {
+                        if (choice) ApplyPortSetup(port, access.link, *choice);
+                    },
+                    choice ? std::string() : chosenPort);
+                *applied = CurrentPortSetup(access.port, access.link);
             },
             [this, applied, startPolling, chose = choice.has_value()](std::exception_ptr error) {
                 if (error) {

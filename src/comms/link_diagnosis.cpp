@@ -67,14 +67,16 @@ void AddTimingCauses(const PortFacts& port, const LinkTallies& tallies,
                           "timer can be set to 1 ms"});
     }
     if (!timing || timing->replies < kRepliesForTiming) return;
-    const uint32_t timeout = ModbusLink::ByteTimeoutMs;
-    if (timing->firstByte.p95 + kThinMarginMs > timeout)
-        causes.push_back({"the unit answers close to the " + Milliseconds(timeout) +
+    const uint32_t replyTimeout = tallies.replyTimeoutMs;
+    if (timing->firstByte.p95 + kThinMarginMs > replyTimeout)
+        causes.push_back({"the unit answers close to the " + Milliseconds(replyTimeout) +
                               " time-out (95% of "
                               "first bytes within " +
                               Milliseconds(timing->firstByte.p95) + ")",
                           "look for a converter with a slow turnaround or a busy unit; a longer "
-                          "poll interval (INTERVAL) gives the unit more time"});
+                          "poll interval (INTERVAL) gives the unit more time, a longer reply "
+                          "time-out (REPLYTIMEOUT) waits for it"});
+    const uint32_t timeout = ModbusLink::ByteTimeoutMs;
     if (timing->longestGap.p95 + kThinMarginMs > timeout)
         causes.push_back({"bytes of a reply come up to " + Milliseconds(timing->longestGap.p95) +
                               " apart, close to the " + Milliseconds(timeout) +
@@ -130,6 +132,13 @@ void AddLineCauses(const LinkTallies& tallies, std::vector<LikelyCause>& causes)
                                                     "another device or master on the line",
                           "make the tool the only master, and the unit the only slave, on this "
                           "line"});
+    if (tallies.lateReplies > 0)
+        causes.push_back({std::to_string(tallies.lateReplies) +
+                              " late replies: answers that came after their request had timed "
+                              "out and the next request had gone",
+                          "set a longer reply time-out (REPLYTIMEOUT under [COMMS] in the "
+                          "settings file, now " +
+                              Milliseconds(tallies.replyTimeoutMs) + ")"});
     if (tallies.strayBytes > 0)
         causes.push_back({std::to_string(tallies.strayBytes) + " stray bytes before " +
                               std::to_string(tallies.requestsAfterStray) +

@@ -27,6 +27,7 @@ void LinkTally::FrameSeen(const LinkFrame& frame) {
             lastRequestMs_ = frame.tickMs;
             tallies_.strayBytes += frame.strayBytes;
             if (frame.strayBytes > 0) ++tallies_.requestsAfterStray;
+            if (frame.replyTimeoutMs > 0) tallies_.replyTimeoutMs = frame.replyTimeoutMs;
             break;
         case FrameKind::Reply:
             ++tallies_.goodReplies;
@@ -45,6 +46,12 @@ void LinkTally::FrameSeen(const LinkFrame& frame) {
             break;
         case FrameKind::NoReply:
             ++tallies_.noReplies;
+            break;
+        case FrameKind::LateReply:
+            ++tallies_.lateReplies;
+            break;
+        case FrameKind::SilentAttempt:
+        case FrameKind::NotSent:
             break;
     }
     ForgetOlderReplies(tallies_.replies, frame.tickMs);

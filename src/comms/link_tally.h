@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "modbus/link.h"
 #include "modbus/transaction.h"
 
 // How the answer to one request came, on the link clock.
@@ -24,10 +25,13 @@ struct LinkTallies {
     std::deque<ReplyTiming> replies;  // oldest first, none older than a minute
     uint32_t requests = 0;
     uint32_t goodReplies = 0;
-    uint32_t noReplies = 0;   // transactions that got no byte on any attempt
+    uint32_t noReplies = 0;   // transactions that ended with no reply
+    uint32_t lateReplies = 0;  // answers to the request before, come after it timed out
     uint32_t echoes = 0;      // requests the adapter handed back
     uint32_t strayBytes = 0;  // bytes found waiting before a request went
     uint32_t requestsAfterStray = 0;
+    // The wait for a reply's first byte, as the latest request had it.
+    uint32_t replyTimeoutMs = ModbusLink::DefaultReplyTimeoutMs;
     std::array<uint32_t, kDamageReasonCount> damaged{};  // by DamageReason
     std::map<uint8_t, uint32_t> exceptions;              // by exception code
 

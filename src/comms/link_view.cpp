@@ -90,9 +90,11 @@ void DescribeTiming(const PortFacts& port, const LinkTallies& tallies, LinkViewT
         texts.firstByte = texts.lastByte = texts.gaps = "no reply in the last minute";
         return;
     }
-    const uint32_t timeout = ModbusLink::ByteTimeoutMs;
+    const uint32_t replyTimeout = tallies.replyTimeoutMs;
     texts.firstByte = SpreadText(timing->firstByte) + " after the request; time-out " +
-                      Milliseconds(timeout) + ", " + MarginText(timing->firstByte, timeout);
+                      Milliseconds(replyTimeout) + ", " +
+                      MarginText(timing->firstByte, replyTimeout);
+    const uint32_t timeout = ModbusLink::ByteTimeoutMs;
     texts.lastByte =
         SpreadText(timing->lastByte) + "; the line alone needs " +
         MsWithTenths(LineTime(kReadRequestLength + timing->typicalLength, port.rate, port.line)) +

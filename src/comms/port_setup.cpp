@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comms/port_setup.h"
 
+#include <algorithm>
+
 #include "widgets/settings_file.h"
 
 namespace {
@@ -18,17 +20,22 @@ std::string LineLevelSetting(LineLevel level) {
     return level == LineLevel::Active ? kActive : kInactive;
 }
 
-PortSetupChoice CurrentPortSetup(const SerialPort& port) {
-    return {port.Port(), port.GetBaudRate(), port.GetLineSettings()};
+int ReplyTimeoutFromSetting(int32_t ms) {
+    return std::clamp<int32_t>(ms, ModbusLink::MinReplyTimeoutMs, ModbusLink::MaxReplyTimeoutMs);
 }
 
-void ApplyPortSetup(SerialPort& port, const PortSetupChoice& choice) {
+PortSetupChoice CurrentPortSetup(const SerialPort& port, const ModbusLink& link) {
+    return {port.Port(), port.GetBaudRate(), port.GetLineSettings(), link.ReplyTimeoutMs()};
+}
+
+void ApplyPortSetup(SerialPort& port, ModbusLink& link, const PortSetupChoice& choice) {
     port.SetPort(choice.port);
     port.SetBaudRate(choice.baudRate);
     port.SetLineSettings(choice.line);
+    link.SetReplyTimeoutMs(choice.replyTimeoutMs);
 }
 
-bool RunPortSetup(SerialPort& port, const SettingsFile& settings,
+bool RunPortSetup(SerialPort& port, const ModbusLink& link, const SettingsFile& settings,
                   const std::function<void(SerialPort&)>& showDialog, const std::string& keptName) {
     showDialog(port);
     if (port.Port().empty()) return false;
@@ -37,5 +44,6 @@ bool RunPortSetup(SerialPort& port, const SettingsFile& settings,
     settings.IniWriteString("COMMS", "RTUBAUD", BaudRateToStr(port.GetBaudRate()));
     settings.IniWriteString("COMMS", "DTR", LineLevelSetting(port.GetLineSettings().dtr));
     settings.IniWriteString("COMMS", "RTS", LineLevelSetting(port.GetLineSettings().rts));
+    settings.IniWriteString("COMMS", kReplyTimeoutKey, std::to_string(link.ReplyTimeoutMs()));
     return true;
 }

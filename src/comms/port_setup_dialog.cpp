@@ -112,6 +112,14 @@ PortSetupDialog::PortSetupDialog(const PortSetupChoice& current, QWidget* parent
     AddItems(CBrts_, kLineLevelItems);
     SelectValue(CBrts_, static_cast<int>(current.line.rts));
 
+    // How long a request waits for the first byte of its reply.
+    SEreplyTimeout_ = new QSpinBox(this);
+    SEreplyTimeout_->setObjectName(QStringLiteral("SEreplyTimeout"));
+    SEreplyTimeout_->setRange(ModbusLink::MinReplyTimeoutMs, ModbusLink::MaxReplyTimeoutMs);
+    SEreplyTimeout_->setSuffix(QStringLiteral(" ms"));
+    SEreplyTimeout_->setValue(current.replyTimeoutMs);
+    form->addRow(QStringLiteral("Reply time-out"), SEreplyTimeout_);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
@@ -152,6 +160,7 @@ PortSetupChoice PortSetupDialog::Choice() const {
     choice.line.flowControl = SelectedValue<FlowControl>(CBflow_);
     choice.line.dtr = SelectedValue<LineLevel>(CBdtr_);
     choice.line.rts = SelectedValue<LineLevel>(CBrts_);
+    choice.replyTimeoutMs = SEreplyTimeout_->value();
     return choice;
 }
 

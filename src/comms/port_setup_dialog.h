@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QSpinBox>
 #include <QStringList>
 #include <optional>
 #include <vector>
@@ -12,8 +13,8 @@
 #include "modbus/present_ports.h"
 
 // The serial port's setup dialog: port, baud rate, data bits, stop bits,
-// parity, flow control and the DTR and RTS lines, filled from the settings in
-// force. The port list is editable, since not every device is listed
+// parity, flow control, the DTR and RTS lines and the reply time-out, filled
+// from the settings in force. The port list is editable, since not every device is listed
 // (pseudo-terminals, an adapter known only by its /dev/serial/by-id name): a
 // typed name or path is taken as it stands. The dialog itself changes
 // nothing; the choices are applied to the port after OK (ApplyPortSetup).
@@ -42,6 +43,7 @@ private:
     QComboBox* CBflow_ = nullptr;
     QComboBox* CBdtr_ = nullptr;
     QComboBox* CBrts_ = nullptr;
+    QSpinBox* SEreplyTimeout_ = nullptr;
 };
 
 // Where Linux lists serial adapters by maker, model and serial number, and by

@@ -169,6 +169,10 @@ void ComPort::Open() {
         const std::string reason = ToLocal8Bit(serial_.errorString());
         const QSerialPort::SerialPortError error = serial_.error();
         serial_.clearError();
+        const std::string notSerial = NotASerialDevice(PortDevicePath(name_));
+        if (!notSerial.empty())
+            throw PortError("Cannot open serial port " + name_ + ": it is " + notSerial +
+                            ", not a serial device");
         if (error == QSerialPort::PermissionError) {
             const std::string path = PortDevicePath(name_);
             const int systemError = OpenErrorOf(path);
@@ -209,7 +213,11 @@ int ComPort::InputCount() {
 
 int ComPort::WaitForInput(Clock& /*clock*/, uint32_t maxMs, int bytesToCome) {
     RequireUsable();
+    // The driver is asked too, not only what was taken from it: a sleep while bytes wait would
+    // hold them back for nothing.
+    PullWaitingInput();
     if (Waiting() > 0) return Waiting();
+    const QDeadlineTimer deadline(std::min<uint32_t>(maxMs, INT_MAX));
     const std::chrono::microseconds gather = std::min<std::chrono::microseconds>(
         std::chrono::milliseconds(maxMs) / 2, LineTime(bytesToCome - 2, rate_, line_));
     if (gather.count() > 0) {
@@ -217,9 +225,9 @@ int ComPort::WaitForInput(Clock& /*clock*/, uint32_t maxMs, int bytesToCome) {
         PullWaitingInput();
         if (Waiting() > 0) return Waiting();
     }
-    const auto gatherMs = static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(gather).count());
-    serial_.waitForReadyRead(static_cast<int>(std::min<uint32_t>(maxMs - gatherMs, INT_MAX)));
+    // What is left of the time, however long the sleep took: a thread woken late waits no
+    // longer, it only looks.
+    serial_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
     RequireUsable();
     ForgetTimeout();  // a wait that ran out leaves a time-out behind
     return Waiting();

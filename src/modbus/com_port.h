@@ -45,7 +45,8 @@ public:
 
     int InputCount() override;
     // Sleeps in the system until the device has input, the time is up or the
-    // device fails (then the next call throws, as above). Bytes on their way
+    // device fails (then the next call throws, as above); input already in the
+    // driver ends it before any sleep. Bytes on their way
     // come no faster than the line carries them, so the port first sleeps until
     // all but the last two of bytesToCome could be in, and a reply is taken in a
     // few reads rather than one wake for each byte; a sleep that ends a little

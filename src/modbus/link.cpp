@@ -42,6 +42,10 @@ uint16_t WordAt(const FrameBuffer& rx, int index) {
 
 ModbusLink::ModbusLink(SerialPort& port, Clock& clock) : port_(port), clock_(clock) {}
 
+void ModbusLink::SetReplyTimeoutMs(int ms) {
+    replyTimeoutMs_ = std::clamp(ms, MinReplyTimeoutMs, MaxReplyTimeoutMs);
+}
+
 void ModbusLink::MarkUsable() {
     commsOk_ = true;
     rxTimedOut_ = false;
@@ -50,6 +54,7 @@ void ModbusLink::MarkUsable() {
 
 void ModbusLink::MarkDown() {
     commsOk_ = false;
+    downReason_ = NotSentReason::PortGone;
     knownWaiting_ = 0;
 }
 
@@ -57,11 +62,21 @@ bool ModbusLink::LinkUsable() const {
     return commsOk_ && port_.Connected();
 }
 
+NotSentReason ModbusLink::WhyNotUsable() const {
+    return port_.Connected() ? downReason_ : NotSentReason::PortClosed;
+}
+
 // One byte, or 0 with rxTimedOut_ set when none came within timeoutMs of the
 // call. The port wakes the wait when bytes arrive; whatever has arrived is
 // then read without waiting again. bytesToCome, the bytes known to be on their
 // way, lets the port gather them before it wakes. Called only while the link
 // is usable: ReadByteOrEnd sees to that.
+//
+// A byte is judged by when it arrived, not by when this thread looked: the
+// thread may wake long after its wait was due to end (a busy machine, a
+// process stopped), and bytes the wait reports came during it. They are read
+// however late the look; only a wait that found nothing and used up the time
+// is a time-out.
 uint8_t ModbusLink::ReadByteTimed(int timeoutMs, int bytesToCome) {
     if (rxTimedOut_) return 0;
     // Bytes the port counted on the last look are read without asking again:
@@ -80,7 +95,7 @@ uint8_t ModbusLink::ReadByteTimed(int timeoutMs, int bytesToCome) {
             clock_, static_cast<uint32_t>(std::max(timeoutMs - elapsed, 1)), bytesToCome);
         lastWaitMs_ = ElapsedMs(start, clock_.TickCount());
         // A port that closed ends the wait.
-        if (!LinkUsable() || lastWaitMs_ >= timeoutMs) {
+        if (!LinkUsable() || (counted <= 0 && lastWaitMs_ >= timeoutMs)) {
             rxTimedOut_ = true;
             knownWaiting_ = 0;
             return 0;
@@ -122,18 +137,25 @@ int ModbusLink::Drain() {
 }
 
 // Sends the request in tx_ with its CRC and collects the reply; returns its
-// length, 0 for none.
+// length, 0 for none. attemptSent_ tells whether the request went out.
 uint16_t ModbusLink::SendRequest(uint8_t length) {
-    if (!LinkUsable()) return 0;
+    attemptSent_ = false;
     // The CRC goes right after the request in wire order; every attempt
     // therefore sends the same frame.
     tx_.TxLen = length;
     tx_.TxAppendWord(ModbusCrc16(tx_.TxBuf.data(), length));
+    if (!LinkUsable()) return 0;
     strayBytes_ = port_.InputCount() > 0 ? Drain() : 0;
     if (!LinkUsable()) return 0;  // the port went away while stray input was drained
+    if (silentAttemptOwed_) TellSilentAttempt();
     const int sentLength = std::min<int>(tx_.TxLen, static_cast<int>(tx_.TxBuf.size()));
     port_.Write(tx_.TxBuf.data(), sentLength);
+    attemptSent_ = true;
     lastResult_.sent = true;
+    if (lastSent_ != current_) {
+        sentBefore_ = lastSent_;
+        lastSent_ = current_;
+    }
     Tell(FrameKind::Request, tx_.TxBuf.data(), sentLength);
 
     CollectReply();
@@ -142,6 +164,8 @@ uint16_t ModbusLink::SendRequest(uint8_t length) {
     if (rxTimedOut_) {
         if (rxLen_ == 0) {
             NoteAttempt({LinkOutcome::NoReply});
+            silentAttemptOwed_ = true;
+            silentAttemptTick_ = clock_.TickCount();
         } else if (!RememberException(functionCode_)) {
             NoteAttempt({LinkOutcome::Damaged, DamageReason::CutShort});
             Tell(FrameKind::DamagedReply, rxBuf_.data(), rxLen_, 0, DamageReason::CutShort);
@@ -152,16 +176,19 @@ uint16_t ModbusLink::SendRequest(uint8_t length) {
 }
 
 // Collects bytes until the reply's length, framed by its third byte, is in,
-// or until a byte is 100 ms late. An adapter that hears its own sending hands
-// the request back first: bytes that repeat the whole request are dropped, and
-// the collection goes on for the unit's reply.
+// or until the first byte is later than the reply time-out or another byte
+// 100 ms late. An adapter that hears its own sending hands the request back
+// first: bytes that repeat the whole request are dropped, and the collection
+// goes on for the unit's reply. So is the whole answer to the request before,
+// come after that request timed out: the reply to this one may follow it.
 void ModbusLink::CollectReply() {
     rxTimedOut_ = false;
     rxLen_ = 0;
     uint16_t expectedLength = kUnframedLength;
     bool maybeEcho = true;  // every byte so far repeats the request
     while (!rxTimedOut_ && rxLen_ < expectedLength) {
-        const uint8_t byte = ReadByteOrEnd(ByteTimeoutMs, BytesOnTheirWay(expectedLength));
+        const int timeoutMs = rxLen_ == 0 ? replyTimeoutMs_ : ByteTimeoutMs;
+        const uint8_t byte = ReadByteOrEnd(timeoutMs, BytesOnTheirWay(expectedLength));
         if (rxTimedOut_) break;
         rxBuf_[rxLen_++] = byte;
         NoteByteTiming();
@@ -175,6 +202,12 @@ void ModbusLink::CollectReply() {
             continue;
         }
         if (rxLen_ == 3) expectedLength = ExpectedReplyLength(rxBuf_);
+        if (!maybeEcho && rxLen_ == expectedLength && LateAnswerCollected()) {
+            Tell(FrameKind::LateReply, rxBuf_.data(), rxLen_);
+            rxLen_ = 0;
+            expectedLength = kUnframedLength;
+            continue;
+        }
         // The start of the echo of a longer request frames like a reply, but
         // its CRC does not hold: it is the echo under way.
         if (maybeEcho && rxLen_ >= expectedLength &&
@@ -182,6 +215,13 @@ void ModbusLink::CollectReply() {
             expectedLength = tx_.TxLen;
         }
     }
+}
+
+bool ModbusLink::LateAnswerCollected() const {
+    if (!sentBefore_ || rxLen_ < 3) return false;
+    if (ModbusCrc16(rxBuf_.data(), static_cast<uint8_t>(rxLen_)) != 0) return false;
+    return Mismatch(current_) != DamageReason::None &&
+           Mismatch(*sentBefore_) == DamageReason::None;
 }
 
 // How the frame being collected comes: when its first byte was read, and the
@@ -223,6 +263,8 @@ bool ModbusLink::ModbusTransact(uint8_t functionCode, uint16_t startRegister, ui
                                 uint32_t value) {
     if (busy_) return false;  // asked from inside a running transaction
     BusyGuard guard(busy_);
+    current_ = {functionCode, startRegister, count};
+    silentAttemptOwed_ = false;
 
     BuildRequest(tx_, UnitAddress, functionCode, startRegister, count, value);
     const auto length = static_cast<uint8_t>(tx_.TxLen);
@@ -255,12 +297,12 @@ void ModbusLink::RunAttempts(uint8_t functionCode, uint16_t startRegister, uint1
     for (uint16_t attempt = 0; attempt < RetryLimit && !replied; ++attempt) {
         if (attempt > 0 && giveWay_ && giveWay_()) break;
         replied = SendRequest(length) > 0;
-        if (WriteRefused(functionCode)) break;
+        if (!attemptSent_ || WriteRefused(functionCode)) break;
         if (!replied) Drain();
     }
     commsOk_ = replied;
     if (!replied) {
-        Tell(FrameKind::NoReply, nullptr, 0);
+        EndWithoutReply();
         return;
     }
     const DamageReason damage = ReplyDamage(functionCode, startRegister, count);
@@ -287,15 +329,52 @@ DamageReason ModbusLink::ReplyDamage(uint8_t functionCode, uint16_t startRegiste
                                      uint16_t count) const {
     if (ReplyOutgrowsBuffer(rxBuf_)) return DamageReason::TooLong;
     if (ModbusCrc16(rxBuf_.data(), static_cast<uint8_t>(rxLen_)) != 0) return DamageReason::Crc;
-    if (rxBuf_[1] != functionCode) return DamageReason::WrongFunction;
-    if (functionCode == kFnReadHolding && rxBuf_[2] != 2 * count) {
+    return Mismatch({functionCode, startRegister, count});
+}
+
+DamageReason ModbusLink::Mismatch(const RequestShape& request) const {
+    if (rxBuf_[1] != request.functionCode) return DamageReason::WrongFunction;
+    if (request.functionCode == kFnReadHolding && rxBuf_[2] != 2 * request.count) {
         return DamageReason::WrongByteCount;
     }
-    if (functionCode == kFnWriteMultiple &&
-        (WordAt(rxBuf_, 2) != startRegister || WordAt(rxBuf_, 4) != count)) {
+    if (request.functionCode == kFnWriteMultiple &&
+        (WordAt(rxBuf_, 2) != request.startRegister || WordAt(rxBuf_, 4) != request.count)) {
         return DamageReason::WrongEcho;
     }
     return DamageReason::None;
+}
+
+// An attempt that got no byte has a row of its own, stamped when it timed
+// out; the last one's row is the transaction's end.
+void ModbusLink::TellSilentAttempt() {
+    silentAttemptOwed_ = false;
+    if (observer_ == nullptr) return;
+    LinkFrame frame;
+    frame.kind = FrameKind::SilentAttempt;
+    frame.tickMs = silentAttemptTick_;
+    observer_->FrameSeen(frame);
+}
+
+// The end's row says how many attempts went unanswered; a transaction that
+// ended on an exception reply has that reply as its end. A request that did
+// not go out says why, and made no attempt.
+void ModbusLink::EndWithoutReply() {
+    silentAttemptOwed_ = false;
+    const NotSentReason whyNotSent = attemptSent_ ? NotSentReason::None : WhyNotUsable();
+    if (lastResult_.attemptCount > 0) downReason_ = NotSentReason::AfterNoReply;
+    if (lastResult_.outcome == LinkOutcome::NoReply && lastResult_.attemptCount > 0) {
+        LinkFrame end;
+        end.kind = FrameKind::NoReply;
+        end.attempts = lastResult_.attemptCount;
+        TellFrame(std::move(end));
+    }
+    if (whyNotSent != NotSentReason::None) {
+        LinkFrame notSent;
+        notSent.kind = FrameKind::NotSent;
+        notSent.bytes.assign(tx_.TxBuf.data(), tx_.TxBuf.data() + tx_.TxLen);
+        notSent.notSent = whyNotSent;
+        TellFrame(std::move(notSent));
+    }
 }
 
 void ModbusLink::NoteAttempt(const AttemptResult& attempt) {
@@ -318,16 +397,25 @@ TransactionResult ModbusLink::Transact(uint8_t functionCode, uint16_t startRegis
 
 void ModbusLink::Tell(FrameKind kind, const uint8_t* bytes, int length, uint8_t exceptionCode,
                       DamageReason damage) {
-    lastResult_.endTickMs = clock_.TickCount();
-    if (observer_ == nullptr) return;
-    LinkFrame frame{kind, lastResult_.endTickMs, std::vector<uint8_t>(bytes, bytes + length),
-                    exceptionCode, damage};
+    if (observer_ == nullptr) {
+        lastResult_.endTickMs = clock_.TickCount();
+        return;
+    }
+    LinkFrame frame{kind, 0, std::vector<uint8_t>(bytes, bytes + length), exceptionCode, damage};
     if (kind == FrameKind::Request) {
         frame.strayBytes = static_cast<uint16_t>(std::min(strayBytes_, 0xFFFF));
+        frame.replyTimeoutMs = static_cast<uint16_t>(replyTimeoutMs_);
     } else if (length > 0) {
         frame.firstByteTickMs = firstByteTickMs_;
         frame.longestGapMs = static_cast<uint16_t>(std::min(longestGapMs_, 0xFFFF));
     }
+    TellFrame(std::move(frame));
+}
+
+void ModbusLink::TellFrame(LinkFrame frame) {
+    lastResult_.endTickMs = clock_.TickCount();
+    if (observer_ == nullptr) return;
+    frame.tickMs = lastResult_.endTickMs;
     observer_->FrameSeen(frame);
 }
 

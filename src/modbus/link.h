@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "modbus/frames.h"
 #include "modbus/transaction.h"
@@ -18,12 +19,22 @@ class ModbusLink final : public Transactor {
 public:
     static constexpr uint8_t UnitAddress = 0;  // every request goes to 0
     static constexpr uint16_t RetryLimit = kMaxAttempts;
+    // The longest wait between two bytes of a reply.
     static constexpr int ByteTimeoutMs = 100;
+    // The wait for a reply's first byte: the reply time-out, within its range.
+    static constexpr int DefaultReplyTimeoutMs = 100;
+    static constexpr int MinReplyTimeoutMs = 10;
+    static constexpr int MaxReplyTimeoutMs = 10'000;
     static constexpr int DrainQuietMs = 50;
 
     // The link's results are decoded elsewhere: the poll cycle hands them to
     // the window's thread.
     ModbusLink(SerialPort& port, Clock& clock);
+
+    // How long a request waits for the first byte of its reply, brought into
+    // the range above. Set while no transaction runs.
+    void SetReplyTimeoutMs(int ms);
+    int ReplyTimeoutMs() const { return replyTimeoutMs_; }
 
     // One whole transaction; its outcome is LastResult(). A call made while
     // another transaction is running (from an observer) is refused: it
@@ -62,7 +73,16 @@ public:
     void SetGiveWay(std::function<bool()> giveWay) { giveWay_ = std::move(giveWay); }
 
 private:
+    // A request as its reply must answer it.
+    struct RequestShape {
+        uint8_t functionCode = 0;
+        uint16_t startRegister = 0;
+        uint16_t count = 0;
+        friend bool operator==(const RequestShape&, const RequestShape&) = default;
+    };
+
     bool LinkUsable() const;
+    NotSentReason WhyNotUsable() const;
     uint8_t ReadByteTimed(int timeoutMs, int bytesToCome = 1);
     uint8_t ReadByteOrEnd(int timeoutMs, int bytesToCome = 1);
     // Returns how many bytes it discarded.
@@ -70,21 +90,33 @@ private:
     void NoteByteTiming();
     uint16_t SendRequest(uint8_t length);
     void CollectReply();
+    // The frame collected so far is whole, sound and answers the request
+    // sent before the running one, not the running one.
+    bool LateAnswerCollected() const;
     int BytesOnTheirWay(uint16_t expectedLength) const;
     bool RememberException(uint8_t functionCode);
     bool WriteRefused(uint8_t functionCode) const;
     void RunAttempts(uint8_t functionCode, uint16_t startRegister, uint16_t count,
                      uint8_t length);
     DamageReason ReplyDamage(uint8_t functionCode, uint16_t startRegister, uint16_t count) const;
+    // How rxBuf_'s reply fails to answer `request`; DamageReason::None when it answers it.
+    DamageReason Mismatch(const RequestShape& request) const;
+    // The row of an attempt that got no byte, once the request goes again.
+    void TellSilentAttempt();
+    // How a transaction that got no good reply ends.
+    void EndWithoutReply();
     // Adds one attempt's end to the running transaction's result.
     void NoteAttempt(const AttemptResult& attempt);
     // Notes when the frame was seen, as the transaction's end so far, and
     // hands it to the observer, if there is one.
     void Tell(FrameKind kind, const uint8_t* bytes, int length, uint8_t exceptionCode = 0,
               DamageReason damage = DamageReason::None);
+    // The same for a frame made whole by the caller, stamped now.
+    void TellFrame(LinkFrame frame);
 
     SerialPort& port_;
     Clock& clock_;
+    int replyTimeoutMs_ = DefaultReplyTimeoutMs;
 
     TxFrame tx_;
     FrameBuffer rxBuf_{};
@@ -102,6 +134,17 @@ private:
     uint8_t replyAddress_ = 0;
     bool busy_ = false;
     bool replyBytesArrived_ = false;  // in the running transaction, echoes not counted
+    bool attemptSent_ = false;        // the last attempt's request went out
+    // The last attempt got no byte; its row waits to know whether the request goes again.
+    bool silentAttemptOwed_ = false;
+    uint32_t silentAttemptTick_ = 0;  // when that attempt timed out
+    // Why commsOk_ is false.
+    NotSentReason downReason_ = NotSentReason::PortClosed;
+    // The running transaction's request, and the one that went out before it,
+    // if another: a reply to that one may still come.
+    RequestShape current_;
+    std::optional<RequestShape> sentBefore_;
+    std::optional<RequestShape> lastSent_;
     uint8_t functionCode_ = 0;        // of the running transaction
     TransactionResult lastResult_;    // of the last transaction that ran
     LinkObserver* observer_ = nullptr;

@@ -98,8 +98,10 @@ public:
     // first; it may also return early, so callers look again. A port that has
     // closed ends the wait. bytesToCome is how many bytes the caller knows are
     // on their way (1 when it knows of no more): a port that knows its line's
-    // speed may let them gather before it looks. Returns the bytes it knows to
-    // be waiting, or 0 when it does not know: the caller then asks InputCount.
+    // speed may let them gather before it looks, but never sleeps while bytes
+    // wait. Returns the bytes it knows to be waiting, or 0 when it does not
+    // know: the caller then asks InputCount. Bytes it counts came during the
+    // wait, however late the caller's thread woke to see them.
     // This one looks again after 1 ms of the clock, so a clock that only moves
     // when slept on times every wait exactly.
     virtual int WaitForInput(Clock& clock, uint32_t /*maxMs*/, int /*bytesToCome*/) {

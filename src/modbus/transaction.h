@@ -71,7 +71,20 @@ enum class FrameKind {
     DamagedReply,    // received, failed a check
     ExceptionReply,  // received, a Modbus exception
     EchoSkipped,     // received, the request's own echo from the adapter
-    NoReply,         // nothing received after every attempt (no bytes)
+    // Received, whole and sound, but the answer to the request sent before
+    // this one: it came after its own request had timed out.
+    LateReply,
+    SilentAttempt,   // nothing received on an attempt, and the request goes again
+    NoReply,         // the transaction ends with no reply (after `attempts` attempts)
+    NotSent,         // the request did not go out (`notSent` says why)
+};
+
+// Why a request did not go out.
+enum class NotSentReason : uint8_t {
+    None,
+    PortClosed,    // the port is not open
+    PortGone,      // the port went away and has not been opened again
+    AfterNoReply,  // the transaction before got no good reply, and the link was not opened again
 };
 
 struct LinkFrame {
@@ -84,8 +97,14 @@ struct LinkFrame {
     // their bytes (how close the reply came to the time-out between bytes).
     uint32_t firstByteTickMs = 0;
     uint16_t longestGapMs = 0;
-    // A request: bytes that were waiting before it went, and were discarded.
+    // A request: bytes that were waiting before it went, and were discarded;
+    // how long it waits for the first byte of its reply.
     uint16_t strayBytes = 0;
+    uint16_t replyTimeoutMs = 0;
+    // FrameKind::NoReply: the attempts the transaction made.
+    uint8_t attempts = kMaxAttempts;
+    // FrameKind::NotSent: why; its bytes are the request that did not go.
+    NotSentReason notSent = NotSentReason::None;
 };
 
 // Told of every frame, on the thread the link runs on. How a transaction

@@ -45,6 +45,12 @@ std::optional<GroupStanding> DeviceGroupStanding(const std::string& devicePath,
                                                  const std::vector<unsigned>& sessionGroups,
                                                  const SystemFolders& folders = {});
 
+// What is at `devicePath` (after links) when it is there but is no serial
+// device: "a plain file", "a fifo (named pipe)", "a folder", "a socket", "a
+// block device"; empty when nothing is there or it is a character device.
+// Windows tells nothing of this.
+std::string NotASerialDevice(const std::string& devicePath);
+
 // Words for an open of the device at `devicePath` that failed with the
 // system's error `error`: the cause and the fix, for a port held by another
 // program or one the user may not open; empty for any other failure.

@@ -172,6 +172,17 @@ std::optional<GroupStanding> DeviceGroupStanding(const std::string& devicePath,
     return std::nullopt;
 }
 
+std::string NotASerialDevice(const std::string& devicePath) {
+    struct stat info {};
+    if (stat(devicePath.c_str(), &info) != 0) return {};
+    if (S_ISREG(info.st_mode)) return "a plain file";
+    if (S_ISFIFO(info.st_mode)) return "a fifo (named pipe)";
+    if (S_ISDIR(info.st_mode)) return "a folder";
+    if (S_ISSOCK(info.st_mode)) return "a socket";
+    if (S_ISBLK(info.st_mode)) return "a block device";
+    return {};
+}
+
 std::string OpenFailureAdvice(const std::string& devicePath, int error,
                               const SystemFolders& folders) {
     if (error == EBUSY) return BusyAdvice(devicePath, folders);

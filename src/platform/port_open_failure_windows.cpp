@@ -14,6 +14,10 @@ std::optional<GroupStanding> DeviceGroupStanding(const std::string&, const std::
     return std::nullopt;
 }
 
+std::string NotASerialDevice(const std::string&) {
+    return {};
+}
+
 std::string OpenFailureAdvice(const std::string&, int, const SystemFolders&) {
     return {};
 }

@@ -52,10 +52,12 @@ void LinkStatus::SetState(State state) {
     state_ = state;
 }
 
-void LinkStatus::PortNotFound(const std::string& port, const std::string& present) {
+void LinkStatus::PortNotFound(const std::string& port, const std::string& present,
+                              const std::string& notSerial) {
     SetState(State::PortNotFound);
     missingPort_ = port;
     presentPorts_ = present;
+    notSerial_ = notSerial;
 }
 
 void LinkStatus::SetPort(const std::string& port, int baudRate) {
@@ -83,6 +85,8 @@ void LinkStatus::SetDetectionResult(std::optional<int> baudRate) {
 }
 
 std::string LinkStatus::StateText() const {
+    if (state_ == State::PortNotFound && !notSerial_.empty())
+        return "Not a serial device: " + missingPort_ + " is " + notSerial_;
     if (state_ == State::PortNotFound) return "Port not found: " + missingPort_;
     if (activity_ == Activity::AutoBaud) {
         if (tryingBaudRate_ == 0) return "AutoBaud: trying rates";

@@ -29,7 +29,7 @@ public:
 
     enum class State {
         PortClosed,    // nothing tried yet, or the port failed
-        PortNotFound,  // the configured port does not exist
+        PortNotFound,  // the configured port does not exist, or is no serial device
         Polling,       // the last transaction got a good reply
         NoReply,       // the last transaction got nothing on any attempt
         Damaged,       // the last reply failed a check
@@ -44,8 +44,10 @@ public:
     void TransactionEnded(LinkOutcome outcome, uint8_t exceptionCode, uint32_t msOfDay,
                           std::span<const AttemptResult> attempts = {}, uint32_t endTickMs = 0);
     // The configured port is gone; `present`: the ports there are instead,
-    // in words.
-    void PortNotFound(const std::string& port, const std::string& present = {});
+    // in words; `notSerial`: what is there under its name when that is no
+    // serial device ("a plain file"), empty when nothing is.
+    void PortNotFound(const std::string& port, const std::string& present = {},
+                      const std::string& notSerial = {});
     const std::string& PortsThereInstead() const { return presentPorts_; }
     // The port could not be opened, or failed while in use.
     void PortFailed() { SetState(State::PortClosed); }
@@ -109,6 +111,7 @@ private:
     int baudRate_ = 0;
     std::string missingPort_;
     std::string presentPorts_;
+    std::string notSerial_;
     std::string detection_;
     std::string lineAdvice_;
     State stateAtDetection_ = State::PortClosed;

@@ -66,6 +66,8 @@ public:
     // The next tick reads the unit's identity, and the cycle goes on from there.
     void StartFromIdentity() { phase_ = PollPhase::Info; }
     void SetPollInterval(uint16_t ms) { pollInterval_ = ms; }
+    // The link's wait for a reply's first byte; set before polling starts.
+    void SetReplyTimeoutMs(int ms) { link_.SetReplyTimeoutMs(ms); }
 
     // The link tells `observer` of every frame and transaction's end, on the
     // link's own thread. Set before polling starts.

@@ -5,6 +5,8 @@
 
 #include "modbus/baud_rate.h"
 #include "modbus/frames.h"
+#include "platform/port_exists.h"
+#include "platform/port_open_failure.h"
 #include "unit/register_map.h"
 
 UnitSession::UnitSession(std::unique_ptr<SerialPort> port, StatusView& view,
@@ -22,6 +24,7 @@ UnitSession::UnitSession(std::unique_ptr<SerialPort> port, StatusView& view,
     port_->SetBaudRate(BaudRateFromNumber(settings.baudRate));
     linkStatus_.SetPort(portName_, baudRate_);
     BuildPollCycle(environment);
+    pollCycle_->SetReplyTimeoutMs(settings.replyTimeoutMs);
     connect(&quietTimer_, &QTimer::timeout, this, &UnitSession::Quiet);
 }
 
@@ -160,12 +163,14 @@ void UnitSession::NoteActivity() {
 
 // A transaction that leaves the link's state as it was moves on only the
 // counters and the time of the last good reply: the status line draws those
-// when they are due, not with every poll.
+// when they are due, not with every poll. A request that never went out
+// (the port closed) is no request on the line: it moves neither.
 void UnitSession::TakeResult(const TransactionResult& result) {
     const std::string stateBefore = linkStatus_.StateText();
-    linkStatus_.TransactionEnded(result.outcome, result.exceptionCode, timeOfDay_.NowMs(),
-                                 std::span(result.attempts.data(), result.attemptCount),
-                                 result.endTickMs);
+    if (result.sent)
+        linkStatus_.TransactionEnded(result.outcome, result.exceptionCode, timeOfDay_.NowMs(),
+                                     std::span(result.attempts.data(), result.attemptCount),
+                                     result.endTickMs);
     NoteActivity();
     RestartQuietTimer();
     if (result.outcome == LinkOutcome::NoReply || result.outcome == LinkOutcome::Damaged)
@@ -208,19 +213,16 @@ void UnitSession::TakeUnitChange(const UnitChange& change, const UnitState& unit
 void UnitSession::TakePortChecked(bool present) {
     TellPortChange(portWatch_.PortChecked(present), clock_.TickCount());
     if (present) return;
-    // The ports there are instead are looked up as the port goes, not at
-    // every look that finds it still gone.
     // The ports there are instead are looked up as the port goes, and again
     // every few seconds while it stays gone: an adapter plugged in meanwhile,
     // or taken by another program, is told.
     const bool gone = linkStatus_.CurrentState() == LinkStatus::State::PortNotFound;
     const uint32_t now = clock_.TickCount();
-    if (!gone || now - portsLookedUpAt_ >= kLookAgainAfterMs) {
-        portsLookedUpAt_ = now;
-        linkStatus_.PortNotFound(portName_, PortsInsteadText());
-    } else {
-        linkStatus_.PortNotFound(portName_, linkStatus_.PortsThereInstead());
-    }
+    const bool lookAgain = !gone || now - portsLookedUpAt_ >= kLookAgainAfterMs;
+    if (lookAgain) portsLookedUpAt_ = now;
+    linkStatus_.PortNotFound(portName_,
+                             lookAgain ? PortsInsteadText() : linkStatus_.PortsThereInstead(),
+                             NotASerialDevice(PortDevicePath(portName_)));
     emit linkChanged(true);
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "modbus/link.h"
 #include "modbus/serial_port.h"
 #include "modbus/transaction.h"
 #include "platform/clock.h"
@@ -57,6 +58,7 @@ public:
         int baudRate = 57600;
         uint16_t pollIntervalMs = 75;
         char16_t tempUnit = u'F';
+        int replyTimeoutMs = ModbusLink::DefaultReplyTimeoutMs;
     };
 
     // The port is named and set before the link's worker takes it over. The

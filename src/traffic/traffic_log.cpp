@@ -33,7 +33,8 @@ std::string TimeOfDayMsText(uint32_t msOfDay) {
 }
 
 TrafficRow MakeTrafficRow(const LinkFrame& frame, uint32_t msOfDay) {
-    return {TimeOfDayMsText(msOfDay), frame.kind == FrameKind::Request ? "TX" : "RX",
+    const bool ours = frame.kind == FrameKind::Request || frame.kind == FrameKind::NotSent;
+    return {TimeOfDayMsText(msOfDay), ours ? "TX" : "RX",
             HexBytes(frame.bytes), FrameWord(frame)};
 }
 

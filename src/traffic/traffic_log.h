@@ -53,6 +53,8 @@ public:
     // so a reader can tell whether anything changed since it last looked.
     uint64_t Generation() const;
     std::size_t Size() const;
+    // The most frames it keeps.
+    std::size_t Capacity() const { return capacity_; }
     std::vector<TrafficRow> Rows() const;
     // The frames added from sequence number `next` on (every frame gets the
     // next number; a cleared or dropped frame's number is not used again).

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
 #include <iterator>
 #include <stdexcept>
 
@@ -31,7 +32,9 @@ QVariant RowBackground(FrameKind kind) {
     QColor tint;
     if (kind == FrameKind::DamagedReply)
         tint = QColor(220, 40, 40);
-    else if (kind == FrameKind::NoReply || kind == FrameKind::ExceptionReply)
+    else if (kind == FrameKind::NoReply || kind == FrameKind::SilentAttempt ||
+             kind == FrameKind::NotSent || kind == FrameKind::LateReply ||
+             kind == FrameKind::ExceptionReply)
         tint = QColor(230, 160, 0);
     else
         return {};
@@ -171,6 +174,19 @@ TrafficWindow::TrafficWindow(TrafficLog& log, Dialogs& dialogs, QWidget* parent,
     connect(copyKey, &QAction::triggered, this, &TrafficWindow::CopyClick);
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TrafficWindow::ShowCurrentRow);
+    // Whether the view follows the newest frame is the operator's choice, made
+    // by scrolling: a change of the list's height (the window resized, the
+    // line under it wrapping another line) leaves a following view at the end.
+    QScrollBar* bar = table_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (!refreshing_) following_ = value == bar->maximum();
+    });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (following_) bar->setValue(maximum);
+    });
+    // A new selection starts afresh; Refresh counts what the log drops of it.
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { selectedRowsGone_ = 0; });
     connect(pause_, &QPushButton::toggled, this, [this](bool paused) {
         if (!paused) Refresh();
     });
@@ -199,21 +215,37 @@ void TrafficWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
-// At the end of the list the view follows the newest frame; scrolled back, it
-// keeps the rows it shows in place while the oldest are dropped.
+// Following, the view shows the newest frame; scrolled back, it keeps the rows
+// it shows in place while the oldest are dropped. The current row dropped
+// moves to the oldest row left: the view must not scroll after it.
 void TrafficWindow::Refresh() {
     if (pause_->isChecked()) return;
-    QScrollBar* bar = table_->verticalScrollBar();
-    const bool atEnd = bar->value() == bar->maximum();
     const int topRow = table_->rowAt(0);
     TrafficChanges changes = log_.ChangesFrom(model_.Next());
     if (changes.added.empty() && changes.first == model_.First()) return;  // nothing new
+    const uint64_t gone = changes.first > model_.First() ? changes.first - model_.First() : 0;
+    const int selectedGoing =
+        SelectedAmongFirst(static_cast<int>(std::min<uint64_t>(gone, INT_MAX)));
+    const int selectedGoneBefore = selectedRowsGone_;
+    const bool autoScroll = table_->hasAutoScroll();
+    table_->setAutoScroll(false);
+    refreshing_ = true;
     const int dropped = model_.CatchUp(std::move(changes));
-    if (atEnd)
+    selectedRowsGone_ = selectedGoneBefore + selectedGoing;
+    if (following_)
         table_->scrollToBottom();
     else if (dropped > 0 && topRow >= 0)
         table_->scrollTo(model_.index(std::max(0, topRow - dropped), 0),
                          QAbstractItemView::PositionAtTop);
+    refreshing_ = false;
+    table_->setAutoScroll(autoScroll);
+}
+
+int TrafficWindow::SelectedAmongFirst(int dropped) const {
+    int count = 0;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+        if (index.row() < dropped) ++count;
+    return count;
 }
 
 void TrafficWindow::ShowCurrentRow(const QModelIndex& current) {
@@ -224,13 +256,32 @@ void TrafficWindow::ShowCurrentRow(const QModelIndex& current) {
 void TrafficWindow::ClearClick() {
     log_.Clear();
     model_.CatchUp(log_.ChangesFrom(model_.Next()));
+    selectedRowsGone_ = 0;
 }
 
+// Selected rows the log has dropped cannot be copied: what is copied is what
+// is still held of the selection, never all rows in its place, and the line
+// under the list says what was left out.
 void TrafficWindow::CopyClick() {
     std::vector<int> rows;
     for (const QModelIndex& index : table_->selectionModel()->selectedRows())
         rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
+    if (selectedRowsGone_ > 0) {
+        const QString keeps = QStringLiteral(" (the traffic log keeps the newest %1 frames)")
+                                  .arg(log_.Capacity());
+        if (rows.empty()) {
+            detail_->setText(QStringLiteral("Nothing copied: the selected rows have left the "
+                                            "traffic log") +
+                             keeps + QStringLiteral("."));
+            return;
+        }
+        detail_->setText(QStringLiteral("Copied the %1 selected rows still held; %2 more had left "
+                                        "the traffic log")
+                             .arg(rows.size())
+                             .arg(selectedRowsGone_) +
+                         keeps + QStringLiteral("."));
+    }
     const std::string text = rows.empty() ? model_.AllText() : model_.Text(rows);
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }

@@ -53,6 +53,9 @@ private:
 // Copy (and Ctrl+C) puts the selected rows (all rows when none is selected)
 // on the clipboard as text, Save writes all rows shown to a text file. The
 // line under the list shows the current row whole; so does a row's tooltip.
+// At the end of the list the view follows the newest frame for as long as it
+// runs; scrolled back, it keeps its rows in place. Selected rows that the
+// log has dropped are not copied, and the line under the list says so.
 class TrafficWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -82,6 +85,8 @@ protected:
 private:
     QPushButton* AddButton(const char* name, const char* caption);
     void ShowCurrentRow(const QModelIndex& current);
+    // Selected rows about to be dropped from the top, `dropped` of them.
+    int SelectedAmongFirst(int dropped) const;
     void ClearClick();
     void CopyClick();
     void SaveClick();
@@ -97,4 +102,9 @@ private:
     QPushButton* copy_;
     QPushButton* save_;
     QTimer refresh_;
+    // Rows of the operator's selection that the log has dropped since it was made.
+    int selectedRowsGone_ = 0;
+    // The operator left the view at the end of the list (or never moved it).
+    bool following_ = true;
+    bool refreshing_ = false;  // the view's own scrolling, not the operator's
 };

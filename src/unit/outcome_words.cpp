@@ -7,6 +7,8 @@ namespace {
 
 constexpr const char* kSentWord = "sent";
 constexpr const char* kEchoWord = "echo skipped";
+constexpr const char* kLateReplyWord = "late reply (answer to the previous request)";
+constexpr const char* kNotSentWord = "not sent";
 
 }  // namespace
 
@@ -62,11 +64,31 @@ std::string FrameWord(const LinkFrame& frame) {
             return OutcomeWord(LinkOutcome::Exception, frame.exceptionCode);
         case FrameKind::EchoSkipped:
             return kEchoWord;
+        case FrameKind::LateReply:
+            return kLateReplyWord;
+        case FrameKind::SilentAttempt:
+            return OutcomeWord(LinkOutcome::NoReply);
         case FrameKind::NoReply:
-            return OutcomeWord(LinkOutcome::NoReply) + " after " + std::to_string(kMaxAttempts) +
-                   " attempts";
+            if (frame.attempts <= 1) return OutcomeWord(LinkOutcome::NoReply);
+            return OutcomeWord(LinkOutcome::NoReply) + " after " +
+                   std::to_string(frame.attempts) + " attempts";
+        case FrameKind::NotSent:
+            return std::string(kNotSentWord) + " (" + NotSentWhy(frame.notSent) + ")";
     }
     return {};
+}
+
+std::string NotSentWhy(NotSentReason reason) {
+    switch (reason) {
+        case NotSentReason::None:
+        case NotSentReason::PortClosed:
+            return "the port is not open";
+        case NotSentReason::PortGone:
+            return "the port has gone";
+        case NotSentReason::AfterNoReply:
+            return "no good reply to the request before";
+    }
+    return "the port is not open";
 }
 
 std::string Capitalised(std::string word) {

@@ -22,8 +22,12 @@ std::string DamageWord(DamageReason reason);
 // word alone for an outcome that has no reason.
 std::string OutcomeWithReason(LinkOutcome outcome, uint8_t exceptionCode, DamageReason reason);
 // The word of one frame: "sent", "good", "damaged reply (cut short)",
-// "exception 4", "echo skipped", "no reply after 3 attempts".
+// "exception 4", "echo skipped", "late reply (answer to the previous request)",
+// "no reply" (an attempt, or a transaction of one), "no reply after 3 attempts",
+// "not sent (the port is not open)".
 std::string FrameWord(const LinkFrame& frame);
+// Why a request did not go out: "the port is not open".
+std::string NotSentWhy(NotSentReason reason);
 // What the value log and the trend's export say where the port went away and
 // where a transaction reached it again.
 inline constexpr const char* kPortLostWord = "port lost";

@@ -206,10 +206,10 @@ TEST(BaudDetection, APortThatCannotBeOpenedEndsTheDetectionWithItsError) {
 // Setup stores the rate chosen in the dialog, and the next detection starts there.
 TEST(BaudDetection, ARateChosenInSetupIsTriedFirst) {
     DetectionRig rig(14400);
-    const auto choose14400 = [](SerialPort& p) {
-        ApplyPortSetup(p, {"/dev/ttySIM0", BaudRate::br14400, LineSettings{}});
+    const auto choose14400 = [&rig](SerialPort& p) {
+        ApplyPortSetup(p, rig.link, {"/dev/ttySIM0", BaudRate::br14400, LineSettings{}});
     };
-    ASSERT_TRUE(RunPortSetup(rig.port, rig.settings, choose14400));
+    ASSERT_TRUE(RunPortSetup(rig.port, rig.link, rig.settings, choose14400));
     EXPECT_EQ(rig.StoredRate(), "14400");
 
     EXPECT_EQ(rig.Detect(), BaudRate::br14400);
@@ -221,7 +221,7 @@ TEST(BaudDetection, ARateChosenInSetupIsTriedFirst) {
 TEST(BaudDetection, CustomChosenInSetupIsStoredAndRefusedByTheNextDetection) {
     DetectionRig rig;
     const auto chooseCustom = [](SerialPort& p) { p.SetBaudRate(BaudRate::Custom); };
-    ASSERT_TRUE(RunPortSetup(rig.port, rig.settings, chooseCustom));
+    ASSERT_TRUE(RunPortSetup(rig.port, rig.link, rig.settings, chooseCustom));
     EXPECT_EQ(rig.StoredRate(), "Custom");
 
     EXPECT_THROW(rig.Detect(), ConversionError);

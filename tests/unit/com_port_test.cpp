@@ -77,6 +77,33 @@ TEST(ComPortOpen, MissingDeviceThrowsNamingThePortAndTheReason) {
     EXPECT_FALSE(port.Connected());
 }
 
+// A plain file or a fifo given as the port is there, but no serial device: the
+// error says so, not that the port is missing.
+TEST(ComPortOpen, APlainFileOrAFifoIsNamedAsNoSerialDevice) {
+    QTemporaryDir folder;
+    const std::string plain = folder.filePath("values.csv").toStdString();
+    QFile file(QString::fromStdString(plain));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const std::string fifo = folder.filePath("line").toStdString();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {plain, "it is a plain file, not a serial device"},
+        {fifo, "it is a fifo (named pipe), not a serial device"},
+    };
+    for (const auto& [path, words] : cases) {
+        ComPort port;
+        port.SetPort(path);
+        try {
+            port.Open();
+            ADD_FAILURE() << "opened " << path;
+        } catch (const PortError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open serial port " + path + ": " + words);
+        }
+        EXPECT_FALSE(port.Connected());
+    }
+}
+
 TEST(ComPortOpen, OpensByPathOrByBareNameAndOpenCloseRepeatHarmlessly) {
     PtyPair pty;
     for (const std::string& name : {pty.SlavePath(), pty.SlaveName()}) {

@@ -26,6 +26,7 @@ TEST(DocumentedSettings, EveryKeyAtItsDefault) {
         {"COMMS", "DTR"},
         {"COMMS", "RTS"},
         {"COMMS", "LOWLATENCY"},
+        {"COMMS", "REPLYTIMEOUT"},
         {"SETTINGS", "TEMP"},
         {"OPTIONS", "OUTPUT_CYCLE"},
         {"OPTIONS", "PRESSURE_SOURCE"},

@@ -56,6 +56,9 @@ TEST(LinkStatus, MissingPortIsNamed) {
     status.TransactionEnded(LinkOutcome::Good, 0, kAt);
     status.PortNotFound("/dev/ttyUSB0");
     EXPECT_EQ(status.StateText(), "Port not found: /dev/ttyUSB0");
+    status.PortNotFound("/tmp/line", "", "a fifo (named pipe)");
+    EXPECT_EQ(status.StateText(), "Not a serial device: /tmp/line is a fifo (named pipe)");
+    EXPECT_EQ(status.CurrentState(), LinkStatus::State::PortNotFound) << "Setup shows its button";
 }
 
 TEST(LinkStatus, PortTextDropsTheDeviceFolder) {

@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "comms/link_tally.h"
 #include "support/fake_clock.h"
 #include "support/forwarding_port.h"
 #include "support/frame_bytes.h"
 #include "support/scripted_port.h"
+#include "unit/outcome_words.h"
 
 namespace {
 
@@ -118,9 +120,15 @@ TEST_P(LinkTest, SilentUnitGetsTheSameRequestThreeTimes150msApart) {
     EXPECT_EQ(Elapsed(), 450u);
     EXPECT_FALSE(link.CommsOk());
     EXPECT_EQ(link.LastResult().outcome, LinkOutcome::NoReply);
-    // Nothing came back, so nothing but the requests and the end was seen.
-    EXPECT_EQ(observer.Kinds(), (std::vector<FrameKind>{FrameKind::Request, FrameKind::Request,
-                                                        FrameKind::Request, FrameKind::NoReply}));
+    // Nothing came back: each attempt that went again has its row, stamped
+    // when it timed out, and the last one's row is the end.
+    EXPECT_EQ(observer.Kinds(),
+              (std::vector<FrameKind>{FrameKind::Request, FrameKind::SilentAttempt,
+                                      FrameKind::Request, FrameKind::SilentAttempt,
+                                      FrameKind::Request, FrameKind::NoReply}));
+    EXPECT_EQ(At(observer.frames[1].tickMs), 100u);
+    EXPECT_EQ(At(observer.frames[3].tickMs), 250u);
+    EXPECT_EQ(observer.frames.back().attempts, 3);
     EXPECT_FALSE(link.LastResult().Good());
     EXPECT_EQ(link.LastResult().endTickMs, observer.frames.back().tickMs)
         << "the transaction ends with its last frame";
@@ -251,6 +259,88 @@ TEST_P(LinkTest, GapsOfUnder100msAreToleratedAndLongerOnesDropTheReply) {
     }
 }
 
+// The link's thread is late: after a wait, it wakes up to some tens of
+// milliseconds after the bytes came (a busy machine, a process stopped). A
+// reply that was whole on the port in time is good however late the thread
+// looked; only silence is a time-out.
+TEST_P(LinkTest, AReplyThatCameInTimeIsGoodHoweverLateTheThreadLooks) {
+    // Asleep lateMs on the first wait after each request (or after the
+    // reply's first few bytes), then reports what came meanwhile, as the
+    // system's wait does.
+    class LateThreadPort final : public ForwardingPort {
+    public:
+        LateThreadPort(ScriptedPort& inner, uint32_t lateMs, size_t lateAfterBytes)
+            : ForwardingPort(inner), inner_(inner), lateMs_(lateMs),
+              lateAfterBytes_(lateAfterBytes) {}
+        void Write(const uint8_t* data, int count) override {
+            ForwardingPort::Write(data, count);
+            readSinceWrite_ = 0;
+            lateDue_ = true;
+        }
+        uint8_t ReadByte() override {
+            ++readSinceWrite_;
+            return ForwardingPort::ReadByte();
+        }
+        int WaitForInput(Clock& clock, uint32_t maxMs, int bytesToCome) override {
+            if (!lateDue_ || readSinceWrite_ != lateAfterBytes_)
+                return ForwardingPort::WaitForInput(clock, maxMs, bytesToCome);
+            lateDue_ = false;
+            clock.Sleep(lateMs_);
+            return inner_.InputCount();
+        }
+
+    private:
+        ScriptedPort& inner_;
+        uint32_t lateMs_;
+        size_t lateAfterBytes_;
+        size_t readSinceWrite_ = 0;
+        bool lateDue_ = false;
+    };
+    struct Case {
+        const char* what;
+        uint32_t lateMs;
+        size_t lateAfterBytes;  // bytes read before the late wait
+        bool unitAnswers;
+        LinkOutcome outcome;
+        size_t writes;
+    };
+    const Case cases[] = {
+        {"late 48 ms for the first byte", 48, 0, true, LinkOutcome::Good, 1},
+        {"late 108 ms for the first byte", 108, 0, true, LinkOutcome::Good, 1},
+        {"late 113 ms for the first byte", 113, 0, true, LinkOutcome::Good, 1},
+        {"late 250 ms for the first byte", 250, 0, true, LinkOutcome::Good, 1},
+        {"late 108 ms in the middle of the reply", 108, 3, true, LinkOutcome::Good, 1},
+        {"late 150 ms, and the unit is silent", 150, 0, false, LinkOutcome::NoReply, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeClock caseClock{kStart};
+        ScriptedPort casePort{caseClock};
+        casePort.Open();
+        LateThreadPort late{casePort, c.lateMs, c.lateAfterBytes};
+        ModbusLink caseLink{late, caseClock};
+        caseLink.MarkUsable();
+        RecordingObserver caseObserver;
+        caseLink.SetObserver(&caseObserver);
+        // The whole reply is on the port 9 ms after the request: 1 ms a byte from 1 ms.
+        if (c.unitAnswers) {
+            for (size_t i = 0; i < kGoodReply.size(); ++i)
+                casePort.ReplyToWrite(0, static_cast<uint32_t>(i + 1), {kGoodReply[i]});
+        }
+
+        const TransactionResult result = caseLink.Transact(kFnReadHolding, 1000, 2, 0);
+
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(casePort.Writes().size(), c.writes);
+        EXPECT_TRUE(caseObserver.Received(FrameKind::DamagedReply).empty());
+        if (c.unitAnswers) {
+            EXPECT_EQ(Bytes(result.reply.begin(), result.reply.begin() + result.replyLength),
+                      kGoodReply);
+            EXPECT_EQ(casePort.Unread(), 0u);
+        }
+    }
+}
+
 TEST_P(LinkTest, AReplyCutShortCarriesNothingOfTheReplyBeforeIt) {
     port.ReplyToWrite(0, 5, kInfoReply);
     ReadInfoBlock();
@@ -309,6 +399,12 @@ TEST_P(LinkTest, LinkMarkedDownSendsNothingAndTakesNoTime) {
     EXPECT_EQ(link.LastResult().outcome, LinkOutcome::NoReply);
     EXPECT_EQ(port.Unread(), 1u);
     EXPECT_EQ(port.Calls(PortOp::InputCount), 0);
+    EXPECT_FALSE(link.LastResult().sent);
+    EXPECT_EQ(link.LastResult().attemptCount, 0);
+    // The request that did not go has its row, saying why; no attempt is told of.
+    ASSERT_EQ(observer.Kinds(), std::vector<FrameKind>{FrameKind::NotSent});
+    EXPECT_EQ(observer.frames[0].notSent, NotSentReason::PortGone);
+    EXPECT_EQ(observer.frames[0].bytes, kInfoRead);
 }
 
 TEST_P(LinkTest, StrayInputIsDrainedUntil50msOfQuietBeforeTheRequest) {
@@ -566,10 +662,164 @@ TEST_P(LinkTest, RepliesAreCheckedAgainstTheirRequest) {
         EXPECT_EQ(caseLink.ReplyAddress(), c.replyAddress);
         std::vector<FrameKind> received;
         for (FrameKind kind : caseObserver.Kinds()) {
-            if (kind != K::Request && kind != K::NoReply) received.push_back(kind);
+            if (kind != K::Request && kind != K::NoReply && kind != K::SilentAttempt)
+                received.push_back(kind);
         }
         EXPECT_EQ(received, c.received);
     }
+}
+
+// Each attempt that fails has its row, in the words the traffic view shows; a
+// request that never went out says so and why, and is no attempt.
+TEST_P(LinkTest, EachFailedAttemptHasItsRowAndARequestNotSentSaysWhy) {
+    const Bytes cutShort(kGoodReply.begin(), kGoodReply.begin() + 4);
+    const Bytes exception = WithCrc({0x00, 0x83, 0x04});
+    enum class Before { Nothing, PortClosed, MarkedDown, SilentTransaction };
+    struct Case {
+        const char* what;
+        Before before;
+        std::vector<Bytes> replies;  // to each attempt; empty: silence
+        bool giveWayAfterFirst;
+        std::vector<std::string> rows;
+        uint8_t attempts;
+    };
+    const Case cases[] = {
+        {"silent throughout", Before::Nothing, {}, false,
+         {"sent", "no reply", "sent", "no reply", "sent", "no reply after 3 attempts"}, 3},
+        {"silent, then good", Before::Nothing, {{}, kGoodReply}, false,
+         {"sent", "no reply", "sent", "good"}, 2},
+        {"silent, giving way after the first attempt", Before::Nothing, {}, true,
+         {"sent", "no reply"}, 1},
+        {"cut short, then silent", Before::Nothing, {cutShort}, false,
+         {"sent", "damaged reply (cut short)", "sent", "no reply", "sent",
+          "no reply after 3 attempts"},
+         3},
+        {"an exception each time", Before::Nothing, {exception, exception, exception}, false,
+         {"sent", "exception 4", "sent", "exception 4", "sent", "exception 4"}, 3},
+        {"the port closed", Before::PortClosed, {kGoodReply}, false,
+         {"not sent (the port is not open)"}, 0},
+        {"the port gone", Before::MarkedDown, {kGoodReply}, false,
+         {"not sent (the port has gone)"}, 0},
+        {"the link left down by a silent transaction", Before::SilentTransaction, {}, false,
+         {"not sent (no good reply to the request before)"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaseRig rig{kStart};
+        auto& [caseClock, casePort, caseObserver, caseLink] = rig;
+        if (c.before == Before::PortClosed) casePort.Close();
+        if (c.before == Before::MarkedDown) caseLink.MarkDown();
+        if (c.before == Before::SilentTransaction) {
+            caseLink.Transact(kFnReadHolding, 1100, 2, 0);
+            caseObserver.frames.clear();
+        }
+        const size_t writesBefore = casePort.Writes().size();
+        for (size_t i = 0; i < c.replies.size(); ++i)
+            if (!c.replies[i].empty())
+                casePort.ReplyToWrite(static_cast<int>(writesBefore + i), 5, c.replies[i]);
+        if (c.giveWayAfterFirst) caseLink.SetGiveWay([] { return true; });
+
+        const TransactionResult result = caseLink.Transact(kFnReadHolding, 1000, 2, 0);
+
+        std::vector<std::string> rows;
+        for (const LinkFrame& frame : caseObserver.frames) rows.push_back(FrameWord(frame));
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(result.attemptCount, c.attempts);
+        EXPECT_EQ(result.sent, c.attempts > 0);
+        EXPECT_EQ(casePort.Writes().size() - writesBefore, c.attempts);
+    }
+}
+
+// The answer to the request before, come after that request timed out and
+// this one went, is a late reply: told as such, not as a damaged reply, and
+// the reply to this request is still waited for.
+TEST_P(LinkTest, TheLateAnswerToTheRequestBeforeIsALateReplyNotADamagedOne) {
+    const Bytes liveReply = ReadReply(1, {0x0102, 0x0304});  // to the read of 1100x2
+    const Bytes infoReply = ReadReply(1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                          17, 18});
+    struct Case {
+        const char* what;
+        uint32_t lateAfterMs;  // after the request that it does not answer
+        bool ownReplyFollows;
+        LinkOutcome outcome;
+        std::vector<FrameKind> received;  // in the second transaction
+    };
+    using K = FrameKind;
+    const Case cases[] = {
+        {"before the reply of its own", 5, true, LinkOutcome::Good, {K::LateReply, K::Reply}},
+        {"and no reply of its own", 5, false, LinkOutcome::NoReply,
+         {K::LateReply, K::SilentAttempt, K::SilentAttempt, K::NoReply}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaseRig rig{kStart};
+        auto& [caseClock, casePort, caseObserver, caseLink] = rig;
+        // The read of 1100x2 gets its answer only after its third attempt and the drain
+        // behind it (at 450 ms): when the read of 1000x18 has gone.
+        casePort.ReplyToWrite(2, 150 + c.lateAfterMs, liveReply);
+        if (c.ownReplyFollows) casePort.ReplyToWrite(3, 20, infoReply);
+        LinkTally tally;
+        LinkObserverList observers{&caseObserver, &tally};
+        caseLink.SetObserver(&observers);
+
+        ASSERT_EQ(caseLink.Transact(kFnReadHolding, 1100, 2, 0).outcome, LinkOutcome::NoReply);
+        caseObserver.frames.clear();
+        caseLink.MarkUsable();  // as the next poll tick does
+        const TransactionResult result = caseLink.Transact(kFnReadHolding, 1000, 18, 0);
+
+        EXPECT_EQ(result.outcome, c.outcome);
+        std::vector<FrameKind> received;
+        for (FrameKind kind : caseObserver.Kinds())
+            if (kind != K::Request) received.push_back(kind);
+        EXPECT_EQ(received, c.received);
+        EXPECT_EQ(caseObserver.Received(K::LateReply), std::vector<Bytes>{liveReply});
+        const LinkTallies seen = tally.Take(caseClock.Now());
+        EXPECT_EQ(seen.lateReplies, 1u);
+        EXPECT_EQ(seen.DamagedCount(), 0u);
+        for (const AttemptResult& attempt :
+             std::vector<AttemptResult>(result.attempts.begin(),
+                                        result.attempts.begin() + result.attemptCount))
+            EXPECT_NE(attempt.outcome, LinkOutcome::Damaged);
+        if (c.ownReplyFollows) {
+            EXPECT_EQ(Bytes(result.reply.begin(), result.reply.begin() + result.replyLength),
+                      infoReply);
+        }
+    }
+}
+
+// The reply time-out is the wait for the first byte; the bytes after it keep
+// their 100 ms. Each request tells its time-out.
+TEST_P(LinkTest, TheReplyTimeOutIsTheWaitForTheFirstByte) {
+    struct Case {
+        int timeoutMs;
+        uint32_t firstByteAfter, gap;
+        size_t writes;  // until the good reply
+    };
+    const Case cases[] = {
+        {100, 99, 0, 1},   {100, 100, 0, 2}, {300, 299, 0, 1},
+        {300, 300, 0, 2},  {10, 9, 0, 1},    {10, 10, 0, 2},
+        {300, 250, 99, 1}, {300, 250, 100, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.timeoutMs) + " ms, first byte after " +
+                     std::to_string(c.firstByteAfter) + ", gap " + std::to_string(c.gap));
+        CaseRig rig{kStart};
+        auto& [caseClock, casePort, caseObserver, caseLink] = rig;
+        caseLink.SetReplyTimeoutMs(c.timeoutMs);
+        const Bytes head(kGoodReply.begin(), kGoodReply.end() - 1);
+        casePort.ReplyToWrite(0, c.firstByteAfter, head);
+        casePort.ReplyToWrite(0, c.firstByteAfter + c.gap, {kGoodReply.back()});
+        casePort.ReplyToWrite(1, 5, kGoodReply);
+
+        EXPECT_TRUE(caseLink.Transact(kFnReadHolding, 1000, 2, 0).Good());
+        EXPECT_EQ(casePort.Writes().size(), c.writes);
+        EXPECT_EQ(caseObserver.frames.front().replyTimeoutMs, c.timeoutMs);
+    }
+
+    // Silence is timed with it: the request goes again after the time-out and the drain.
+    link.SetReplyTimeoutMs(300);
+    ReadInfoBlock();
+    EXPECT_EQ(WriteTimes(), (std::vector<uint32_t>{0, 350, 700}));
 }
 
 // Silence after the echo is timed from the echo's last byte, as from any byte.

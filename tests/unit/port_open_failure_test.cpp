@@ -64,6 +64,27 @@ public:
     SystemFolders folders;
 };
 
+// A port that is there may still be no serial device; what it is instead is named.
+TEST(PortOpenFailure, WhatIsThereInsteadOfASerialDevice) {
+    QTemporaryDir root;
+    const auto path = [&root](const char* name) { return root.filePath(name).toStdString(); };
+    QFile plain(root.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    ASSERT_TRUE(QDir(root.path()).mkdir("folder"));
+    ASSERT_EQ(symlink(path("plain").c_str(), path("link-to-plain").c_str()), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {path("plain"), "a plain file"},
+        {path("fifo"), "a fifo (named pipe)"},
+        {path("folder"), "a folder"},
+        {path("link-to-plain"), "a plain file"},
+        {path("missing"), ""},
+        {"/dev/null", ""},  // a character device, as a serial port is
+    };
+    for (const auto& [device, what] : cases) EXPECT_EQ(NotASerialDevice(device), what) << device;
+}
+
 TEST(PortOpenFailure, TheHolderIsFoundByItsDescriptorOrByALiveLockFile) {
     constexpr int ownPid = 77;
     FakeSystem held;

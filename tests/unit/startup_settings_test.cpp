@@ -74,6 +74,22 @@ TEST_F(StartupSettingsTest, PollIntervalIsTheLow16BitsAndAtLeast75) {
     }
 }
 
+TEST_F(StartupSettingsTest, ReplyTimeoutIsTakenWithin10msAnd10s) {
+    const struct {
+        const char* timeout;
+        int expected;
+    } cases[] = {
+        {"100", 100}, {"250", 250}, {"0x3E8", 1000}, {"10", 10},  {"9", 10},
+        {"-20", 10},  {"10000", 10000}, {"600000", 10000}, {"slow", 100}, {"", 100},
+    };
+    EXPECT_EQ(ReadStartupSettings(iniPath_).replyTimeoutMs, 100) << "no file";
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadFrom(std::string("[COMMS]\nREPLYTIMEOUT=") + c.timeout + "\n").replyTimeoutMs,
+                  c.expected)
+            << "REPLYTIMEOUT=" << c.timeout;
+    }
+}
+
 // The same code must reach the unit as the simulated unit expects by default.
 TEST_F(StartupSettingsTest, UnlockCodeIsTheLow16BitsOfTheIntegerOrTheDefault) {
     EXPECT_EQ(reg::kDefaultWriteUnlockCode, 0xA55A);

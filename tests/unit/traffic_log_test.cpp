@@ -18,6 +18,19 @@ LinkFrame Frame(FrameKind kind, Bytes bytes, uint32_t tickMs = 5000, uint8_t exc
     return {kind, tickMs, std::move(bytes), exceptionCode, damage};
 }
 
+// A transaction that ended with no reply after that many attempts.
+LinkFrame Ended(uint8_t attempts) {
+    LinkFrame frame = Frame(FrameKind::NoReply, {});
+    frame.attempts = attempts;
+    return frame;
+}
+
+LinkFrame NotSent(Bytes request, NotSentReason why) {
+    LinkFrame frame = Frame(FrameKind::NotSent, std::move(request));
+    frame.notSent = why;
+    return frame;
+}
+
 TrafficLog MakeLog(std::size_t capacity = TrafficLog::kDefaultCapacity) {
     return TrafficLog([] { return kWallAtFirst; }, capacity);
 }
@@ -50,6 +63,17 @@ TEST(TrafficLog, EachOutcomeHasItsRow) {
          "exception 4"},
         {Frame(FrameKind::EchoSkipped, request), "RX", "00 03 03 E8 00 12 44 66", "echo skipped"},
         {Frame(FrameKind::NoReply, {}), "RX", "", "no reply after 3 attempts"},
+        {Ended(2), "RX", "", "no reply after 2 attempts"},
+        {Ended(1), "RX", "", "no reply"},
+        {Frame(FrameKind::SilentAttempt, {}), "RX", "", "no reply"},
+        {Frame(FrameKind::LateReply, good), "RX", "01 03 02 12 34 B5 33",
+         "late reply (answer to the previous request)"},
+        {NotSent(request, NotSentReason::PortClosed), "TX", "00 03 03 E8 00 12 44 66",
+         "not sent (the port is not open)"},
+        {NotSent(request, NotSentReason::PortGone), "TX", "00 03 03 E8 00 12 44 66",
+         "not sent (the port has gone)"},
+        {NotSent(request, NotSentReason::AfterNoReply), "TX", "00 03 03 E8 00 12 44 66",
+         "not sent (no good reply to the request before)"},
     };
     for (const auto& c : cases) {
         TrafficLog log = MakeLog();

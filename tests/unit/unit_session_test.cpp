@@ -5,6 +5,7 @@
 #include "session/unit_session.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "simulated_port.h"
 #include "support/fake_clock.h"
 #include "support/fake_status_view.h"
+#include "support/temp_folder.h"
 #include "unit/register_map.h"
 #include "unit_model.h"
 
@@ -167,6 +169,53 @@ TEST(UnitSession, ThePortGoingAndComingBackIsMarkedOnceEach) {
     EXPECT_EQ(rig.Count(Kind::PortBack), 1);
     EXPECT_EQ(rig.portsLost, 1);
     EXPECT_EQ(rig.portsBack, 1);
+}
+
+// A name that leads to a plain file or a fifo is no port the link can use, and
+// the status says what it is instead; a name that leads nowhere is not found.
+TEST(UnitSession, APortNameThatIsNoSerialDeviceIsNamedForWhatItIs) {
+    TempFolder folder;
+    const std::string plain = folder.PathOf("values.csv");
+    TempFolder::WriteFile(plain, "time,value\n");
+    const std::string fifo = folder.PathOf("line");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string missing = folder.PathOf("ttyUSB9");
+    const std::pair<std::string, std::string> cases[] = {
+        {plain, "Not a serial device: " + plain + " is a plain file"},
+        {fifo, "Not a serial device: " + fifo + " is a fifo (named pipe)"},
+        {missing, "Port not found: " + missing},
+    };
+    for (const auto& [name, state] : cases) {
+        SessionRig rig;
+        rig.session.PortSetUp(name, 57600);
+        rig.portPresent = false;  // as the system's look finds none of them a serial device
+        rig.Ticks(2);
+        EXPECT_EQ(rig.session.Link().StateText(), state);
+        EXPECT_EQ(rig.session.Link().CurrentState(), LinkStatus::State::PortNotFound);
+    }
+}
+
+// A request that never went out (the port closed under a job) is no request on
+// the line: the counters and the state stay as the last sent one left them.
+TEST(UnitSession, ARequestThatNeverWentOutIsNoRequestInTheCounters) {
+    SessionRig rig;
+    rig.PollUntilLive();
+    const LinkStatus& link = rig.session.Link();
+    const uint64_t requests = link.Stats().Requests();
+    const uint64_t attempts = link.Stats().Attempts();
+    ASSERT_GT(requests, 0u);
+    ASSERT_EQ(link.StateText(), "Polling");
+
+    TransactionResult notSent;  // no reply, no attempt, not sent
+    notSent.functionCode = kFnWriteMultiple;
+    notSent.startRegister = reg::kOutputCommand;
+    notSent.count = 1;
+    rig.session.Cycle().TakeResult(notSent);
+
+    EXPECT_EQ(link.Stats().Requests(), requests);
+    EXPECT_EQ(link.Stats().Attempts(), attempts);
+    EXPECT_EQ(link.Count().noReply, 0u);
+    EXPECT_EQ(link.StateText(), "Polling");
 }
 
 // Whether polling is paused and whether the output test is wanted live in the

@@ -281,7 +281,8 @@ TEST_F(TrafficViewTest, ListsEveryFrameSentAndReceived) {
     std::vector<std::string> outcomes;
     for (int n = 8; n < view->Model().rowCount(); ++n) outcomes.push_back(Row(view, n).outcome);
     EXPECT_EQ(outcomes,
-              (std::vector<std::string>{"sent", "sent", "sent", "no reply after 3 attempts", "sent",
+              (std::vector<std::string>{"sent", "no reply", "sent", "no reply", "sent",
+                                        "no reply after 3 attempts", "sent",
                                         "damaged reply (bad CRC)"}));
 }
 
@@ -352,6 +353,141 @@ TEST(TrafficWindowRefresh, KeepsTheSelectedRowAndItsPlace) {
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_EQ(copied, "01:00:00.020  TX  sent  14\n");
     EXPECT_EQ(view.DetailLine()->text(), "01:00:00.020  TX  sent  14");
+}
+
+// Frames of two bytes, frame n holding n: the row of any frame can be told.
+class NumberedFrames {
+public:
+    explicit NumberedFrames(TrafficLog& log) : log_(log) {}
+    void Add(int count) {
+        for (int n = 0; n < count; ++n, ++next_) {
+            const auto hi = static_cast<uint8_t>(next_ >> 8), lo = static_cast<uint8_t>(next_);
+            log_.FrameSeen({FrameKind::Request, next_, {hi, lo}, 0});
+        }
+    }
+    static std::string Hex(uint32_t n) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%02X %02X", (n >> 8) & 0xFF, n & 0xFF);
+        return text;
+    }
+
+private:
+    TrafficLog& log_;
+    uint32_t next_ = 0;
+};
+
+bool RowInView(const QTableView* table, int row) {
+    const QRect rect = table->visualRect(table->model()->index(row, 0));
+    return rect.isValid() && table->viewport()->rect().contains(rect);
+}
+
+// The view at the end of the list follows the newest frame for as long as it
+// runs, past the 10,000 frames the log keeps, whatever row is current and
+// however its height changes; scrolled back, it stays on its rows.
+TEST(TrafficWindowRefresh, FollowsTheNewestFramePastTheFullLogUnlessScrolledAway) {
+    TrafficLog log([] { return 3'600'000u; });
+    NumberedFrames frames(log);
+    frames.Add(9'000);
+    FakeDialogs dialogs;
+    TrafficWindow view(log, dialogs);
+    view.resize(500, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTableView* table = view.Table();
+    const TrafficModel& model = view.Model();
+    table->selectionModel()->setCurrentIndex(model.index(0, 0), QItemSelectionModel::NoUpdate);
+    ASSERT_TRUE(RowInView(table, model.rowCount() - 1));
+
+    uint32_t added = 9'000;
+    for (const int more : {1'000, 1, 250, 2'500, 7'000}) {
+        SCOPED_TRACE(added + more);
+        frames.Add(more);
+        added += more;
+        view.Refresh();
+        QApplication::processEvents();  // the table's delayed layout
+        ASSERT_EQ(model.rowCount(), std::min<int>(added, 10'000));
+        EXPECT_EQ(model.Row(model.rowCount() - 1).hex, NumberedFrames::Hex(added - 1));
+        EXPECT_TRUE(RowInView(table, model.rowCount() - 1)) << "the newest frame is in view";
+    }
+
+    // The list grows shorter and taller (the window resized, the line under it wrapping): the
+    // view still follows.
+    for (const int height : {220, 400, 260}) {
+        SCOPED_TRACE(height);
+        view.resize(500, height);
+        QApplication::processEvents();
+        frames.Add(40);
+        added += 40;
+        view.Refresh();
+        QApplication::processEvents();
+        EXPECT_EQ(model.Row(model.rowCount() - 1).hex, NumberedFrames::Hex(added - 1));
+        EXPECT_TRUE(RowInView(table, model.rowCount() - 1)) << "the newest frame is in view";
+    }
+
+    // Scrolled back to the middle: the frame at the top stays there as 500 older ones go.
+    table->scrollTo(model.index(5'250, 0), QAbstractItemView::PositionAtTop);
+    const std::string top = model.Row(5'250).hex;
+    ASSERT_EQ(model.Row(table->rowAt(0)).hex, top);
+    frames.Add(500);
+    view.Refresh();
+    QApplication::processEvents();
+    EXPECT_EQ(model.Row(table->rowAt(0)).hex, top);
+    EXPECT_FALSE(RowInView(table, model.rowCount() - 1));
+
+    // Back at the end, it follows again.
+    table->scrollToBottom();
+    frames.Add(300);
+    view.Refresh();
+    QApplication::processEvents();
+    EXPECT_TRUE(RowInView(table, model.rowCount() - 1));
+}
+
+// Rows selected and then dropped by the log are not copied; neither are all
+// rows in their place. What is copied is what is left of the selection, and
+// the line under the list says what was not.
+TEST(TrafficWindowCopy, SelectedRowsTheLogDroppedAreNotCopiedAndTheViewSaysSo) {
+    TrafficLog log([] { return 3'600'000u; }, 40);
+    NumberedFrames frames(log);
+    frames.Add(40);
+    FakeDialogs dialogs;
+    TrafficWindow view(log, dialogs);
+    view.resize(500, 300);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTableView* table = view.Table();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    table->selectRow(2);  // frame 2
+    frames.Add(5);        // frames 0 to 4 go
+    view.Refresh();
+    ASSERT_TRUE(table->selectionModel()->selectedRows().empty());
+    clipboard->setText("before");
+    QTest::keySequence(table, QKeySequence::Copy);
+    EXPECT_EQ(clipboard->text(), "before") << "nothing copied";
+    EXPECT_EQ(view.DetailLine()->text(),
+              "Nothing copied: the selected rows have left the traffic log (the traffic log keeps "
+              "the newest 40 frames).");
+
+    // Frames 10 and 30 selected; 10 goes.
+    table->clearSelection();
+    table->selectionModel()->select(view.Model().index(5, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    table->selectionModel()->select(view.Model().index(25, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    frames.Add(10);
+    view.Refresh();
+    QTest::keySequence(table, QKeySequence::Copy);
+    EXPECT_EQ(clipboard->text(), "01:00:00.030  TX  sent  00 1E\n");
+    EXPECT_EQ(view.DetailLine()->text(),
+              "Copied the 1 selected rows still held; 1 more had left the traffic log (the "
+              "traffic log keeps the newest 40 frames).");
+
+    // A selection made afresh is copied as it stands.
+    table->clearSelection();
+    table->selectRow(0);
+    QTest::keySequence(table, QKeySequence::Copy);
+    EXPECT_EQ(clipboard->text(), "01:00:00.015  TX  sent  00 0F\n");
 }
 
 // A long reply is cut in its cell but whole in its tooltip; rows that went

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -130,11 +131,12 @@ TEST(PortSetupDialog, OffersTheAdaptersListedByIdOnceEach) {
 
 class AskPortSetupTest : public ::testing::Test {
 protected:
-    AskPortSetupTest() { ApplyPortSetup(scripted, kInForce); }
+    AskPortSetupTest() { ApplyPortSetup(scripted, link, kInForce); }
 
     FakeClock clock;
     ScriptedPort scripted{clock};
     RecordingPort port{scripted};
+    ModbusLink link{port, clock};
 };
 
 // What Comms > Setup does with the port: ask, then apply what OK gave.
@@ -145,18 +147,25 @@ TEST_F(AskPortSetupTest, OkGivesEveryChoiceForThePort) {
         Pick(dialog, "CBparity", "None");
         Pick(dialog, "CBdtr", "Inactive");
         Pick(dialog, "CBrts", "Active");
+        auto* replyTimeout = dialog->findChild<QSpinBox*>("SEreplyTimeout");
+        ASSERT_NE(replyTimeout, nullptr);
+        EXPECT_EQ(replyTimeout->value(), 100) << "the time-out in force";
+        EXPECT_EQ(replyTimeout->minimum(), 10);
+        EXPECT_EQ(replyTimeout->maximum(), 10'000);
+        replyTimeout->setValue(400);
         Click(dialog, QDialogButtonBox::Ok);
     });
 
-    const std::optional<PortSetupChoice> choice = AskPortSetup(CurrentPortSetup(port));
+    const std::optional<PortSetupChoice> choice = AskPortSetup(CurrentPortSetup(port, link));
     ASSERT_TRUE(choice.has_value());
-    ApplyPortSetup(port, *choice);
+    ApplyPortSetup(port, link, *choice);
 
     const PortSetupChoice expected{"/dev/serial/by-id/usb-adapter-if00-port0",
                                    BaudRate::br14400,
                                    {DataBits::Seven, StopBits::Two, Parity::None,
-                                    FlowControl::Hardware, LineLevel::Inactive, LineLevel::Active}};
-    EXPECT_EQ(CurrentPortSetup(scripted), expected);
+                                    FlowControl::Hardware, LineLevel::Inactive, LineLevel::Active},
+                                   400};
+    EXPECT_EQ(CurrentPortSetup(scripted, link), expected);
 }
 
 TEST_F(AskPortSetupTest, CancelGivesNothing) {
@@ -166,10 +175,10 @@ TEST_F(AskPortSetupTest, CancelGivesNothing) {
         Click(dialog, QDialogButtonBox::Cancel);
     });
 
-    EXPECT_EQ(AskPortSetup(CurrentPortSetup(port)), std::nullopt);
+    EXPECT_EQ(AskPortSetup(CurrentPortSetup(port, link)), std::nullopt);
 
     EXPECT_EQ(port.settingChanges, 0);
-    EXPECT_EQ(CurrentPortSetup(scripted), kInForce);
+    EXPECT_EQ(CurrentPortSetup(scripted, link), kInForce);
 }
 
 // The port is open and the newly chosen one cannot be opened: the error
@@ -179,6 +188,8 @@ TEST(PortSetupFlow, APortThatCannotTakeTheChoiceStoresNothing) {
     ComPort port;
     port.SetPort(pty.SlavePath());
     port.Open();
+    FakeClock clock;
+    ModbusLink link{port, clock};
     TempFolder folder;
     const SettingsFile settings(folder.PathOf("vantrel-tool.ini"));
     WhenDialogShows([](QWidget* dialog) {
@@ -186,10 +197,11 @@ TEST(PortSetupFlow, APortThatCannotTakeTheChoiceStoresNothing) {
         Click(dialog, QDialogButtonBox::Ok);
     });
 
-    const std::optional<PortSetupChoice> choice = AskPortSetup(CurrentPortSetup(port));
+    const std::optional<PortSetupChoice> choice = AskPortSetup(CurrentPortSetup(port, link));
     ASSERT_TRUE(choice.has_value());
 
-    EXPECT_THROW(RunPortSetup(port, settings, [&](SerialPort& p) { ApplyPortSetup(p, *choice); }),
+    EXPECT_THROW(RunPortSetup(port, link, settings,
+                              [&](SerialPort& p) { ApplyPortSetup(p, link, *choice); }),
                  PortError);
 
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
