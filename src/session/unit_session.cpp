@@ -167,16 +167,19 @@ void UnitSession::NoteActivity() {
 // (the port closed) is no request on the line: it moves neither.
 void UnitSession::TakeResult(const TransactionResult& result) {
     const std::string stateBefore = linkStatus_.StateText();
-    if (result.sent)
+    // A request that never went out says nothing of the line, nor that the
+    // port is back.
+    if (result.sent) {
         linkStatus_.TransactionEnded(result.outcome, result.exceptionCode, timeOfDay_.NowMs(),
                                      std::span(result.attempts.data(), result.attemptCount),
                                      result.endTickMs);
+        if (result.outcome == LinkOutcome::NoReply || result.outcome == LinkOutcome::Damaged)
+            LookForProbing();
+    }
     NoteActivity();
     RestartQuietTimer();
-    if (result.outcome == LinkOutcome::NoReply || result.outcome == LinkOutcome::Damaged)
-        LookForProbing();
     emit linkChanged(linkStatus_.StateText() != stateBefore);
-    TellPortChange(portWatch_.TransactionEnded(), clock_.TickCount());
+    if (result.sent) TellPortChange(portWatch_.TransactionEnded(), clock_.TickCount());
     if (result.functionCode == kFnReadHolding) {
         if (!result.Good()) {
             emit recorded({LineRecord::Kind::Gap, clock_.TickCount(), result.outcome,

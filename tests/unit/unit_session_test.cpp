@@ -216,6 +216,15 @@ TEST(UnitSession, ARequestThatNeverWentOutIsNoRequestInTheCounters) {
     EXPECT_EQ(link.Stats().Attempts(), attempts);
     EXPECT_EQ(link.Count().noReply, 0u);
     EXPECT_EQ(link.StateText(), "Polling");
+
+    // Nor does it bring a port that went back.
+    rig.port.PullCable();
+    rig.portPresent = false;
+    rig.Ticks(2);
+    ASSERT_EQ(rig.portsLost, 1);
+    rig.session.Cycle().TakeResult(notSent);
+    EXPECT_EQ(rig.portsBack, 0);
+    EXPECT_EQ(rig.Count(Kind::PortBack), 0);
 }
 
 // Whether polling is paused and whether the output test is wanted live in the
