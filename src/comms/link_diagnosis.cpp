@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "modbus/line_time.h"
 #include "modbus/link.h"
 #include "unit/outcome_words.h"
 
@@ -15,8 +16,8 @@ namespace {
 constexpr uint32_t kThinMarginMs = 25;
 // Replies the timing needs before it speaks of steps and margins.
 constexpr size_t kRepliesForTiming = 5;
-// Waits between bytes this long, on a line that carries a USB packet's 62 bytes far faster,
-// mean that something holds the bytes back.
+// Waits between bytes this much longer than the line needs mean that something
+// holds the bytes back.
 constexpr uint32_t kHeldBackMs = 8;
 
 Spread SpreadOf(std::vector<uint32_t> times) {
@@ -35,6 +36,22 @@ Spread SpreadOf(const std::deque<ReplyTiming>& replies, Field field) {
     times.reserve(replies.size());
     for (const ReplyTiming& reply : replies) times.push_back(field(reply));
     return SpreadOf(std::move(times));
+}
+
+// How much longer than the line needs a reply's bytes waited between two of
+// them, as the median over the replies. The tool itself lets the bytes on
+// their way gather before it looks, for up to their line time, so a wait
+// within the reply's line time says nothing of the adapter.
+uint32_t MedianHoldMs(const PortFacts& port, const std::deque<ReplyTiming>& replies) {
+    std::vector<uint32_t> holds;
+    holds.reserve(replies.size());
+    for (const ReplyTiming& reply : replies) {
+        const auto lineMs = static_cast<uint32_t>(
+            std::chrono::ceil<std::chrono::milliseconds>(LineTime(reply.length, port.rate, port.line))
+                .count());
+        holds.push_back(reply.longestGapMs > lineMs ? reply.longestGapMs - lineMs : 0);
+    }
+    return SpreadOf(std::move(holds)).median;
 }
 
 bool HeldBack(const PortFacts& port) {
@@ -59,7 +76,7 @@ void AddTimingCauses(const PortFacts& port, const LinkTallies& tallies,
                               " steps: the adapter's latency timer is " + Milliseconds(timer),
                           LatencyTimerFix(port)});
     } else if (timing && timing->replies >= kRepliesForTiming &&
-               timing->longestGap.median >= kHeldBackMs) {
+               MedianHoldMs(port, tallies.replies) >= kHeldBackMs) {
         causes.push_back({"replies arrive in steps of about " +
                               Milliseconds(timing->longestGap.median) +
                               ": the adapter holds received bytes back",

@@ -35,11 +35,11 @@ LinkFrame Damaged(DamageReason reason) {
 // `count` polls from startMs, one every 100 ms: the first byte firstMs after the request, the
 // reply whole lastMs after it, with gapMs the longest wait between its bytes.
 void Polls(LinkTally& tally, uint32_t startMs, int count, uint32_t firstMs, uint32_t lastMs,
-           uint16_t gapMs = 0) {
+           uint16_t gapMs = 0, size_t length = 177) {
     for (int i = 0; i < count; ++i) {
         const uint32_t sent = startMs + static_cast<uint32_t>(i) * 100;
         tally.FrameSeen(Request(sent));
-        tally.FrameSeen(Received(FrameKind::Reply, sent + firstMs, sent + lastMs, gapMs));
+        tally.FrameSeen(Received(FrameKind::Reply, sent + firstMs, sent + lastMs, gapMs, length));
     }
 }
 
@@ -166,8 +166,16 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "latency timer is 16 ms"},
         CauseCase{"HeldBackWithoutATimerKnown",
-                  [](PortFacts&, LinkTally& t) { Polls(t, 50'000, 20, 10, 40, 10); },
-                  "replies arrive in steps of about 10 ms"},
+                  [](PortFacts&, LinkTally& t) { Polls(t, 50'000, 20, 10, 40, 16, 41); },
+                  "replies arrive in steps of about 16 ms"},
+        // 41 bytes take 43 ms at 9600 baud: the tool's own wait for them to
+        // gather is no adapter holding them back.
+        CauseCase{"GatheredAtALowRate",
+                  [](PortFacts& p, LinkTally& t) {
+                      p.rate = BaudRate::br9600;
+                      Polls(t, 50'000, 20, 5, 48, 38, 41);
+                  },
+                  ""},
         CauseCase{"SlowFirstByte", [](PortFacts&, LinkTally& t) { Polls(t, 50'000, 20, 90, 110); },
                   "close to the 100 ms time-out"},
         CauseCase{"LongGaps", [](PortFacts&, LinkTally& t) { Polls(t, 50'000, 20, 2, 95, 80); },
