@@ -131,6 +131,8 @@ QString StatusLine::StateHint(const LinkStatus& status) {
                                   "Comms > Setup.");
         case LinkStatus::State::Damaged:
             return LineAdvice(status).trimmed();
+        case LinkStatus::State::PortClosed:
+            return QString::fromStdString(status.PortFailureMessage());
         case LinkStatus::State::PortNotFound:
             return QString::fromStdString(status.PortsThereInstead()) +
                    QStringLiteral(" Choose the port under Comms > Setup.");

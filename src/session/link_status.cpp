@@ -84,6 +84,17 @@ void LinkStatus::SetDetectionResult(std::optional<int> baudRate) {
     stats_.Reset();
 }
 
+// A port that would not open for a cause the system told says which.
+std::string LinkStatus::PortClosedText() const {
+    switch (failure_) {
+        case PortFailure::Busy: return "Port busy: another program holds it";
+        case PortFailure::NoRight: return "Port not permitted: this user may not open it";
+        case PortFailure::NotFound:
+        case PortFailure::Other: break;
+    }
+    return "Port closed";
+}
+
 std::string LinkStatus::StateText() const {
     if (state_ == State::PortNotFound && !notSerial_.empty())
         return "Not a serial device: " + missingPort_ + " is " + notSerial_;
@@ -92,7 +103,7 @@ std::string LinkStatus::StateText() const {
         if (tryingBaudRate_ == 0) return "AutoBaud: trying rates";
         return "AutoBaud: trying " + std::to_string(tryingBaudRate_) + " baud";
     }
-    if (state_ == State::PortClosed) return "Port closed";
+    if (state_ == State::PortClosed) return PortClosedText();
     if (activity_ == Activity::PollingPaused) return "Polling paused";
     const LinkOutcome outcome = state_ == State::Polling  ? LinkOutcome::Good
                                 : state_ == State::NoReply ? LinkOutcome::NoReply

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "modbus/serial_port.h"
 #include "modbus/transaction.h"
 #include "session/line_stats.h"
 
@@ -49,8 +50,15 @@ public:
     void PortNotFound(const std::string& port, const std::string& present = {},
                       const std::string& notSerial = {});
     const std::string& PortsThereInstead() const { return presentPorts_; }
-    // The port could not be opened, or failed while in use.
-    void PortFailed() { SetState(State::PortClosed); }
+    // The port could not be opened, or failed while in use; `cause` and
+    // `message` (the cause and its fix, in words) as the port gave them.
+    void PortFailed(PortFailure cause = PortFailure::Other, const std::string& message = {}) {
+        SetState(State::PortClosed);
+        failure_ = cause;
+        failureMessage_ = message;
+    }
+    // The port's words for its last failure, while the port stays closed.
+    const std::string& PortFailureMessage() const { return failureMessage_; }
     // The statistics start afresh when either differs from what it was.
     void SetPort(const std::string& port, int baudRate);
     // The port's adapter came back under another name: the same line, so the
@@ -74,6 +82,7 @@ public:
     const LineStats& Stats() const { return stats_; }
 
     // "Polling", "No reply", "Polling paused", "Output test running",
+    // "Port busy: another program holds it",
     // "AutoBaud: trying 19200 baud", "Port not found: /dev/ttyUSB0",
     // "Exception 4" ...; an outcome in the words every view uses.
     std::string StateText() const;
@@ -99,6 +108,7 @@ public:
 private:
     // A new state clears what AutoBaud said about the state it left.
     void SetState(State state);
+    std::string PortClosedText() const;
 
     State state_ = State::PortClosed;
     Activity activity_ = Activity::Polling;
@@ -114,6 +124,8 @@ private:
     std::string notSerial_;
     std::string detection_;
     std::string lineAdvice_;
+    PortFailure failure_ = PortFailure::Other;
+    std::string failureMessage_;
     State stateAtDetection_ = State::PortClosed;
 };
 

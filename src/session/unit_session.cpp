@@ -242,14 +242,12 @@ void UnitSession::TakeError(std::exception_ptr error) {
     bool portFailure = false;
     try {
         std::rethrow_exception(error);
-    } catch (const PortError&) {
+    } catch (const PortError& e) {
         portFailure = true;
-    } catch (...) {
-    }
-    if (portFailure) {
         TellPortChange(portWatch_.PortFailed(), clock_.TickCount());
-        linkStatus_.PortFailed();
+        linkStatus_.PortFailed(e.Cause(), e.what());
         emit linkChanged(true);
+    } catch (...) {
     }
     emit failed(error, portFailure);
 }

@@ -19,6 +19,28 @@ TEST(LinkStatus, StartsWithThePortClosedAndNothingCounted) {
     EXPECT_EQ(status.DetectionText(), "");
 }
 
+// A port that would not open says why on the status line, as long as it
+// stays closed; the port's whole words (cause and fix) are kept for its hint.
+TEST(LinkStatus, APortThatWouldNotOpenSaysWhy) {
+    const struct {
+        PortFailure cause;
+        const char* state;
+    } cases[] = {
+        {PortFailure::Busy, "Port busy: another program holds it"},
+        {PortFailure::NoRight, "Port not permitted: this user may not open it"},
+        {PortFailure::Other, "Port closed"},
+    };
+    for (const auto& c : cases) {
+        LinkStatus status;
+        status.PortFailed(c.cause, "Cannot open serial port /dev/ttyUSB0: the cause and the fix");
+        EXPECT_EQ(status.StateText(), c.state);
+        EXPECT_EQ(status.PortFailureMessage(),
+                  "Cannot open serial port /dev/ttyUSB0: the cause and the fix");
+        status.TransactionEnded(LinkOutcome::Good, 0, kAt);
+        EXPECT_EQ(status.StateText(), "Polling");
+    }
+}
+
 TEST(LinkStatus, EachOutcomeSetsTheStateAndItsCounter) {
     const struct {
         LinkOutcome outcome;
