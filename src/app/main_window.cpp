@@ -3,12 +3,12 @@
 
 #include <QCloseEvent>
 #include <QMenuBar>
-#include <QScreen>
 #include <algorithm>
 
 #include "app/file_version.h"
 #include "modbus/baud_rate.h"
 #include "widgets/scrolled_page.h"
+#include "widgets/window_fit.h"
 
 TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
                std::unique_ptr<SerialPort> rtuPort, Dialogs& dialogs, LinkEnvironment environment,
@@ -208,17 +208,7 @@ void TFmain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (centred_) return;
     centred_ = true;
-    QScreen* screen = this->screen();
-    if (screen == nullptr) return;
-    const QRect area = screen->availableGeometry();
-    const QSize frameExtra = frameGeometry().size() - size();
-    const QSize fitting = size().boundedTo(area.size() - frameExtra);
-    if (fitting != size()) resize(fitting.expandedTo(minimumSizeHint()));
-    QRect frame = frameGeometry();
-    frame.moveCenter(area.center());
-    frame.moveTopLeft(
-        {std::max(frame.left(), area.left()), std::max(frame.top(), area.top())});
-    move(frame.topLeft());
+    CentreOnScreen(this);
 }
 
 void TFmain::closeEvent(QCloseEvent* event) {
