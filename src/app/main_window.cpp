@@ -84,18 +84,14 @@ void TFmain::BuildMenus(const StartupSettings& settings) {
     file1_->setObjectName(QStringLiteral("File1"));
     exit1_ = file1_->addAction(QStringLiteral("E&xit"));
     exit1_->setObjectName(QStringLiteral("Exit1"));
-    exit1_->setShortcut(QKeySequence::Quit);
+    // Ctrl+Q on every platform: the standard Quit key is none on some.
+    exit1_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(exit1_, &QAction::triggered, this, &TFmain::close);
 
     commsMenu_ = new CommsMenu(
         CommsMenuDeps{*session_, dialogs_, settingsFile_, paths_.IniPath, *statusLine_, this},
         PortSetupChoice{settings.rtuPort, BaudRateFromNumber(settings.rtuBaud), settings.line},
         mainMenu);
-    // The rate the port runs at: a stored number that names no rate ran it at 9600.
-    commsMenu_->onRateFound = [this](int baudRate) {
-        const QSignalBlocker quiet(config_.CBbaud422);  // no change handling
-        config_.CBbaud422->setCurrentIndex(config_.CBbaud422->findText(QString::number(baudRate)));
-    };
 
     QMenu* view = mainMenu->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("View1"));
@@ -210,6 +206,12 @@ void TFmain::showEvent(QShowEvent* event) {
     centred_ = true;
     CentreOnScreen(this);
 }
+        // Exit from any window ends the tool: the windows of the View menu
+        // go with the main window.
+        for (QWidget* window : {static_cast<QWidget*>(trafficWindow_),
+                                static_cast<QWidget*>(linkWindow_),
+                                static_cast<QWidget*>(trendWindow_)})
+            if (window != nullptr) window->close();
 
 void TFmain::closeEvent(QCloseEvent* event) {
     if (closeRestoreSent_ || !session_->OutputTestRunning()) {
@@ -239,17 +241,29 @@ void TFmain::PageControl1Change() {
         // Enabling a running timer leaves it as it is.
         if (pageControl1_->currentWidget() == tsInfo_) session_->Cycle().StartPolling();
         config_.Bapply->hide();
+// The menus' shortcuts (Ctrl+Q, Ctrl+T, F6, F7, F8, ...) work in a window of
+// the View menu as in the main window: the window takes the same actions.
+void TFmain::ShareMenuShortcuts(QWidget* window) const {
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        for (QAction* action : menu->actions())
+            if (!action->shortcut().isEmpty()) window->addAction(action);
+}
+
     });
 }
 
 // --- the windows of the View menu -------------------------------------------------
 
 void TFmain::Traffic1Click() {
-    if (trafficWindow_ == nullptr) trafficWindow_ = new TrafficWindow(trafficLog_, dialogs_, this);
+    if (trafficWindow_ == nullptr) {
+        trafficWindow_ = new TrafficWindow(trafficLog_, dialogs_, this);
+        ShareMenuShortcuts(trafficWindow_);
+    }
     trafficWindow_->show();
     trafficWindow_->raise();
     trafficWindow_->activateWindow();
 }
+        ShareMenuShortcuts(linkWindow_);
 
 void TFmain::Link1Click() {
     if (linkWindow_ == nullptr) {
@@ -276,6 +290,7 @@ void TFmain::BuildTrend() {
 void TFmain::Trend1Click() {
     if (trendWindow_ == nullptr) {
         trendWindow_ = new TrendWindow(
+        ShareMenuShortcuts(trendWindow_);
             TrendWindowDeps{trendBuffer_, dialogs_, settingsFile_,
                             [this] { return trendFeed_->Now().toMSecsSinceEpoch(); },
                             [this] { return DefaultReportName(ReportOfShownUnit()) + "-trend"; },

@@ -142,6 +142,7 @@ private:
     void BuildTakeHomeMenus();
     void ShowLinkStatus();
     // The serial number of the unit the output test's restore is owed to.
+    void ShareMenuShortcuts(QWidget* window) const;
     std::string OwedToText() const;
     void ShowError(std::exception_ptr error);
     std::string TempUnitText() const;

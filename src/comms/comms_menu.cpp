@@ -149,7 +149,6 @@ void CommsMenu::StoreFoundRate(BaudRate found) {
         QStringLiteral("AutoBaud found the unit at %1 baud; stored as RTUBAUD in %2")
             .arg(BaudRateValue(found))
             .arg(QString::fromLocal8Bit(deps_.iniPath)));
-    if (onRateFound) onRateFound(static_cast<int>(BaudRateValue(found)));
 }
 
 void CommsMenu::ShowPortInStatus() {

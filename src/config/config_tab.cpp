@@ -317,6 +317,7 @@ void ConfigTab::FillFromState() {
         switch (entry.editor) {
             case EditorKind::MaskBoxes:
                 TickFromMask(c_.BoxesOf(entry.id), BelievedMask(entry.id));
+                c_.NotReadOf(entry.id)->setVisible(!value);
                 break;
             case EditorKind::List:
                 if (infoRead)
@@ -341,6 +342,7 @@ void ConfigTab::ShowNothingRead() {
         switch (entry.editor) {
             case EditorKind::MaskBoxes:
                 TickFromMask(c_.BoxesOf(entry.id), 0);
+                c_.NotReadOf(entry.id)->show();
                 break;
             case EditorKind::List:
                 c_.ControlOf<QComboBox>(entry.id)->setCurrentIndex(-1);
@@ -643,3 +645,5 @@ void ConfigTab::TakeConfirmed(const ApplyReport& report) {
 }
 
 // Words that need no click: along the foot of the window, gone after a while.
+        if (EntryOf(r.write.setting).editor == EditorKind::MaskBoxes)
+            c_.NotReadOf(r.write.setting)->hide();
