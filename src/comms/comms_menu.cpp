@@ -137,8 +137,9 @@ void CommsMenu::ReportDetection(const std::optional<BaudRate>& found, bool cance
                                         .arg(BaudRateValue(portSetup_.baudRate)));
         return;
     }
+    // Not modal: the poll goes on behind it.
     if (!found)
-        deps_.dialogs.ShowWarning(deps_.session.Link().DetectionText() +
+        deps_.dialogs.ShowWarningBeside(deps_.session.Link().DetectionText() +
                                   ". Check the cable, and that the port chosen under Comms > "
                                   "Setup is the one the unit is connected to.");
 }
