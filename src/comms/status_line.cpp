@@ -128,6 +128,10 @@ QString StatusLine::StateHint(const LinkStatus& status) {
         case LinkStatus::State::PortNotFound:
             return QString::fromStdString(status.PortsThereInstead()) +
                    QStringLiteral(" Choose the port under Comms > Setup.");
+        case LinkStatus::State::PortClosed:
+            if (status.PortFailure().empty()) return {};
+            return QStringLiteral("The port failed: ") +
+                   QString::fromLocal8Bit(status.PortFailure());
         default:
             return {};
     }

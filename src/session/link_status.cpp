@@ -49,6 +49,7 @@ void LinkStatus::TransactionEnded(LinkOutcome outcome, uint8_t exceptionCode, ui
 
 void LinkStatus::SetState(State state) {
     if (!detection_.empty() && state != stateAtDetection_) detection_.clear();
+    if (state != State::PortClosed) portFailure_.clear();
     state_ = state;
 }
 

@@ -47,8 +47,14 @@ public:
     // in words.
     void PortNotFound(const std::string& port, const std::string& present = {});
     const std::string& PortsThereInstead() const { return presentPorts_; }
-    // The port could not be opened, or failed while in use.
-    void PortFailed() { SetState(State::PortClosed); }
+    // The port could not be opened, or failed while in use; `why` in the
+    // port's own words, kept until the state changes.
+    void PortFailed(const std::string& why = {}) {
+        SetState(State::PortClosed);
+        portFailure_ = why;
+    }
+    // Why the port closed, while it is closed after a failure; else empty.
+    const std::string& PortFailure() const { return portFailure_; }
     // The statistics start afresh when either differs from what it was.
     void SetPort(const std::string& port, int baudRate);
     void SetActivity(Activity activity);
@@ -102,6 +108,7 @@ private:
     std::string missingPort_;
     std::string presentPorts_;
     std::string detection_;
+    std::string portFailure_;
     State stateAtDetection_ = State::PortClosed;
 };
 

@@ -206,14 +206,10 @@ void UnitSession::TakeError(std::exception_ptr error) {
     bool portFailure = false;
     try {
         std::rethrow_exception(error);
-    } catch (const PortError&) {
+    } catch (const PortError& e) {
         portFailure = true;
+        PortFailed(e.what());
     } catch (...) {
-    }
-    if (portFailure) {
-        TellPortChange(portWatch_.PortFailed(), clock_.TickCount());
-        linkStatus_.PortFailed();
-        emit linkChanged(true);
     }
     emit failed(error, portFailure);
 }
@@ -221,6 +217,12 @@ void UnitSession::TakeError(std::exception_ptr error) {
 void UnitSession::TellPortChange(PortWatch::Change change, uint32_t atMs) {
     switch (change) {
         case PortWatch::Change::Lost:
+void UnitSession::PortFailed(const std::string& why) {
+    TellPortChange(portWatch_.PortFailed(), clock_.TickCount());
+    linkStatus_.PortFailed(why);
+    emit linkChanged(true);
+}
+
             emit recorded({LineRecord::Kind::PortLost, atMs});
             emit portLost();
             break;
