@@ -65,6 +65,9 @@ void UnitSession::PortSetUp(const std::string& port, int baudRate) {
 // --- what the link is doing ------------------------------------------------------
 
 void UnitSession::SetPollingPaused(bool paused) {
+    // The recorders' rows stop while polling is paused: they say why.
+    if (paused && !pollingPaused_)
+        emit recorded({LineRecord::Kind::PollingPaused, clock_.TickCount()});
     pollingPaused_ = paused;
     NoteActivity();
     emit linkChanged(true);
@@ -214,15 +217,15 @@ void UnitSession::TakeError(std::exception_ptr error) {
     emit failed(error, portFailure);
 }
 
-void UnitSession::TellPortChange(PortWatch::Change change, uint32_t atMs) {
-    switch (change) {
-        case PortWatch::Change::Lost:
 void UnitSession::PortFailed(const std::string& why) {
     TellPortChange(portWatch_.PortFailed(), clock_.TickCount());
     linkStatus_.PortFailed(why);
     emit linkChanged(true);
 }
 
+void UnitSession::TellPortChange(PortWatch::Change change, uint32_t atMs) {
+    switch (change) {
+        case PortWatch::Change::Lost:
             emit recorded({LineRecord::Kind::PortLost, atMs});
             emit portLost();
             break;

@@ -109,6 +109,9 @@ void ValueLogMenu::Take(const LineRecord& record) {
             log_->AppendPortBack();
             break;
         case LineRecord::Kind::AnotherUnit:
+        case LineRecord::Kind::PollingPaused:
+            log_->AppendPollingPaused();
+            break;
             log_->AppendAnotherUnit();
             break;
     }

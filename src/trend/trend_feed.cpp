@@ -30,18 +30,26 @@ TrendFeed::TrendFeed(TrendBuffer& buffer, Clock& clock, const QDateTime& started
 void TrendFeed::Take(const LineRecord& record, const UnitState& unit) {
     switch (record.kind) {
         case LineRecord::Kind::Sample:
-            buffer_.AddSample(NowMs(), TrendValuesOf(unit, tempUnit_));
+            buffer_.AddSample(
+                NowMs(), TrendValuesOf(unit, tempUnit_),
+                static_cast<uint16_t>(
+                    unit.settings[SettingId::InputInversion].value.value_or(0)));
             break;
         case LineRecord::Kind::Gap:
-            buffer_.AddBreak(NowMs(), TrendBreak::NoGoodRead);
+            buffer_.AddBreak(NowMs(), TrendBreak::NoGoodRead, record.outcome,
+                             record.exceptionCode);
             break;
         case LineRecord::Kind::PortLost:
             buffer_.AddBreak(NowMs(), TrendBreak::PortLost);
             break;
+        case LineRecord::Kind::PortBack:
+            buffer_.AddBreak(NowMs(), TrendBreak::PortBack);
+            break;
         case LineRecord::Kind::AnotherUnit:
             buffer_.AddBreak(NowMs(), TrendBreak::AnotherUnit);
             break;
-        case LineRecord::Kind::PortBack:
+        case LineRecord::Kind::PollingPaused:
+            buffer_.AddBreak(NowMs(), TrendBreak::PollingPaused);
             break;
     }
 }

@@ -25,6 +25,10 @@ struct PanelLook {
     Rgb color;
 };
 
+// The look of an input at this level under this inversion bit, of an output
+// closed or open: what the panels, the value log and the trend's export show.
+PanelLook InputLookOf(bool level, bool inverted);
+PanelLook OutputLookOf(bool closed);
 // DigIn i (from 0): on when its level differs from its inversion bit.
 bool InputOn(const UnitState& state, int index);
 PanelLook InputLook(const UnitState& state, int index);

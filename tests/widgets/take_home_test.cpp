@@ -330,18 +330,18 @@ TEST_F(TakeHomeTest, ValueLogRecordsAGapRowForEachUnansweredReadAndResumes) {
     const QStringList lines = QString::fromStdString(csv.substr(3)).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
     const QStringList header = lines[0].split(',');
-    ASSERT_EQ(header.mid(0, 3), (QStringList{"Time", "Status", "S/No"}));
+    ASSERT_EQ(header.mid(0, 4), (QStringList{"Time", "Local Time", "Status", "S/No"}));
     QString statuses;
     for (const QString& line : lines.mid(1)) {
         const QStringList fields = line.split(',');
         ASSERT_EQ(fields.size(), header.size()) << line.toStdString();
-        if (fields[1] == "good") {
+        if (fields[2] == "good") {
             statuses += 'o';
-            EXPECT_EQ(fields[2], "001234-56789A");
+            EXPECT_EQ(fields[3], "001234-56789A");
         } else {
             statuses += 'g';
-            EXPECT_EQ(fields[1], "no reply");
-            for (const QString& value : fields.mid(2))
+            EXPECT_EQ(fields[2], "no reply");
+            for (const QString& value : fields.mid(3))
                 EXPECT_TRUE(value.isEmpty()) << line.toStdString();
         }
     }
@@ -366,7 +366,7 @@ TEST_F(TakeHomeTest, ValueLogSaysWhenThePortWentAndWhenItCameBack) {
     const std::string csv = TempFolder::ReadFile(folder_.PathOf("values.csv"));
     QString statuses;
     for (const QString& line : QString::fromStdString(csv).split('\n', Qt::SkipEmptyParts).mid(1))
-        statuses += line.section(',', 1, 1) + "|";
+        statuses += line.section(',', 2, 2) + "|";
     EXPECT_TRUE(statuses.contains(QRegularExpression(
         QStringLiteral("^(good\\|)+no reply\\|port lost\\|port back\\|(no reply\\|)*(good\\|)+$"))))
         << statuses.toStdString();

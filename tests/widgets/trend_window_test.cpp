@@ -204,7 +204,7 @@ TEST_F(TrendWindowTest, ExportsThePictureAndTheDataThroughTheFileDialogs) {
     ASSERT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u);
     const QStringList lines = QString::fromStdString(csv.substr(3)).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), static_cast<int>(polled_.size()) + 1) << csv;
-    EXPECT_EQ(lines[0], "Time,Status,Analog 1 (mA)");
+    EXPECT_EQ(lines[0], "Time,Local Time,Status,Analog 1 (mA)");
     EXPECT_TRUE(f_.dialogs.errors.empty());
 }
 
