@@ -206,17 +206,17 @@ void TFmain::showEvent(QShowEvent* event) {
     centred_ = true;
     CentreOnScreen(this);
 }
+
+void TFmain::closeEvent(QCloseEvent* event) {
+    if (closeRestoreSent_ || !session_->OutputTestRunning()) {
+        valueLogMenu_->Stop();
+        QMainWindow::closeEvent(event);
         // Exit from any window ends the tool: the windows of the View menu
         // go with the main window.
         for (QWidget* window : {static_cast<QWidget*>(trafficWindow_),
                                 static_cast<QWidget*>(linkWindow_),
                                 static_cast<QWidget*>(trendWindow_)})
             if (window != nullptr) window->close();
-
-void TFmain::closeEvent(QCloseEvent* event) {
-    if (closeRestoreSent_ || !session_->OutputTestRunning()) {
-        valueLogMenu_->Stop();
-        QMainWindow::closeEvent(event);
         return;
     }
     // The window closes once the restore has gone out; the close asked for
@@ -241,6 +241,11 @@ void TFmain::PageControl1Change() {
         // Enabling a running timer leaves it as it is.
         if (pageControl1_->currentWidget() == tsInfo_) session_->Cycle().StartPolling();
         config_.Bapply->hide();
+    });
+}
+
+// --- the windows of the View menu -------------------------------------------------
+
 // The menus' shortcuts (Ctrl+Q, Ctrl+T, F6, F7, F8, ...) work in a window of
 // the View menu as in the main window: the window takes the same actions.
 void TFmain::ShareMenuShortcuts(QWidget* window) const {
@@ -248,11 +253,6 @@ void TFmain::ShareMenuShortcuts(QWidget* window) const {
         for (QAction* action : menu->actions())
             if (!action->shortcut().isEmpty()) window->addAction(action);
 }
-
-    });
-}
-
-// --- the windows of the View menu -------------------------------------------------
 
 void TFmain::Traffic1Click() {
     if (trafficWindow_ == nullptr) {
@@ -263,12 +263,12 @@ void TFmain::Traffic1Click() {
     trafficWindow_->raise();
     trafficWindow_->activateWindow();
 }
-        ShareMenuShortcuts(linkWindow_);
 
 void TFmain::Link1Click() {
     if (linkWindow_ == nullptr) {
         linkWindow_ = new LinkWindow([this] { return session_->Port().Facts(); }, linkTally_,
                                      [this] { return session_->LinkClock().TickCount(); }, this);
+        ShareMenuShortcuts(linkWindow_);
     }
     linkWindow_->show();
     linkWindow_->raise();
@@ -290,12 +290,12 @@ void TFmain::BuildTrend() {
 void TFmain::Trend1Click() {
     if (trendWindow_ == nullptr) {
         trendWindow_ = new TrendWindow(
-        ShareMenuShortcuts(trendWindow_);
             TrendWindowDeps{trendBuffer_, dialogs_, settingsFile_,
                             [this] { return trendFeed_->Now().toMSecsSinceEpoch(); },
                             [this] { return DefaultReportName(ReportOfShownUnit()) + "-trend"; },
-                            TempUnitText()},
+                            TempUnitText(), lastFolders_, [this] { return ShownUnitName(); }},
             *fileDialogs_, this);
+        ShareMenuShortcuts(trendWindow_);
     }
     trendWindow_->show();
     trendWindow_->raise();
@@ -308,19 +308,21 @@ void TFmain::BuildTakeHomeMenus() {
     reportMenu_ = std::make_unique<UnitReportMenu>(
         UnitReportMenuDeps{dialogs_, session_->Cycle(),
                            [this](const std::string& text) { statusLine_->ShowReportState(text); },
-                           [this] { return NewReport(); }, TempUnit()},
+                           [this] { return NewReport(); }, TempUnit(), lastFolders_},
         qtFileDialogs_, file1_, exit1_);
     restoreMenu_ = std::make_unique<RestoreMenu>(
         RestoreMenuDeps{dialogs_, session_->Cycle(), config_,
                         [this]() -> const SettingLocks& { return configTab_->Locks(); },
-                        [this] { pageControl1_->setCurrentWidget(tsConfig_); }, TempUnit()},
+                        [this] { pageControl1_->setCurrentWidget(tsConfig_); }, TempUnit(),
+                        lastFolders_},
         qtFileDialogs_, file1_, exit1_);
     valueLogMenu_ = std::make_unique<ValueLogMenu>(
         ValueLogMenuDeps{
             dialogs_, session_->LinkClock(),
             [this] { return SnapshotOf(session_->Unit(), TempUnit()); },
             [this](const std::string& text) { statusLine_->ShowLogState(text); },
-            [this] { return DefaultReportName(ReportOfShownUnit()); }, TempUnitText()},
+            [this] { return DefaultReportName(ReportOfShownUnit()); }, TempUnitText(),
+            lastFolders_},
         qtFileDialogs_, file1_, exit1_);
     file1_->insertSeparator(exit1_);
     connect(session_.get(), &UnitSession::recorded, valueLogMenu_.get(), &ValueLogMenu::Take);
@@ -337,6 +339,12 @@ void TFmain::UseFileDialogs(FileDialogs& files) {
 // "°F": the degree sign and the settings file's character.
 std::string TFmain::TempUnitText() const {
     return "\u00B0" + QString(QChar(TempUnit())).toStdString();
+}
+
+// "unit 001234-56789A" once its serial number is confirmed.
+std::string TFmain::ShownUnitName() const {
+    const std::optional<std::string> serial = ReportOfShownUnit().serialNumber;
+    return serial ? "unit " + *serial : "unit with its serial number not confirmed";
 }
 
 // Named after the unit's serial number, once it is confirmed.
