@@ -2,8 +2,6 @@
 #include "takehome/unit_report_menu.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 #include <stdexcept>
 

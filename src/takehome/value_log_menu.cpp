@@ -2,8 +2,6 @@
 #include "takehome/value_log_menu.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 #include <stdexcept>
 

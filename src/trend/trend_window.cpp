@@ -4,7 +4,6 @@
 #include <qcustomplot.h>
 
 #include <QDateTime>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QSaveFile>
 #include <QStringList>

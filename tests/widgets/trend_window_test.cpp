@@ -240,7 +240,8 @@ TEST_F(TrendWindowTest, TheChoicesAreKeptInTheSettingsFileBesideWhatItHeld) {
     LastFolders folders(settings);
     TrendWindow again(TrendWindowDeps{f_.Window().Trend(), f_.dialogs, settings,
                                       [] { return int64_t{0}; },
-                                      [] { return std::string("trend"); }, "\u00B0F", folders},
+                                      [] { return std::string("trend"); }, "\u00B0F", folders,
+                                      [] { return std::string("unit 001234-56789A"); }},
                       files_);
     EXPECT_EQ(again.Chosen(), (std::vector<std::size_t>{kTrendAnalog1, kTrendDigOut1 + 4}));
     EXPECT_EQ(again.SpanMinutesShown(), 60);

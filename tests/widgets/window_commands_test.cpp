@@ -166,7 +166,7 @@ TEST_F(WindowCommandsTest, ShortcutsWorkFromTrendAndTrafficAndCtrlQQuits) {
                           static_cast<QWidget*>(window.TrafficView())}) {
         const std::string name = view->objectName().toStdString();
         const QList<QAction*> actions = view->actions();
-        for (const QKeySequence keys :
+        for (const QKeySequence& keys :
              {QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_T),
               QKeySequence(Qt::Key_F6), QKeySequence(Qt::Key_F7), QKeySequence(Qt::Key_F8)}) {
             const bool found = std::any_of(actions.begin(), actions.end(), [&keys](const QAction* a) {
