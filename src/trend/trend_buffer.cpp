@@ -42,14 +42,14 @@ TrendBuffer::TrendBuffer(std::size_t capacity) : capacity_(capacity) {
     if (capacity_ == 0) throw std::invalid_argument("a trend buffer holds at least one entry");
 }
 
-void TrendBuffer::AddSample(int64_t timeMs, const TrendValues& values, uint16_t inputInversion) {
+void TrendBuffer::AddSample(int64_t timeMs, const TrendValues& values, const TrendWords& words) {
     if (size_ > 0) {
         const TrendPoint& last = At(size_ - 1);
         if (!last.IsBreak() && timeMs - last.timeMs > staleAfterMs_)
             Push({last.timeMs + staleAfterMs_, TrendBreak::Silence, NoValues()});
     }
     TrendPoint point{timeMs, std::nullopt, values};
-    point.inputInversion = inputInversion;
+    point.words = words;
     Push(point);
 }
 

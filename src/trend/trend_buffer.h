@@ -55,14 +55,22 @@ enum class TrendBreak {
     PollingPaused,  // the configuration tab is shown
 };
 
+// What a good read's states are named by besides its numbers, as the panels
+// and the value log name them: the input inversion mask (an input on at a low
+// level is "ON-LO"), and the pressure correction switched off at its source
+// ("Disabled").
+struct TrendWords {
+    uint16_t inputInversion = 0;
+    bool pressureCorrectionDisabled = false;
+};
+
 // One entry of the trend: a good read's values, or a break with no values.
 struct TrendPoint {
     int64_t timeMs = 0;  // wall time, milliseconds since the epoch
     std::optional<TrendBreak> gap;
     TrendValues values{};  // all NaN at a break
-    // The input inversion mask of a good read (its inputs' states are named
-    // by level and inversion: "ON-LO"); how a NoGoodRead's read ended.
-    uint16_t inputInversion = 0;
+    TrendWords words;      // of a good read
+    // How a NoGoodRead's read ended.
     LinkOutcome outcome = LinkOutcome::Good;
     uint8_t exceptionCode = 0;
 
@@ -90,7 +98,7 @@ public:
     // A good read. When the last read is older than the values stay fresh, a
     // Silence break is put first at the moment they went stale, so that the
     // line is not drawn across the time nothing was read.
-    void AddSample(int64_t timeMs, const TrendValues& values, uint16_t inputInversion = 0);
+    void AddSample(int64_t timeMs, const TrendValues& values, const TrendWords& words = {});
     // No good read at timeMs, for the reason given (with NoGoodRead, how the
     // read ended). A break for the same reason as the one before it is not
     // kept: the line is already broken, and it says why; a break for another

@@ -35,13 +35,16 @@ std::string TrendStatusText(const TrendPoint& point) {
 }
 
 // An input as the panels name it by level and inversion ("ON-LO"), an output
-// "CLOSED" or "OPEN"; any other value as a number.
+// "CLOSED" or "OPEN", the pressure correction off at its source "Disabled";
+// any other value as a number.
 std::string TrendCellText(const TrendSignal& signal, std::size_t index, const TrendPoint& point) {
     const double value = point.values.at(index);
+    if (index == kTrendPressureCorrection && point.words.pressureCorrectionDisabled)
+        return kPressureCorrectionDisabled;
     if (std::isnan(value)) return {};
     const bool on = value != 0;
     if (index >= kTrendDigIn1 && index < kTrendDigOut1) {
-        const bool inverted = (point.inputInversion >> (index - kTrendDigIn1) & 1u) != 0;
+        const bool inverted = (point.words.inputInversion >> (index - kTrendDigIn1) & 1u) != 0;
         return InputLookOf(on != inverted, inverted).text;
     }
     if (index >= kTrendDigOut1 && index < kTrendSignalCount) return OutputLookOf(on).text;

@@ -23,6 +23,11 @@ TrendValues TrendValuesOf(const UnitState& unit, char16_t tempUnit) {
     return values;
 }
 
+TrendWords TrendWordsOf(const UnitState& unit) {
+    return {static_cast<uint16_t>(unit.settings[SettingId::InputInversion].value.value_or(0)),
+            unit.identity.HasExtendedConfig() && !PressureCorrectionEnabled(unit)};
+}
+
 TrendFeed::TrendFeed(TrendBuffer& buffer, Clock& clock, const QDateTime& startedAt,
                      char16_t tempUnit)
     : buffer_(buffer), wallTime_(clock, startedAt), tempUnit_(tempUnit) {}
@@ -30,10 +35,7 @@ TrendFeed::TrendFeed(TrendBuffer& buffer, Clock& clock, const QDateTime& started
 void TrendFeed::Take(const LineRecord& record, const UnitState& unit) {
     switch (record.kind) {
         case LineRecord::Kind::Sample:
-            buffer_.AddSample(
-                NowMs(), TrendValuesOf(unit, tempUnit_),
-                static_cast<uint16_t>(
-                    unit.settings[SettingId::InputInversion].value.value_or(0)));
+            buffer_.AddSample(NowMs(), TrendValuesOf(unit, tempUnit_), TrendWordsOf(unit));
             break;
         case LineRecord::Kind::Gap:
             buffer_.AddBreak(NowMs(), TrendBreak::NoGoodRead, record.outcome,

@@ -27,11 +27,19 @@ constexpr const char* kDefaultValues = "ANALOG1";
 constexpr double kDigitalLow = -0.2;
 constexpr double kDigitalHigh = 1.2;
 
-// One colour per strip, told apart on a white background and in print.
+// One colour per strip, told apart on a white background and in print; the
+// fifth is the scheme's text colour.
 const std::array<QColor, 8> kColours = {
     QColor(0, 90, 200), QColor(200, 60, 0),  QColor(0, 140, 60),  QColor(150, 0, 150),
-    QColor(0, 0, 0),    QColor(180, 140, 0), QColor(0, 150, 170), QColor(120, 70, 20),
+    QColor(),           QColor(180, 140, 0), QColor(0, 150, 170), QColor(120, 70, 20),
 };
+
+// On a dark base the colours are lightened, so the lines stand out as on white.
+QColor StripColour(std::size_t strip, const QPalette& palette) {
+    const QColor colour = kColours[strip % kColours.size()];
+    if (!colour.isValid()) return palette.color(QPalette::Text);
+    return palette.color(QPalette::Base).lightness() < 128 ? colour.lighter(170) : colour;
+}
 
 double Seconds(int64_t ms) {
     return static_cast<double>(ms) / 1000.0;
@@ -250,7 +258,7 @@ void TrendWindow::AddStrip(std::size_t signal) {
     QCPGraph* graph = plot_->addGraph(time, value);
     graph->setName(QString::fromStdString(info.name));
     graph->setLineStyle(info.digital ? QCPGraph::lsStepLeft : QCPGraph::lsLine);
-    graph->setPen(QPen(kColours[strips_.size() % kColours.size()], 1));
+    graph->setPen(QPen(StripColour(strips_.size(), palette()), 1));
 
     auto* cursor = new QCPItemStraightLine(plot_);
     cursor->setClipAxisRect(rect);
@@ -289,8 +297,11 @@ void TrendWindow::changeEvent(QEvent* event) {
 // and panels are drawn: in a dark scheme it is dark too.
 void TrendWindow::FollowPalette() {
     plot_->setBackground(palette().color(QPalette::Base));
-    for (const Strip& strip : strips_)
-        for (QCPAxis* axis : strip.rect->axes()) FollowPalette(axis);
+    for (std::size_t i = 0; i < strips_.size(); ++i) {
+        for (QCPAxis* axis : strips_[i].rect->axes()) FollowPalette(axis);
+        strips_[i].graph->setPen(QPen(StripColour(i, palette()), 1));
+        strips_[i].cursor->setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DashLine));
+    }
 }
 
 void TrendWindow::FollowPalette(QCPAxis* axis) const {

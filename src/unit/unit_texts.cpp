@@ -108,7 +108,7 @@ bool PressureCorrectionEnabled(const UnitState& state) {
 }
 
 std::string PressureCorrectionText(const UnitState& state) {
-    if (!PressureCorrectionEnabled(state)) return "Disabled";
+    if (!PressureCorrectionEnabled(state)) return kPressureCorrectionDisabled;
     const std::optional<double>& correction = state.live.pressureCorrection;
     return correction ? FormatReal(1, 3, *correction) : "";
 }

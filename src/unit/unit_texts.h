@@ -48,6 +48,7 @@ std::string VersionText(const UnitIdentity& identity);
 // The pressure correction is used only while the unit's own pressure source
 // names a channel (not the list the operator may have changed).
 bool PressureCorrectionEnabled(const UnitState& state);
+inline constexpr const char* kPressureCorrectionDisabled = "Disabled";
 // "Disabled" unless it is enabled; empty when the live read was too short to
 // reach the correction.
 std::string PressureCorrectionText(const UnitState& state);

@@ -261,8 +261,9 @@ TEST(TrendCsv, NamesMarksAndStatesAsTheValueLogDoes) {
     unit.live.readAtMs = 0;
     unit.live.digInState = 0b0000101;  // levels: DigIn 1 high, 2 low, 3 high
     unit.live.digOutState = 0b00010;
-    buffer.AddSample(100, TrendValuesOf(unit, u'F'),
-                     static_cast<uint16_t>(*unit.settings[SettingId::InputInversion].value));
+    unit.identity.unitType = 10007;  // with pressure compensation, its source switched off
+    unit.settings[SettingId::SourceChannel] = Held<uint32_t>::Read(0, 0);
+    buffer.AddSample(100, TrendValuesOf(unit, u'F'), TrendWordsOf(unit));
     buffer.AddBreak(200, TrendBreak::PortLost);
     buffer.AddBreak(300, TrendBreak::PortBack);
     buffer.AddBreak(400, TrendBreak::AnotherUnit);
@@ -280,6 +281,10 @@ TEST(TrendCsv, NamesMarksAndStatesAsTheValueLogDoes) {
                   logged.outputs[i].state)
             << "DigOut " << i + 1;
     EXPECT_EQ(logged.inputs[1].state, "ON-LO") << "the case that 1 and 0 could not tell";
+    ASSERT_TRUE(logged.pressureCorrection.has_value());
+    EXPECT_EQ(TrendCellText(catalogue[kTrendPressureCorrection], kTrendPressureCorrection, read),
+              *logged.pressureCorrection);
+    EXPECT_EQ(*logged.pressureCorrection, "Disabled");
 
     std::vector<std::string> statuses;
     for (std::size_t i = 0; i < buffer.Size(); ++i) statuses.push_back(TrendStatusText(buffer.At(i)));

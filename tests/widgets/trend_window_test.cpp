@@ -188,6 +188,7 @@ TEST_F(TrendWindowTest, TheChartFollowsThePalette) {
     QCPAxis* time = view.Plot()->axisRect(0)->axis(QCPAxis::atBottom);
     EXPECT_EQ(time->tickLabelColor(), QColor(239, 240, 241));
     EXPECT_EQ(time->basePen().color(), QColor(239, 240, 241));
+    EXPECT_GT(view.GraphOf(kTrendAnalog1)->pen().color().lightness(), 100) << "a line seen on it";
 }
 
 TEST_F(TrendWindowTest, TheCursorFollowsTheMouseOverTheChart) {
