@@ -213,9 +213,9 @@ void TFmain::closeEvent(QCloseEvent* event) {
         QMainWindow::closeEvent(event);
         // Exit from any window ends the tool: the windows of the View menu
         // go with the main window.
-        for (QWidget* window : {static_cast<QWidget*>(trafficWindow_),
-                                static_cast<QWidget*>(linkWindow_),
-                                static_cast<QWidget*>(trendWindow_)})
+        for (QWidget* window :
+             {static_cast<QWidget*>(trafficWindow_), static_cast<QWidget*>(linkWindow_),
+              static_cast<QWidget*>(trendWindow_)})
             if (window != nullptr) window->close();
         return;
     }
@@ -317,12 +317,11 @@ void TFmain::BuildTakeHomeMenus() {
                         lastFolders_},
         qtFileDialogs_, file1_, exit1_);
     valueLogMenu_ = std::make_unique<ValueLogMenu>(
-        ValueLogMenuDeps{
-            dialogs_, session_->LinkClock(),
-            [this] { return SnapshotOf(session_->Unit(), TempUnit()); },
-            [this](const std::string& text) { statusLine_->ShowLogState(text); },
-            [this] { return DefaultReportName(ReportOfShownUnit()); }, TempUnitText(),
-            lastFolders_},
+        ValueLogMenuDeps{dialogs_, session_->LinkClock(),
+                         [this] { return SnapshotOf(session_->Unit(), TempUnit()); },
+                         [this](const std::string& text) { statusLine_->ShowLogState(text); },
+                         [this] { return DefaultReportName(ReportOfShownUnit()); }, TempUnitText(),
+                         lastFolders_},
         qtFileDialogs_, file1_, exit1_);
     file1_->insertSeparator(exit1_);
     connect(session_.get(), &UnitSession::recorded, valueLogMenu_.get(), &ValueLogMenu::Take);

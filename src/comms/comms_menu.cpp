@@ -140,8 +140,8 @@ void CommsMenu::ReportDetection(const std::optional<BaudRate>& found, bool cance
     // Not modal: the poll goes on behind it.
     if (!found)
         deps_.dialogs.ShowWarningBeside(deps_.session.Link().DetectionText() +
-                                  ". Check the cable, and that the port chosen under Comms > "
-                                  "Setup is the one the unit is connected to.");
+                                        ". Check the cable, and that the port chosen under Comms > "
+                                        "Setup is the one the unit is connected to.");
 }
 
 void CommsMenu::StoreFoundRate(BaudRate found) {

@@ -336,8 +336,7 @@ std::string ApplyMessage(const ApplyReport& report) {
         parts.push_back("Stopped: " + NotThatUnitText(*report.notThatUnit) +
                         "; nothing more was sent.");
     if (!confirmed.empty()) parts.push_back("Written and confirmed: " + confirmed + "." + replaced);
-    if (!acknowledged.empty())
-        parts.push_back("Acknowledged, not read back:" + acknowledged);
+    if (!acknowledged.empty()) parts.push_back("Acknowledged, not read back:" + acknowledged);
     if (!notTaken.empty()) parts.push_back("Not taken by the unit:" + notTaken);
     if (!notSent.empty()) parts.push_back("Not sent:" + notSent);
     if (unlockHint)
@@ -359,8 +358,9 @@ std::string ReplacedQuestion(const std::vector<SettingWrite>& plan) {
                     " would be written instead.\n";
     }
     if (replaced.empty()) return {};
-    return replaced + "\nWrite it so? No writes nothing, and the entry stays on the tab to be "
-                      "changed.";
+    return replaced +
+           "\nWrite it so? No writes nothing, and the entry stays on the tab to be "
+           "changed.";
 }
 
 std::vector<SettingId> ReadUnitSettings(Transactor& link, std::optional<uint16_t> unitType) {

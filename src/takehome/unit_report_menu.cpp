@@ -24,9 +24,7 @@ std::string Joined(const std::vector<std::string>& names) {
 
 UnitReportMenu::UnitReportMenu(UnitReportMenuDeps deps, FileDialogs& files, QMenu* file,
                                QAction* before, QObject* parent)
-    : QObject(parent),
-      deps_(std::move(deps)),
-      files_(&files) {
+    : QObject(parent), deps_(std::move(deps)), files_(&files) {
     saveUnitReport1_ = new QAction(QStringLiteral("&Save Unit Report..."), file);
     saveUnitReport1_->setObjectName(QStringLiteral("SaveUnitReport1"));
     saveUnitReport1_->setShortcut(QKeySequence::Save);

@@ -59,8 +59,7 @@ void ValueLog::AppendPollingPaused() {
 
 void ValueLog::WriteRow(const std::string& status, const std::vector<std::string>& values) {
     const QDateTime now = wallTime_.Now();
-    std::string row =
-        TimeStampText(now) + "," + SpreadsheetTimeText(now) + "," + CsvField(status);
+    std::string row = TimeStampText(now) + "," + SpreadsheetTimeText(now) + "," + CsvField(status);
     for (const std::string& value : values) row += "," + CsvField(value);
     row += "\n";
     out_.write(row.data(), static_cast<qint64>(row.size()));

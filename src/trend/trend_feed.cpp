@@ -38,8 +38,7 @@ void TrendFeed::Take(const LineRecord& record, const UnitState& unit) {
             buffer_.AddSample(NowMs(), TrendValuesOf(unit, tempUnit_), TrendWordsOf(unit));
             break;
         case LineRecord::Kind::Gap:
-            buffer_.AddBreak(NowMs(), TrendBreak::NoGoodRead, record.outcome,
-                             record.exceptionCode);
+            buffer_.AddBreak(NowMs(), TrendBreak::NoGoodRead, record.outcome, record.exceptionCode);
             break;
         case LineRecord::Kind::PortLost:
             buffer_.AddBreak(NowMs(), TrendBreak::PortLost);

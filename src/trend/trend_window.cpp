@@ -324,11 +324,10 @@ QString TrendWindow::PictureTitle() const {
     const QDateTime start = QDateTime::fromMSecsSinceEpoch(from);
     const QDateTime end = QDateTime::fromMSecsSinceEpoch(to);
     const int64_t minutes = (to - from + 30'000) / 60'000;
-    const QString name = deps_.unitName ? QString::fromStdString(deps_.unitName())
-                                        : QStringLiteral("unit");
+    const QString name =
+        deps_.unitName ? QString::fromStdString(deps_.unitName()) : QStringLiteral("unit");
     return QStringLiteral("%1, %2 %3 to %4 (%5)")
-        .arg(name.left(1).toUpper() + name.mid(1),
-             start.toString(QStringLiteral("yyyy-MM-dd")),
+        .arg(name.left(1).toUpper() + name.mid(1), start.toString(QStringLiteral("yyyy-MM-dd")),
              start.toString(QStringLiteral("HH:mm:ss")),
              end.toString(start.date() == end.date() ? QStringLiteral("HH:mm:ss")
                                                      : QStringLiteral("yyyy-MM-dd HH:mm:ss")),

@@ -49,7 +49,8 @@ QMargins FrameMarginsOf(const QWidget* window) {
     const QWindow* handle = window->windowHandle();
     if (handle != nullptr && handle->frameMargins() != QMargins()) return handle->frameMargins();
     if (window->windowFlags().testFlag(Qt::FramelessWindowHint)) return {};
-    const int border = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+    const int border =
+        window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
     const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
     return {border, title + border, border, border};
 }

@@ -45,8 +45,7 @@ std::string ExportedGap(LinkOutcome outcome) {
     TrendBuffer buffer;
     buffer.AddBreak(1000, TrendBreak::NoGoodRead, outcome, kCode);
     const std::string csv = TrendCsv(buffer, TrendSignals("F"), {}, 0, 2000, QTimeZone(0));
-    const QStringList lines =
-        QString::fromStdString(csv.substr(3)).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromStdString(csv.substr(3)).split('\n', Qt::SkipEmptyParts);
     return lines.size() < 2 ? "no row" : lines[1].split(',')[2].toStdString();
 }
 

@@ -287,10 +287,11 @@ TEST(TrendCsv, NamesMarksAndStatesAsTheValueLogDoes) {
     EXPECT_EQ(*logged.pressureCorrection, "Disabled");
 
     std::vector<std::string> statuses;
-    for (std::size_t i = 0; i < buffer.Size(); ++i) statuses.push_back(TrendStatusText(buffer.At(i)));
-    EXPECT_EQ(statuses, (std::vector<std::string>{OutcomeWord(LinkOutcome::Good), kPortLostWord,
-                                                  kPortBackWord, kAnotherUnitWord,
-                                                  kPollingPausedWord}));
+    for (std::size_t i = 0; i < buffer.Size(); ++i)
+        statuses.push_back(TrendStatusText(buffer.At(i)));
+    EXPECT_EQ(statuses,
+              (std::vector<std::string>{OutcomeWord(LinkOutcome::Good), kPortLostWord,
+                                        kPortBackWord, kAnotherUnitWord, kPollingPausedWord}));
 }
 
 }  // namespace

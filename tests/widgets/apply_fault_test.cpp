@@ -227,7 +227,8 @@ private:
 // configuration write: while Apply runs.
 class TypesAfterFirstWrite : public LinkObserver {
 public:
-    TypesAfterFirstWrite(QLineEdit* field, std::string text) : field_(field), text_(std::move(text)) {}
+    TypesAfterFirstWrite(QLineEdit* field, std::string text)
+        : field_(field), text_(std::move(text)) {}
     void FrameSeen(const LinkFrame& frame) override {
         const std::vector<uint8_t>& b = frame.bytes;
         if (typed_ || frame.kind != FrameKind::Reply || b[1] != kFnWriteMultiple ||

@@ -155,9 +155,9 @@ TEST_F(TrendWindowTest, EveryStripDrawsAMomentAtTheSameX) {
         EXPECT_EQ(rect->right(), rects.front()->right());
     }
 
-    EXPECT_TRUE(view.PictureTitle().startsWith("Unit 001234-56789A, " +
-                                                QDateTime::fromMSecsSinceEpoch(from).toString(
-                                                    QStringLiteral("yyyy-MM-dd"))))
+    EXPECT_TRUE(view.PictureTitle().startsWith(
+        "Unit 001234-56789A, " +
+        QDateTime::fromMSecsSinceEpoch(from).toString(QStringLiteral("yyyy-MM-dd"))))
         << view.PictureTitle().toStdString();
     EXPECT_TRUE(view.PictureTitle().endsWith("(10 min)")) << view.PictureTitle().toStdString();
     files_.saveAs = folder_.PathOf("trend.png");
@@ -239,11 +239,11 @@ TEST_F(TrendWindowTest, TheChoicesAreKeptInTheSettingsFileBesideWhatItHeld) {
     // A trend opened anew takes them up.
     const SettingsFile settings(f_.paths.IniPath);
     LastFolders folders(settings);
-    TrendWindow again(TrendWindowDeps{f_.Window().Trend(), f_.dialogs, settings,
-                                      [] { return int64_t{0}; },
-                                      [] { return std::string("trend"); }, "\u00B0F", folders,
-                                      [] { return std::string("unit 001234-56789A"); }},
-                      files_);
+    TrendWindow again(
+        TrendWindowDeps{f_.Window().Trend(), f_.dialogs, settings, [] { return int64_t{0}; },
+                        [] { return std::string("trend"); }, "\u00B0F", folders,
+                        [] { return std::string("unit 001234-56789A"); }},
+        files_);
     EXPECT_EQ(again.Chosen(), (std::vector<std::size_t>{kTrendAnalog1, kTrendDigOut1 + 4}));
     EXPECT_EQ(again.SpanMinutesShown(), 60);
 }

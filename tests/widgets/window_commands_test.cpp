@@ -17,7 +17,6 @@
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
 #include "unit/register_map.h"
-#include "unit/register_map.h"
 #include "widgets/settings_file.h"
 
 namespace {
@@ -162,16 +161,16 @@ TEST_F(WindowCommandsTest, ShortcutsWorkFromTrendAndTrafficAndCtrlQQuits) {
     window.show();
     window.Trend1()->trigger();
     window.Traffic1()->trigger();
-    for (QWidget* view : {static_cast<QWidget*>(window.TrendView()),
-                          static_cast<QWidget*>(window.TrafficView())}) {
+    for (QWidget* view :
+         {static_cast<QWidget*>(window.TrendView()), static_cast<QWidget*>(window.TrafficView())}) {
         const std::string name = view->objectName().toStdString();
         const QList<QAction*> actions = view->actions();
         for (const QKeySequence& keys :
              {QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_T),
               QKeySequence(Qt::Key_F6), QKeySequence(Qt::Key_F7), QKeySequence(Qt::Key_F8)}) {
-            const bool found = std::any_of(actions.begin(), actions.end(), [&keys](const QAction* a) {
-                return a->shortcut() == keys;
-            });
+            const bool found =
+                std::any_of(actions.begin(), actions.end(),
+                            [&keys](const QAction* a) { return a->shortcut() == keys; });
             EXPECT_TRUE(found) << name << " " << keys.toString().toStdString();
         }
     }

@@ -4,17 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
-#include <QHelpEvent>
 #include <QTest>
 
 #include "support/widget_helpers.h"
-#include "widgets/elided_label.h"
 #include "support/window_fixture.h"
+#include "widgets/elided_label.h"
 
 namespace {
 
@@ -112,8 +112,8 @@ TEST(WindowFit, ALongStatusLineTextKeepsItsEnd) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const int width = window.width();
-    const std::string path = "/home/technician/visits/" + std::string(120, 'x') +
-                             "/001234-56789A-20261218-091500.txt";
+    const std::string path =
+        "/home/technician/visits/" + std::string(120, 'x') + "/001234-56789A-20261218-091500.txt";
     window.Status()->ShowNotice(QString::fromStdString("Report written to " + path));
     window.Status()->ShowLogState("Logging to " + path);
     QTest::qWait(50);

@@ -68,7 +68,8 @@ void ExpectModalInside(const std::string& what, const std::function<void()>& ope
 // A long message, as Apply's account of many settings can be.
 std::string LongMessage() {
     std::string text = "The port failed: Input/output error";
-    for (int i = 1; i <= 40; ++i) text += "\nSetting " + std::to_string(i) + ": the port had failed";
+    for (int i = 1; i <= 40; ++i)
+        text += "\nSetting " + std::to_string(i) + ": the port had failed";
     return text;
 }
 
@@ -167,11 +168,11 @@ TEST(WindowGeometry, EveryWindowAndDialogOpensInsideTheScreensFreeArea) {
 // 1366 x 768 at 100 %, 150 % (911 x 512 for the windows) and 200 % (683 x 384).
 TEST(WindowGeometry, OnALaptopScreenAtEveryScale) {
     for (const char* scale : {"1", "1.5", "2"}) {
-        const ChildTestRun child = RunTestInChild(
-            "WindowGeometry.EveryWindowAndDialogOpensInsideTheScreensFreeArea",
-            {{"QT_SCALE_FACTOR", scale},
-             {"QT_QPA_PLATFORM",
-              "offscreen:configfile=" VANTREL_TEST_SCREENS "/screen_laptop.json"}});
+        const ChildTestRun child =
+            RunTestInChild("WindowGeometry.EveryWindowAndDialogOpensInsideTheScreensFreeArea",
+                           {{"QT_SCALE_FACTOR", scale},
+                            {"QT_QPA_PLATFORM",
+                             "offscreen:configfile=" VANTREL_TEST_SCREENS "/screen_laptop.json"}});
         ASSERT_TRUE(child.finished) << scale;
         EXPECT_EQ(child.exitCode, 0) << scale << "\n" << child.output.toStdString();
         EXPECT_TRUE(child.output.contains("[  PASSED  ] 1 test")) << child.output.toStdString();
