@@ -4,6 +4,8 @@
 #include <QDebug>
 #include <QIcon>
 
+#include "widgets/window_fit.h"
+
 void UseHighDpiScaling() {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
@@ -17,6 +19,8 @@ VantrelApplication::VantrelApplication(int& argc, char** argv) : QApplication(ar
     // So that a Wayland compositor matches the windows to the desktop entry
     // and its icon.
     setDesktopFileName(QStringLiteral("vantrel-tool"));
+    // Every window and dialog opens inside the screen's free area.
+    installEventFilter(new WindowFitFilter(this));
 }
 
 bool VantrelApplication::notify(QObject* receiver, QEvent* event) {

@@ -3,13 +3,13 @@
 
 #include <QCloseEvent>
 #include <QMenuBar>
-#include <QScreen>
 #include <algorithm>
 
 #include "app/file_version.h"
 #include "modbus/baud_rate.h"
 #include "modbus/present_ports.h"
 #include "widgets/scrolled_page.h"
+#include "widgets/window_fit.h"
 
 TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
                std::unique_ptr<SerialPort> rtuPort, Dialogs& dialogs, LinkEnvironment environment,
@@ -85,7 +85,8 @@ void TFmain::BuildMenus(const StartupSettings& settings) {
     file1_->setObjectName(QStringLiteral("File1"));
     exit1_ = file1_->addAction(QStringLiteral("E&xit"));
     exit1_->setObjectName(QStringLiteral("Exit1"));
-    exit1_->setShortcut(QKeySequence::Quit);
+    // Ctrl+Q on every platform: the standard Quit key is none on some.
+    exit1_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(exit1_, &QAction::triggered, this, &TFmain::close);
 
     commsMenu_ = new CommsMenu(
@@ -93,11 +94,6 @@ void TFmain::BuildMenus(const StartupSettings& settings) {
         PortSetupChoice{settings.rtuPort, BaudRateFromNumber(settings.rtuBaud), settings.line,
                         settings.replyTimeoutMs},
         mainMenu);
-    // The rate the port runs at: a stored number that names no rate ran it at 9600.
-    commsMenu_->onRateFound = [this](int baudRate) {
-        const QSignalBlocker quiet(config_.CBbaud422);  // no change handling
-        config_.CBbaud422->setCurrentIndex(config_.CBbaud422->findText(QString::number(baudRate)));
-    };
 
     QMenu* view = mainMenu->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("View1"));
@@ -210,23 +206,19 @@ void TFmain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (centred_) return;
     centred_ = true;
-    QScreen* screen = this->screen();
-    if (screen == nullptr) return;
-    const QRect area = screen->availableGeometry();
-    const QSize frameExtra = frameGeometry().size() - size();
-    const QSize fitting = size().boundedTo(area.size() - frameExtra);
-    if (fitting != size()) resize(fitting.expandedTo(minimumSizeHint()));
-    QRect frame = frameGeometry();
-    frame.moveCenter(area.center());
-    frame.moveTopLeft(
-        {std::max(frame.left(), area.left()), std::max(frame.top(), area.top())});
-    move(frame.topLeft());
+    CentreOnScreen(this);
 }
 
 void TFmain::closeEvent(QCloseEvent* event) {
     if (closeRestoreSent_ || !session_->OutputTestRunning()) {
         valueLogMenu_->Stop();
         QMainWindow::closeEvent(event);
+        // Exit from any window ends the tool: the windows of the View menu
+        // go with the main window.
+        for (QWidget* window :
+             {static_cast<QWidget*>(trafficWindow_), static_cast<QWidget*>(linkWindow_),
+              static_cast<QWidget*>(trendWindow_)})
+            if (window != nullptr) window->close();
         return;
     }
     // The window closes once the restore has gone out; the close asked for
@@ -256,8 +248,19 @@ void TFmain::PageControl1Change() {
 
 // --- the windows of the View menu -------------------------------------------------
 
+// The menus' shortcuts (Ctrl+Q, Ctrl+T, F6, F7, F8, ...) work in a window of
+// the View menu as in the main window: the window takes the same actions.
+void TFmain::ShareMenuShortcuts(QWidget* window) const {
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        for (QAction* action : menu->actions())
+            if (!action->shortcut().isEmpty()) window->addAction(action);
+}
+
 void TFmain::Traffic1Click() {
-    if (trafficWindow_ == nullptr) trafficWindow_ = new TrafficWindow(trafficLog_, dialogs_, this);
+    if (trafficWindow_ == nullptr) {
+        trafficWindow_ = new TrafficWindow(trafficLog_, dialogs_, this);
+        ShareMenuShortcuts(trafficWindow_);
+    }
     trafficWindow_->show();
     trafficWindow_->raise();
     trafficWindow_->activateWindow();
@@ -267,6 +270,7 @@ void TFmain::Link1Click() {
     if (linkWindow_ == nullptr) {
         linkWindow_ = new LinkWindow([this] { return session_->Port().Facts(); }, linkTally_,
                                      [this] { return session_->LinkClock().TickCount(); }, this);
+        ShareMenuShortcuts(linkWindow_);
     }
     linkWindow_->show();
     linkWindow_->raise();
@@ -291,8 +295,9 @@ void TFmain::Trend1Click() {
             TrendWindowDeps{trendBuffer_, dialogs_, settingsFile_,
                             [this] { return trendFeed_->Now().toMSecsSinceEpoch(); },
                             [this] { return DefaultReportName(ReportOfShownUnit()) + "-trend"; },
-                            TempUnitText()},
+                            TempUnitText(), lastFolders_, [this] { return ShownUnitName(); }},
             *fileDialogs_, this);
+        ShareMenuShortcuts(trendWindow_);
     }
     trendWindow_->show();
     trendWindow_->raise();
@@ -305,19 +310,20 @@ void TFmain::BuildTakeHomeMenus() {
     reportMenu_ = std::make_unique<UnitReportMenu>(
         UnitReportMenuDeps{dialogs_, session_->Cycle(),
                            [this](const std::string& text) { statusLine_->ShowReportState(text); },
-                           [this] { return NewReport(); }, TempUnit()},
+                           [this] { return NewReport(); }, TempUnit(), lastFolders_},
         qtFileDialogs_, file1_, exit1_);
     restoreMenu_ = std::make_unique<RestoreMenu>(
         RestoreMenuDeps{dialogs_, session_->Cycle(), config_,
                         [this]() -> const SettingLocks& { return configTab_->Locks(); },
-                        [this] { pageControl1_->setCurrentWidget(tsConfig_); }, TempUnit()},
+                        [this] { pageControl1_->setCurrentWidget(tsConfig_); }, TempUnit(),
+                        lastFolders_},
         qtFileDialogs_, file1_, exit1_);
     valueLogMenu_ = std::make_unique<ValueLogMenu>(
-        ValueLogMenuDeps{
-            dialogs_, session_->LinkClock(),
-            [this] { return SnapshotOf(session_->Unit(), TempUnit()); },
-            [this](const std::string& text) { statusLine_->ShowLogState(text); },
-            [this] { return DefaultReportName(ReportOfShownUnit()); }, TempUnitText()},
+        ValueLogMenuDeps{dialogs_, session_->LinkClock(),
+                         [this] { return SnapshotOf(session_->Unit(), TempUnit()); },
+                         [this](const std::string& text) { statusLine_->ShowLogState(text); },
+                         [this] { return DefaultReportName(ReportOfShownUnit()); }, TempUnitText(),
+                         lastFolders_},
         qtFileDialogs_, file1_, exit1_);
     file1_->insertSeparator(exit1_);
     connect(session_.get(), &UnitSession::recorded, valueLogMenu_.get(), &ValueLogMenu::Take);
@@ -334,6 +340,12 @@ void TFmain::UseFileDialogs(FileDialogs& files) {
 // "°F": the degree sign and the settings file's character.
 std::string TFmain::TempUnitText() const {
     return "\u00B0" + QString(QChar(TempUnit())).toStdString();
+}
+
+// "unit 001234-56789A" once its serial number is confirmed.
+std::string TFmain::ShownUnitName() const {
+    const std::optional<std::string> serial = ReportOfShownUnit().serialNumber;
+    return serial ? "unit " + *serial : "unit with its serial number not confirmed";
 }
 
 // Named after the unit's serial number, once it is confirmed.

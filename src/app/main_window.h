@@ -34,6 +34,7 @@
 #include "trend/trend_window.h"
 #include "widgets/dialogs.h"
 #include "widgets/file_dialogs.h"
+#include "widgets/last_folders.h"
 #include "widgets/panel_look.h"
 #include "widgets/settings_file.h"
 
@@ -141,12 +142,14 @@ private:
     void BuildTrend();
     void BuildTakeHomeMenus();
     void ShowLinkStatus();
+    void ShareMenuShortcuts(QWidget* window) const;
     // The serial number of the unit the output test's restore is owed to.
     std::string OwedToText() const;
     void ShowError(std::exception_ptr error);
     std::string TempUnitText() const;
     UnitReport NewReport() const;
     UnitReport ReportOfShownUnit() const;
+    std::string ShownUnitName() const;
 
     // Handlers, named after control and event.
     void PageControl1Change();
@@ -168,6 +171,7 @@ private:
 
     WindowStatusView statusView_{info_};
     SettingsFile settingsFile_;
+    LastFolders lastFolders_{settingsFile_};
     // The link's observers: declared before the session, so it outlives the
     // link's thread.
     TrafficLog trafficLog_{[] { return QTime::currentTime().msecsSinceStartOfDay(); }};

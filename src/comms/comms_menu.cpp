@@ -173,10 +173,11 @@ void CommsMenu::ReportDetection(const std::optional<BaudRate>& found, bool cance
                                         .arg(BaudRateValue(portSetup_.baudRate)));
         return;
     }
+    // Not modal: the poll goes on behind it.
     if (!found)
-        deps_.dialogs.ShowWarning(deps_.session.Link().DetectionText() +
-                                  ". Check the cable, and that the port chosen under Comms > "
-                                  "Setup is the one the unit is connected to.");
+        deps_.dialogs.ShowWarningBeside(deps_.session.Link().DetectionText() +
+                                        ". Check the cable, and that the port chosen under Comms > "
+                                        "Setup is the one the unit is connected to.");
 }
 
 void CommsMenu::StoreFoundRate(BaudRate found) {
@@ -185,7 +186,6 @@ void CommsMenu::StoreFoundRate(BaudRate found) {
         QStringLiteral("AutoBaud found the unit at %1 baud; stored as RTUBAUD in %2")
             .arg(BaudRateValue(found))
             .arg(QString::fromLocal8Bit(deps_.iniPath)));
-    if (onRateFound) onRateFound(static_cast<int>(BaudRateValue(found)));
 }
 
 void CommsMenu::ShowPortInStatus() {

@@ -53,9 +53,6 @@ public:
     // detection has ended without an error of the port.
     void DetectBaudRate(std::function<void()> then = nullptr);
 
-    // Told the rate AutoBaud found, after it is stored.
-    std::function<void(int baudRate)> onRateFound;
-
 private:
     QProgressDialog* ShowDetectionProgress(std::shared_ptr<std::atomic<bool>> cancelled);
     void ReportDetection(const std::optional<BaudRate>& found, bool cancelled);

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <utility>
 
+#include "widgets/elided_label.h"
 #include "widgets/form_controls.h"
 
 namespace {
@@ -67,12 +68,14 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     lastGood_ = AddLabel("StatusLastGood");
     counters_ = AddLabel("StatusCounters");
     detection_ = AddLabel("StatusDetection");
-    notice_ = AddLabel("StatusNotice");
+    // What a command did and where its files went: cut in the middle, so
+    // the file name at the end stays in view.
+    notice_ = AddLabel("StatusNotice", new ElidedLabel(this));
     noticeTimer_.setSingleShot(true);
     noticeTimer_.setInterval(NoticeMs);
     connect(&noticeTimer_, &QTimer::timeout, notice_, &QLabel::clear);
-    log_ = AddLabel("StatusLog");
-    report_ = AddLabel("StatusReport");
+    log_ = AddLabel("StatusLog", new ElidedLabel(this));
+    report_ = AddLabel("StatusReport", new ElidedLabel(this));
     reportTimer_.setSingleShot(true);
     reportTimer_.setInterval(NoticeMs);
     connect(&reportTimer_, &QTimer::timeout, this, [this] { ShowReportState({}); });
@@ -108,8 +111,8 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     addWidget(item, 1);
 }
 
-QLabel* StatusLine::AddLabel(const char* name) {
-    auto* label = new QLabel(this);
+QLabel* StatusLine::AddLabel(const char* name, QLabel* label) {
+    if (label == nullptr) label = new QLabel(this);
     label->setObjectName(QString::fromLatin1(name));
     // Words from the link and the commands, never markup.
     label->setTextFormat(Qt::PlainText);

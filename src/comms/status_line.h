@@ -67,7 +67,8 @@ public:
     QLabel* ReportLabel() const { return report_; }
 
 private:
-    QLabel* AddLabel(const char* name);
+    // `label`, or a plain one when none is given, named and set for plain text.
+    QLabel* AddLabel(const char* name, QLabel* label = nullptr);
     // True when the state's words changed.
     bool ShowState(const LinkStatus& status);
     static QString StateHint(const LinkStatus& status);

@@ -26,6 +26,19 @@ std::string Reason(LinkOutcome outcome, uint8_t exceptionCode, bool sent = true)
     return OutcomeWord(outcome, exceptionCode);
 }
 
+// The unit answered the write as done, and then the port failed or another
+// unit came on the line before its read-back: taken, as far as anyone knows,
+// but not proved.
+bool AcknowledgedNotReadBack(const SettingResult& r, const ApplyReport& report) {
+    return r.written == LinkOutcome::Good && !r.readBackDone &&
+           (!report.portError.empty() || report.notThatUnit);
+}
+
+std::string NotReadBackReason(const ApplyReport& report) {
+    if (!report.portError.empty()) return "the port failed before its read-back";
+    return "not read back, " + NotThatUnitText(*report.notThatUnit);
+}
+
 std::string NotTakenReason(const SettingResult& r, const ApplyReport& report) {
     if (!report.portError.empty() && !r.readBackDone) return "not confirmed, the port failed";
     if (report.notThatUnit && !r.readBackDone)
@@ -295,6 +308,7 @@ std::string ApplyMessage(const ApplyReport& report) {
     std::string confirmed;
     std::string replaced;
     std::string notTaken;
+    std::string acknowledged;
     std::string notSent;
     bool unlockHint = false;
     for (const SettingResult& r : report.settings) {
@@ -309,6 +323,8 @@ std::string ApplyMessage(const ApplyReport& report) {
         } else if (!r.Sent()) {
             notSent += "\n" + name + ": " +
                        (report.portError.empty() ? "the port is not open" : kNotSentAfterPortFailure);
+        } else if (AcknowledgedNotReadBack(r, report)) {
+            acknowledged += "\n" + name + ": " + NotReadBackReason(report);
         } else {
             notTaken += "\n" + name + ": " + NotTakenReason(r, report);
         }
@@ -320,6 +336,7 @@ std::string ApplyMessage(const ApplyReport& report) {
         parts.push_back("Stopped: " + NotThatUnitText(*report.notThatUnit) +
                         "; nothing more was sent.");
     if (!confirmed.empty()) parts.push_back("Written and confirmed: " + confirmed + "." + replaced);
+    if (!acknowledged.empty()) parts.push_back("Acknowledged, not read back:" + acknowledged);
     if (!notTaken.empty()) parts.push_back("Not taken by the unit:" + notTaken);
     if (!notSent.empty()) parts.push_back("Not sent:" + notSent);
     if (unlockHint)
@@ -329,6 +346,21 @@ std::string ApplyMessage(const ApplyReport& report) {
     std::string message;
     for (const std::string& part : parts) message += (message.empty() ? "" : "\n") + part;
     return message;
+}
+
+std::string ReplacedQuestion(const std::vector<SettingWrite>& plan) {
+    std::string replaced;
+    for (const SettingWrite& write : plan) {
+        if (!write.replacedEntry) continue;
+        const SettingEntry& entry = EntryOf(write.setting);
+        replaced += std::string(entry.name) + ": " + *write.replacedEntry +
+                    " is not a debounce the unit takes; " + entry.applyText(write.value) +
+                    " would be written instead.\n";
+    }
+    if (replaced.empty()) return {};
+    return replaced +
+           "\nWrite it so? No writes nothing, and the entry stays on the tab to be "
+           "changed.";
 }
 
 std::vector<SettingId> ReadUnitSettings(Transactor& link, std::optional<uint16_t> unitType) {

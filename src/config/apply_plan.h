@@ -135,6 +135,12 @@ std::optional<uint32_t> ReadRegisters(Transactor& link, uint16_t first, uint16_t
 // unit refused a write right after its unlock or kept another value.
 std::string ApplyMessage(const ApplyReport& report);
 
+// Asked before anything is written when a rule of the unit's would write
+// another value than the one typed: "SS Debounce: 0 is not a debounce the
+// unit takes; 300 ms would be written instead. ..."; empty when the plan
+// writes every entry as typed.
+std::string ReplacedQuestion(const std::vector<SettingWrite>& plan);
+
 inline constexpr uint32_t kLoadPauseMs = 50;  // before the input is drained
 
 // The pause, the drain and the reads of the tab's loading: each setting of

@@ -15,7 +15,10 @@
 // which settings the settings file locks.
 class ConfigEdits {
 public:
-    void OperatorEdited(SettingId id) { marked_[id] = true; }
+    void OperatorEdited(SettingId id) {
+        marked_[id] = true;
+        ++editCounts_[id];
+    }
     // Filled afresh from the unit: those fields hold nothing of the operator's.
     void Loaded(const std::vector<SettingId>& ids);
     // The unit holds what the field shows: nothing of it is left to apply.
@@ -23,6 +26,13 @@ public:
     void ForgetAll() { marked_ = {}; }
 
     bool Marked(SettingId id) const { return marked_[id]; }
+    // How often the operator edited each setting, to tell an edit made while
+    // Apply ran from the one Apply took.
+    using EditCounts = PerSetting<uint32_t>;
+    const EditCounts& Counts() const { return editCounts_; }
+    bool EditedSince(SettingId id, const EditCounts& before) const {
+        return editCounts_[id] != before[id];
+    }
     bool Any() const;
 
     // What Apply is to write: each marked setting that the unit type has,
@@ -35,4 +45,5 @@ public:
 
 private:
     PerSetting<bool> marked_;
+    EditCounts editCounts_;
 };

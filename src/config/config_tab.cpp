@@ -317,6 +317,7 @@ void ConfigTab::FillFromState() {
         switch (entry.editor) {
             case EditorKind::MaskBoxes:
                 TickFromMask(c_.BoxesOf(entry.id), BelievedMask(entry.id));
+                c_.NotReadOf(entry.id)->setVisible(!value);
                 break;
             case EditorKind::List:
                 if (infoRead)
@@ -341,6 +342,7 @@ void ConfigTab::ShowNothingRead() {
         switch (entry.editor) {
             case EditorKind::MaskBoxes:
                 TickFromMask(c_.BoxesOf(entry.id), 0);
+                c_.NotReadOf(entry.id)->show();
                 break;
             case EditorKind::List:
                 c_.ControlOf<QComboBox>(entry.id)->setCurrentIndex(-1);
@@ -405,11 +407,25 @@ void ConfigTab::BapplyClick() {
     // another one on the line now is asked about before anything is written,
     // and an edit its type lacks is not dropped unsaid.
     const std::optional<UnitKey> unit = EditsFor();
-    if (PendingApply(unit).Empty()) return BackToPolling();
+    const Pending pending = PendingApply(unit);
+    if (pending.Empty()) return BackToPolling();
     if (!unit) throw std::runtime_error(kNoUnitToWriteTo);
+    if (!ReplacedEntriesAgreed(pending.plan)) return;
+    editsAtStart_ = edits_.Counts();
     auto busy = std::make_shared<ApplyBusy>(c_.Bapply);
     busy_ = busy;
     StartApply(*unit, std::move(busy));
+}
+
+// A value other than the one typed is written only when the operator
+// agrees; otherwise nothing is, and the entry stays marked on the tab.
+bool ConfigTab::ReplacedEntriesAgreed(const std::vector<SettingWrite>& plan) {
+    const std::string question = ReplacedQuestion(plan);
+    if (question.empty()) return true;
+    CursorOverride ordinary(Qt::ArrowCursor);
+    if (deps_.dialogs.ConfirmWarning(question)) return true;
+    if (deps_.showNotice) deps_.showNotice("Nothing written: change the entry and click Apply");
+    return false;
 }
 
 // Every entry converts and fits, or nothing at all is sent: a conversion
@@ -601,21 +617,37 @@ void ConfigTab::OfferToUnitOnLine(const UnitKey& madeFor, const UnitCheck& check
     StartApply(onLine, std::move(busy));
 }
 
+// A value a rule replaced was asked about before it was written; what the
+// operator typed while Apply ran stays on the tab, marked for the next Apply.
 void ConfigTab::FinishApply(const ApplyReport& report) {
     TakeConfirmed(report);
-    const std::string message = ApplyMessage(report);
+    // The status line keeps the port's failure once the box is closed.
+    if (!report.portError.empty()) deps_.session.PortFailed(report.portError);
+    const std::string typedMeanwhile = EditedDuringApplyText();
+    const std::string message = ApplyMessage(report) + typedMeanwhile;
     if (!report.AllConfirmed() || !report.portError.empty() || report.notThatUnit) {
         deps_.dialogs.ShowError(message);
         return;
     }
+    if (!typedMeanwhile.empty()) {
+        c_.Bapply->show();
+        deps_.dialogs.ShowWarning(message);
+        return;
+    }
     BackToPolling();
     if (deps_.showNotice) deps_.showNotice(message);
-    // A value a rule replaced is not news to pass by on the status line.
-    const bool replaced = std::any_of(report.settings.begin(), report.settings.end(),
-                                      [](const SettingResult& r) {
-                                          return r.write.replacedEntry.has_value();
-                                      });
-    if (replaced) deps_.dialogs.ShowWarning(message);
+}
+
+// "\nChanged while Apply ran, not written yet: Fwd/Rev Timeout."; empty when
+// the operator changed nothing meanwhile.
+std::string ConfigTab::EditedDuringApplyText() const {
+    std::string names;
+    for (const SettingEntry& entry : kSettings)
+        if (edits_.Marked(entry.id) && edits_.EditedSince(entry.id, editsAtStart_))
+            names += (names.empty() ? "" : ", ") + std::string(entry.name);
+    if (names.empty()) return {};
+    return "\nChanged while Apply ran, not written yet: " + names +
+           ". The change stays on the tab for the next Apply.";
 }
 
 // A mask never read ticks no box; Apply reads it fresh before writing it.
@@ -623,8 +655,10 @@ uint16_t ConfigTab::BelievedMask(SettingId mask) const {
     return static_cast<uint16_t>(Held(mask).value_or(0));
 }
 
-// The unit holds what the control shows: nothing of it is left to apply.
+// The unit holds what the control showed when Apply began: nothing of it is
+// left to apply, unless the operator changed it again since.
 void ConfigTab::NoteTaken(SettingId id) {
+    if (edits_.EditedSince(id, editsAtStart_)) return;
     edits_.Taken(id);
     boxesClicked_[id] = 0;
 }
@@ -638,6 +672,8 @@ void ConfigTab::TakeConfirmed(const ApplyReport& report) {
     for (const SettingResult& r : report.settings) {
         if (!r.Confirmed()) continue;
         decoder.ConfirmWritten(r.write.setting, r.write.value, confirmedAt);
+        if (EntryOf(r.write.setting).editor == EditorKind::MaskBoxes)
+            c_.NotReadOf(r.write.setting)->hide();
         NoteTaken(r.write.setting);
     }
 }

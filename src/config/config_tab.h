@@ -138,7 +138,9 @@ private:
     // only when the operator says so.
     void OfferToUnitOnLine(const UnitKey& madeFor, const UnitCheck& check,
                            std::shared_ptr<ApplyBusy> busy);
+    bool ReplacedEntriesAgreed(const std::vector<SettingWrite>& plan);
     void FinishApply(const ApplyReport& report);
+    std::string EditedDuringApplyText() const;
     void TakeConfirmed(const ApplyReport& report);
 
     // What the tool last believed the unit's masks to be (the live block's
@@ -154,4 +156,5 @@ private:
     PerSetting<uint16_t> boxesClicked_;
     std::optional<UnitKey> editsFor_;
     std::weak_ptr<ApplyBusy> busy_;  // while an Apply runs
+    ConfigEdits::EditCounts editsAtStart_;  // the operator's edits when Apply began
 };

@@ -47,6 +47,15 @@ void BuildInversionGroups(QWidget* page, ConfigTabControls& config) {
                      QStringLiteral("Digital Output Inversion"), {172, 11, 149, 206});
     FillInversionBoxes(config.GBinvdigout, QStringLiteral("CBinvdigout"), QStringLiteral("DigOut "),
                        config.CBinvdigout);
+    // Unticked boxes say nothing of a mask never read: these words do.
+    config.LinvdiginNotRead = MakeBoxLabel(page, QStringLiteral("not read"), {18, 219, 139, 16},
+                                           Qt::AlignLeft | Qt::AlignVCenter);
+    config.LinvdiginNotRead->setObjectName(QStringLiteral("LinvdiginNotRead"));
+    config.LinvdigoutNotRead = MakeBoxLabel(page, QStringLiteral("not read"), {172, 219, 149, 16},
+                                            Qt::AlignLeft | Qt::AlignVCenter);
+    config.LinvdigoutNotRead->setObjectName(QStringLiteral("LinvdigoutNotRead"));
+    config.LinvdiginNotRead->hide();
+    config.LinvdigoutNotRead->hide();
 }
 
 // RS422/485 line speed; register 1017 holds item index + 1.
@@ -118,6 +127,10 @@ std::vector<QCheckBox*> ConfigTabControls::BoxesOf(SettingId id) const {
                page->findChild<QCheckBox*>(RowName(stem, static_cast<int>(boxes.size()) + 1)))
         boxes.push_back(box);
     return boxes;
+}
+
+QLabel* ConfigTabControls::NotReadOf(SettingId mask) const {
+    return mask == SettingId::InputInversion ? LinvdiginNotRead : LinvdigoutNotRead;
 }
 
 ConfigTabControls BuildConfigTab(QWidget* page) {

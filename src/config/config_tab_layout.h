@@ -31,6 +31,9 @@ struct ConfigTabControls {
     QLineEdit* Epcorreg = nullptr;
     QLineEdit* Epcorma4 = nullptr;
     QLineEdit* Epcorma20 = nullptr;
+    // Under each inversion group: "not read" while the unit's mask is not known.
+    QLabel* LinvdiginNotRead = nullptr;
+    QLabel* LinvdigoutNotRead = nullptr;
     QPushButton* Bapply = nullptr;
     // Beside Apply: the unit the changes were made for, when another is on the line.
     QLabel* LeditsFor = nullptr;
@@ -43,6 +46,8 @@ struct ConfigTabControls {
     }
     // The boxes of an inversion mask: box i for bit i-1.
     std::vector<QCheckBox*> BoxesOf(SettingId id) const;
+    // The words under an inversion mask's group that say it was not read.
+    QLabel* NotReadOf(SettingId mask) const;
 };
 
 // Builds the configuration tab's controls on page with their captions,

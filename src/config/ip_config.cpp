@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <QProxyStyle>
 #include <QRegularExpressionValidator>
-#include <QScreen>
 
 #include "config/masked_edit.h"
 #include "widgets/form_controls.h"
+#include "widgets/window_fit.h"
 
 namespace {
 
@@ -135,11 +135,7 @@ void TFconfig::SetPasswordColour(const QColor& colour) {
 
 void TFconfig::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
     FormShow();
 }
 

@@ -19,6 +19,40 @@ RestoreVerdict Judge(const SettingEntry& entry, const RestoreItem& item,
     return RestoreVerdict::Differs;
 }
 
+// The value as the tab takes it: a line edit the text it shows of it (the
+// slave address as the number typed), a list or the boxes the value itself.
+FieldEntry TabEntryOf(const SettingEntry& entry, uint32_t value) {
+    if (entry.editor == EditorKind::LineEdit && entry.conversion != EntryConversion::AsGiven)
+        return entry.fieldText(value);
+    return value;
+}
+
+// What Apply would write of the report's value once the tab has taken it, by
+// Apply's own rules against what the unit holds; none when it would write
+// nothing.
+std::optional<uint32_t> WrittenByApply(const SettingEntry& entry, uint32_t reportValue,
+                                       const UnitSettings& unit) {
+    ApplyEntries entries;
+    entries[entry.id] = TabEntryOf(entry, reportValue);
+    HeldSettings held;
+    for (const SettingEntry& each : kSettings)
+        if (unit[each.id]) held[each.id] = Held<uint32_t>::Read(*unit[each.id], 0);
+    try {
+        const std::vector<SettingWrite> plan = PlanApply(entries, held, SettingLocks{});
+        if (plan.empty()) return std::nullopt;
+        return plan.front().value;
+    } catch (const ConversionError&) {
+        return reportValue;  // the tab's text of a writable value converts; Apply says so if not
+    }
+}
+
+std::string HeldAsWrittenWhy(const SettingEntry& entry, uint32_t unitValue) {
+    const std::string takes =
+        entry.conversion == EntryConversion::WholeSeconds ? "the tab takes whole seconds and " : "";
+    return takes + "the unit holds " + entry.valueText(unitValue) +
+           " already, so Apply would write nothing";
+}
+
 std::string ValueText(SettingId id, uint32_t value) {
     return EntryOf(id).valueText(value);
 }
@@ -45,10 +79,17 @@ RestorePlan PlanRestore(const UnitSettings& report, const UnitSettings& unit,
     RestorePlan plan;
     for (const SettingEntry& entry : kSettings) {
         RestoreItem item{
-            entry.id, RestoreVerdict::NotInReport, report[entry.id], unit[entry.id], {}};
+            entry.id, RestoreVerdict::NotInReport, report[entry.id], unit[entry.id], {}, {}};
         item.verdict = Judge(entry, item, unitType, locks);
         if (item.verdict == RestoreVerdict::NotWritable)
             item.why = entry.notWritableWhy(*item.reportValue);
+        if (item.verdict == RestoreVerdict::Differs) {
+            item.written = WrittenByApply(entry, *item.reportValue, unit);
+            if (!item.written) {
+                item.verdict = RestoreVerdict::HeldAsWritten;
+                item.why = HeldAsWrittenWhy(entry, *item.unitValue);
+            }
+        }
         plan.items.push_back(item);
     }
     return plan;
@@ -70,10 +111,9 @@ std::string RestoreMessage(const RestorePlan& plan, const std::string& reportOf)
                     (item->unitValue ? ValueText(item->setting, *item->unitValue)
                                      : std::string("a value that could not be read")) +
                     ")\n";
-            if (item->setting == SettingId::FwdRevTimeout && *item->reportValue % 100 != 0)
-                text +=
-                    "    The tab takes whole seconds: " + std::to_string(*item->reportValue / 100) +
-                    " s will be written.\n";
+            if (item->written && *item->written != *item->reportValue)
+                text += "    The tab takes whole seconds: " +
+                        EntryOf(item->setting).applyText(*item->written) + " will be written.\n";
         }
     }
     const std::pair<RestoreVerdict, const char*> leftAlone[] = {
@@ -86,7 +126,9 @@ std::string RestoreMessage(const RestorePlan& plan, const std::string& reportOf)
         if (!names.empty()) text += "\n" + std::string(heading) + names + ".";
     }
     for (const RestoreItem& item : plan.items) {
-        if (item.verdict != RestoreVerdict::NotWritable) continue;
+        if (item.verdict != RestoreVerdict::NotWritable &&
+            item.verdict != RestoreVerdict::HeldAsWritten)
+            continue;
         text += "\nNot put on the tab: " + std::string(EntryOf(item.setting).name) + " " +
                 ValueText(item.setting, *item.reportValue) + ", " + item.why + ".";
     }

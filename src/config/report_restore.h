@@ -20,6 +20,8 @@ enum class RestoreVerdict {
     NotOnUnitType,  // the unit connected has no such setting
     Locked,         // the settings file locks its field
     NotWritable,    // the tab cannot take the report's value, or Apply cannot write it
+    HeldAsWritten,  // the tab takes the value so that it is what the unit holds: Apply
+                    // would write nothing
 };
 
 // One setting, its value as it goes to the unit: a mask, hundredths of a
@@ -30,7 +32,10 @@ struct RestoreItem {
     RestoreVerdict verdict = RestoreVerdict::NotInReport;
     std::optional<uint32_t> reportValue;
     std::optional<uint32_t> unitValue;  // empty: the unit's value could not be read
-    std::string why;                    // with NotWritable: what the tab takes instead
+    std::string why;  // with NotWritable and HeldAsWritten: why it is not put on the tab
+    // With Differs: what Apply will write of the value the tab takes (a
+    // timeout in whole seconds).
+    std::optional<uint32_t> written;
 };
 
 struct RestorePlan {

@@ -9,6 +9,7 @@
 #include "session/link_jobs.h"
 #include "widgets/dialogs.h"
 #include "widgets/file_dialogs.h"
+#include "widgets/last_folders.h"
 #include "widgets/unit_read.h"
 
 namespace {
@@ -63,9 +64,10 @@ RestoreMenu::RestoreMenu(RestoreMenuDeps deps, FileDialogs& files, QMenu* file, 
 
 void RestoreMenu::ApplyFromReport1Click() {
     RunHandler(deps_.dialogs, [this] {
-        const std::optional<std::string> chosen =
-            files_->AskOpenFile("Apply Settings From Report", kReportFilter);
+        const std::optional<std::string> chosen = files_->AskOpenFile(
+            "Apply Settings From Report", deps_.folders.FolderFor(FileKind::Report), kReportFilter);
         if (!chosen) return;
+        deps_.folders.Remember(FileKind::Report, *chosen);
         const UnitReport saved = ReadReportJson(ReadWhole(*chosen));
         ReadUnitForReportAsJob(deps_.jobs, deps_.dialogs, deps_.tempUnit, UnitReport{},
                                [this, saved](const UnitReport& unit, UnitRead read) {

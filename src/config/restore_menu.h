@@ -11,6 +11,7 @@
 #include "unit/unit_report.h"
 
 class Dialogs;
+class LastFolders;
 class FileDialogs;
 class LinkJobs;
 class QAction;
@@ -24,6 +25,7 @@ struct RestoreMenuDeps {
     std::function<const SettingLocks&()> locks;  // the configuration tab's
     std::function<void()> showConfigTab;  // makes TSconfig the active page from the program
     char16_t tempUnit;
+    LastFolders& folders;  // reports are looked for where the last one went
 };
 
 // File > Apply Settings From Report...: a report's settings put onto the

@@ -49,6 +49,10 @@ void LinkStatus::TransactionEnded(LinkOutcome outcome, uint8_t exceptionCode, ui
 
 void LinkStatus::SetState(State state) {
     if (!detection_.empty() && state != stateAtDetection_) detection_.clear();
+    if (state != State::PortClosed) {
+        failure_ = PortFailure::Other;
+        failureMessage_.clear();
+    }
     state_ = state;
 }
 

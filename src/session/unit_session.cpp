@@ -70,6 +70,9 @@ void UnitSession::PortSetUp(const std::string& port, int baudRate) {
 // --- what the link is doing ------------------------------------------------------
 
 void UnitSession::SetPollingPaused(bool paused) {
+    // The recorders' rows stop while polling is paused: they say why.
+    if (paused && !pollingPaused_)
+        emit recorded({LineRecord::Kind::PollingPaused, clock_.TickCount()});
     pollingPaused_ = paused;
     NoteActivity();
     emit linkChanged(true);
@@ -244,12 +247,16 @@ void UnitSession::TakeError(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const PortError& e) {
         portFailure = true;
-        TellPortChange(portWatch_.PortFailed(), clock_.TickCount());
-        linkStatus_.PortFailed(e.Cause(), e.what());
-        emit linkChanged(true);
+        PortFailed(e.what(), e.Cause());
     } catch (...) {
     }
     emit failed(error, portFailure);
+}
+
+void UnitSession::PortFailed(const std::string& why, PortFailure cause) {
+    TellPortChange(portWatch_.PortFailed(), clock_.TickCount());
+    linkStatus_.PortFailed(cause, why);
+    emit linkChanged(true);
 }
 
 void UnitSession::TellPortChange(PortWatch::Change change, uint32_t atMs) {

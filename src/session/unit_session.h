@@ -122,6 +122,12 @@ public:
     // The port failed under AutoBaud: polling is what the link does again.
     void AutoBaudFailed();
     void ResetCounters();
+    // A job found the port failed and says so in its own words (Apply's
+    // message): the status line shows the port closed, with `why` in its
+    // tooltip, until a transaction reaches the port again, and the recorders
+    // mark the port lost, as after a poll's failure. `cause`: why the port
+    // would not open, where the system told.
+    void PortFailed(const std::string& why, PortFailure cause = PortFailure::Other);
 
     // The live values have not been read for three poll periods.
     bool LiveValuesStale() const;

@@ -2,14 +2,13 @@
 #include "takehome/unit_report_menu.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 #include <stdexcept>
 
 #include "takehome/report_files.h"
 #include "widgets/dialogs.h"
 #include "widgets/file_dialogs.h"
+#include "widgets/last_folders.h"
 #include "widgets/unit_read.h"
 #include "widgets/unused_name.h"
 
@@ -25,10 +24,7 @@ std::string Joined(const std::vector<std::string>& names) {
 
 UnitReportMenu::UnitReportMenu(UnitReportMenuDeps deps, FileDialogs& files, QMenu* file,
                                QAction* before, QObject* parent)
-    : QObject(parent),
-      deps_(std::move(deps)),
-      files_(&files),
-      folder_(QDir::homePath().toLocal8Bit().toStdString()) {
+    : QObject(parent), deps_(std::move(deps)), files_(&files) {
     saveUnitReport1_ = new QAction(QStringLiteral("&Save Unit Report..."), file);
     saveUnitReport1_->setObjectName(QStringLiteral("SaveUnitReport1"));
     saveUnitReport1_->setShortcut(QKeySequence::Save);
@@ -53,7 +49,8 @@ void UnitReportMenu::WriteReport(const UnitReport& report, UnitRead read) {
         throw std::runtime_error(UnitChangedText(report));
     }
     const std::string name = DefaultReportName(report);
-    const std::string suggested = UnusedBase(folder_ + "/" + name, {".txt", ".json"});
+    const std::string folder = deps_.folders.FolderFor(FileKind::Report);
+    const std::string suggested = UnusedBase(folder + "/" + name, {".txt", ".json"});
     const std::optional<std::string> chosen =
         files_->AskSaveFile("Save Unit Report", suggested + ".txt", "Unit reports (*.txt *.json)");
     if (!chosen) return;
@@ -64,8 +61,7 @@ void UnitReportMenu::WriteReport(const UnitReport& report, UnitRead read) {
         deps_.showReportState("Report not written");
         throw;
     }
-    folder_ =
-        QFileInfo(QString::fromLocal8Bit(written.text)).absolutePath().toLocal8Bit().toStdString();
+    deps_.folders.Remember(FileKind::Report, written.text);
     const std::vector<std::string> missing = MissingFromReport(report);
     deps_.showReportState(
         (missing.empty() ? "Report written to " : "Incomplete report written to ") + written.text +

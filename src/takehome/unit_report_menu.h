@@ -10,6 +10,7 @@
 
 class Dialogs;
 class FileDialogs;
+class LastFolders;
 class LinkJobs;
 class QAction;
 class QMenu;
@@ -22,6 +23,7 @@ struct UnitReportMenuDeps {
     // A report with its time, the tool's version and the port filled in.
     std::function<UnitReport()> newReport;
     char16_t tempUnit;
+    LastFolders& folders;  // where the last report went, also in an earlier run
 };
 
 // File > Save Unit Report...: a report of the unit read afresh, written as
@@ -44,6 +46,5 @@ private:
 
     UnitReportMenuDeps deps_;
     FileDialogs* files_;
-    std::string folder_;  // where the last report went
     QAction* saveUnitReport1_ = nullptr;
 };

@@ -16,7 +16,7 @@ ValueLog::ValueLog(QFileDevice& out, Clock& clock, const QDateTime& startedAt,
       clock_(clock),
       wallTime_(clock, startedAt),
       lastFlushTick_(clock.TickCount()) {
-    std::string header = kUtf8ByteOrderMark + std::string("Time,Status");
+    std::string header = kUtf8ByteOrderMark + std::string(kTimeColumns) + ",Status";
     for (const SnapshotField& field : SnapshotFields(InfoSnapshot{}, tempUnit)) {
         header += "," + CsvField(field.name);
         ++valueColumns_;
@@ -53,8 +53,13 @@ void ValueLog::AppendAnotherUnit() {
     WriteRow(kAnotherUnitWord, std::vector<std::string>(valueColumns_));
 }
 
+void ValueLog::AppendPollingPaused() {
+    WriteRow(kPollingPausedWord, std::vector<std::string>(valueColumns_));
+}
+
 void ValueLog::WriteRow(const std::string& status, const std::vector<std::string>& values) {
-    std::string row = TimeStampText(wallTime_.Now()) + "," + CsvField(status);
+    const QDateTime now = wallTime_.Now();
+    std::string row = TimeStampText(now) + "," + SpreadsheetTimeText(now) + "," + CsvField(status);
     for (const std::string& value : values) row += "," + CsvField(value);
     row += "\n";
     out_.write(row.data(), static_cast<qint64>(row.size()));

@@ -46,6 +46,9 @@ public:
     void AppendPortBack();
     // Another unit was confirmed on the line: the rows after this are its.
     void AppendAnotherUnit();
+    // Polling paused while the configuration tab is shown: no rows until it
+    // goes on.
+    void AppendPollingPaused();
 
     void FlushIfDue();
     void Flush();

@@ -2,8 +2,6 @@
 #include "takehome/value_log_menu.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 #include <stdexcept>
 
@@ -11,6 +9,7 @@
 #include "unit/register_map.h"
 #include "widgets/dialogs.h"
 #include "widgets/file_dialogs.h"
+#include "widgets/last_folders.h"
 #include "widgets/unused_name.h"
 
 ValueLogMenu::ValueLogMenu(ValueLogMenuDeps deps, FileDialogs& files, QMenu* file, QAction* before,
@@ -40,11 +39,7 @@ ValueLogMenu::~ValueLogMenu() {
 
 void ValueLogMenu::LogValues1Click() {
     RunHandler(deps_.dialogs, [this] {
-        const std::string folder = path_.empty() ? QDir::homePath().toLocal8Bit().toStdString()
-                                                 : QFileInfo(QString::fromLocal8Bit(path_))
-                                                       .absolutePath()
-                                                       .toLocal8Bit()
-                                                       .toStdString();
+        const std::string folder = deps_.folders.FolderFor(FileKind::Log);
         const std::string suggested = UnusedBase(folder + "/" + deps_.suggestedName(), {".csv"});
         const std::optional<std::string> chosen =
             files_->AskSaveFile("Log Values To CSV", suggested + ".csv", "CSV files (*.csv)");
@@ -63,6 +58,7 @@ void ValueLogMenu::Start(const std::string& path) {
                                  file->errorString().toLocal8Bit().toStdString());
     file_ = std::move(file);
     path_ = path;
+    deps_.folders.Remember(FileKind::Log, path);
     log_ = std::make_unique<ValueLog>(*file_, deps_.clock, QDateTime::currentDateTime(),
                                       deps_.tempUnit);
     flushTimer_.start();
@@ -110,6 +106,9 @@ void ValueLogMenu::Take(const LineRecord& record) {
             break;
         case LineRecord::Kind::AnotherUnit:
             log_->AppendAnotherUnit();
+            break;
+        case LineRecord::Kind::PollingPaused:
+            log_->AppendPollingPaused();
             break;
     }
 }

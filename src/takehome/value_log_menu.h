@@ -15,6 +15,7 @@
 class Clock;
 class Dialogs;
 class FileDialogs;
+class LastFolders;
 class QAction;
 class QMenu;
 
@@ -26,6 +27,7 @@ struct ValueLogMenuDeps {
     std::function<void(const std::string&)> showLogState;  // on the status line
     std::function<std::string()> suggestedName;  // file name without folder and ending
     std::string tempUnit;                                  // "°F"
+    LastFolders& folders;  // where the last log went, also in an earlier run
 };
 
 // File > Log Values To CSV... and File > Stop Logging: while a log is open,

@@ -42,18 +42,24 @@ TrendBuffer::TrendBuffer(std::size_t capacity) : capacity_(capacity) {
     if (capacity_ == 0) throw std::invalid_argument("a trend buffer holds at least one entry");
 }
 
-void TrendBuffer::AddSample(int64_t timeMs, const TrendValues& values) {
+void TrendBuffer::AddSample(int64_t timeMs, const TrendValues& values, const TrendWords& words) {
     if (size_ > 0) {
         const TrendPoint& last = At(size_ - 1);
         if (!last.IsBreak() && timeMs - last.timeMs > staleAfterMs_)
             Push({last.timeMs + staleAfterMs_, TrendBreak::Silence, NoValues()});
     }
-    Push({timeMs, std::nullopt, values});
+    TrendPoint point{timeMs, std::nullopt, values};
+    point.words = words;
+    Push(point);
 }
 
-void TrendBuffer::AddBreak(int64_t timeMs, TrendBreak why) {
-    if (size_ > 0 && At(size_ - 1).IsBreak()) return;
-    Push({timeMs, why, NoValues()});
+void TrendBuffer::AddBreak(int64_t timeMs, TrendBreak why, LinkOutcome outcome,
+                           uint8_t exceptionCode) {
+    if (size_ > 0 && At(size_ - 1).gap == why) return;
+    TrendPoint point{timeMs, why, NoValues()};
+    point.outcome = outcome;
+    point.exceptionCode = exceptionCode;
+    Push(point);
 }
 
 // The ring grows to its capacity as entries come, so a short session takes

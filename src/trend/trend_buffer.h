@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "modbus/transaction.h"
 #include "unit/register_map.h"
 
 // The values of the information tab that the trend can draw, as numbers, in
@@ -46,10 +47,21 @@ inline constexpr double kNoTrendValue = std::numeric_limits<double>::quiet_NaN()
 
 // Why a line has a gap from a moment on.
 enum class TrendBreak {
-    NoGoodRead,  // a read of the live block got no good reply
-    PortLost,    // the port went away or failed
-    Silence,     // no read came for longer than values stay fresh
-    AnotherUnit, // another unit was confirmed on the line
+    NoGoodRead,     // a read of the live block got no good reply
+    PortLost,       // the port went away or failed
+    PortBack,       // a transaction reached the port again; no good read yet
+    Silence,        // no read came for longer than values stay fresh
+    AnotherUnit,    // another unit was confirmed on the line
+    PollingPaused,  // the configuration tab is shown
+};
+
+// What a good read's states are named by besides its numbers, as the panels
+// and the value log name them: the input inversion mask (an input on at a low
+// level is "ON-LO"), and the pressure correction switched off at its source
+// ("Disabled").
+struct TrendWords {
+    uint16_t inputInversion = 0;
+    bool pressureCorrectionDisabled = false;
 };
 
 // One entry of the trend: a good read's values, or a break with no values.
@@ -57,6 +69,10 @@ struct TrendPoint {
     int64_t timeMs = 0;  // wall time, milliseconds since the epoch
     std::optional<TrendBreak> gap;
     TrendValues values{};  // all NaN at a break
+    TrendWords words;      // of a good read
+    // How a NoGoodRead's read ended.
+    LinkOutcome outcome = LinkOutcome::Good;
+    uint8_t exceptionCode = 0;
 
     bool IsBreak() const { return gap.has_value(); }
 };
@@ -82,10 +98,13 @@ public:
     // A good read. When the last read is older than the values stay fresh, a
     // Silence break is put first at the moment they went stale, so that the
     // line is not drawn across the time nothing was read.
-    void AddSample(int64_t timeMs, const TrendValues& values);
-    // No good read at timeMs, for the reason given. Only the first of a row
-    // of breaks is kept: the line is already broken.
-    void AddBreak(int64_t timeMs, TrendBreak why);
+    void AddSample(int64_t timeMs, const TrendValues& values, const TrendWords& words = {});
+    // No good read at timeMs, for the reason given (with NoGoodRead, how the
+    // read ended). A break for the same reason as the one before it is not
+    // kept: the line is already broken, and it says why; a break for another
+    // reason is (a failed read, then the port lost, then the port back).
+    void AddBreak(int64_t timeMs, TrendBreak why, LinkOutcome outcome = LinkOutcome::NoReply,
+                  uint8_t exceptionCode = 0);
 
     std::size_t Size() const { return size_; }
     std::size_t Capacity() const { return capacity_; }

@@ -23,6 +23,11 @@ TrendValues TrendValuesOf(const UnitState& unit, char16_t tempUnit) {
     return values;
 }
 
+TrendWords TrendWordsOf(const UnitState& unit) {
+    return {static_cast<uint16_t>(unit.settings[SettingId::InputInversion].value.value_or(0)),
+            unit.identity.HasExtendedConfig() && !PressureCorrectionEnabled(unit)};
+}
+
 TrendFeed::TrendFeed(TrendBuffer& buffer, Clock& clock, const QDateTime& startedAt,
                      char16_t tempUnit)
     : buffer_(buffer), wallTime_(clock, startedAt), tempUnit_(tempUnit) {}
@@ -30,18 +35,22 @@ TrendFeed::TrendFeed(TrendBuffer& buffer, Clock& clock, const QDateTime& started
 void TrendFeed::Take(const LineRecord& record, const UnitState& unit) {
     switch (record.kind) {
         case LineRecord::Kind::Sample:
-            buffer_.AddSample(NowMs(), TrendValuesOf(unit, tempUnit_));
+            buffer_.AddSample(NowMs(), TrendValuesOf(unit, tempUnit_), TrendWordsOf(unit));
             break;
         case LineRecord::Kind::Gap:
-            buffer_.AddBreak(NowMs(), TrendBreak::NoGoodRead);
+            buffer_.AddBreak(NowMs(), TrendBreak::NoGoodRead, record.outcome, record.exceptionCode);
             break;
         case LineRecord::Kind::PortLost:
             buffer_.AddBreak(NowMs(), TrendBreak::PortLost);
             break;
+        case LineRecord::Kind::PortBack:
+            buffer_.AddBreak(NowMs(), TrendBreak::PortBack);
+            break;
         case LineRecord::Kind::AnotherUnit:
             buffer_.AddBreak(NowMs(), TrendBreak::AnotherUnit);
             break;
-        case LineRecord::Kind::PortBack:
+        case LineRecord::Kind::PollingPaused:
+            buffer_.AddBreak(NowMs(), TrendBreak::PollingPaused);
             break;
     }
 }

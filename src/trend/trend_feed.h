@@ -11,6 +11,8 @@
 // The pressure correction has no value while the unit's source is disabled
 // (the tab shows "Disabled") or the live read was too short to carry it.
 TrendValues TrendValuesOf(const UnitState& unit, char16_t tempUnit);
+// What names the unit state's inputs and its pressure correction in words.
+TrendWords TrendWordsOf(const UnitState& unit);
 
 // Feeds the trend buffer with what the session records: a sample with the
 // numbers of the unit state, a gap or the port's loss as a break. Each entry

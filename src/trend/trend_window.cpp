@@ -4,7 +4,6 @@
 #include <qcustomplot.h>
 
 #include <QDateTime>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QSaveFile>
 #include <QStringList>
@@ -17,6 +16,7 @@
 #include "unit/time_stamp.h"
 #include "widgets/dialogs.h"
 #include "widgets/file_dialogs.h"
+#include "widgets/last_folders.h"
 #include "widgets/settings_file.h"
 #include "widgets/unused_name.h"
 
@@ -27,11 +27,19 @@ constexpr const char* kDefaultValues = "ANALOG1";
 constexpr double kDigitalLow = -0.2;
 constexpr double kDigitalHigh = 1.2;
 
-// One colour per strip, told apart on a white background and in print.
+// One colour per strip, told apart on a white background and in print; the
+// fifth is the scheme's text colour.
 const std::array<QColor, 8> kColours = {
     QColor(0, 90, 200), QColor(200, 60, 0),  QColor(0, 140, 60),  QColor(150, 0, 150),
-    QColor(0, 0, 0),    QColor(180, 140, 0), QColor(0, 150, 170), QColor(120, 70, 20),
+    QColor(),           QColor(180, 140, 0), QColor(0, 150, 170), QColor(120, 70, 20),
 };
+
+// On a dark base the colours are lightened, so the lines stand out as on white.
+QColor StripColour(std::size_t strip, const QPalette& palette) {
+    const QColor colour = kColours[strip % kColours.size()];
+    if (!colour.isValid()) return palette.color(QPalette::Text);
+    return palette.color(QPalette::Base).lightness() < 128 ? colour.lighter(170) : colour;
+}
 
 double Seconds(int64_t ms) {
     return static_cast<double>(ms) / 1000.0;
@@ -99,6 +107,7 @@ void TrendWindow::BuildControls() {
     plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plot_->setNoAntialiasingOnDrag(true);
     plot_->plotLayout()->clear();
+    edges_ = new QCPMarginGroup(plot_);
 
     auto* side = new QVBoxLayout;
     side->addWidget(new QLabel(QStringLiteral("Values"), this));
@@ -113,6 +122,7 @@ void TrendWindow::BuildControls() {
     layout->addLayout(side);
     layout->addLayout(chart, 1);
     resize(900, 560);
+    FollowPalette();
 
     connect(list_, &QListWidget::itemChanged, this, [this] {
         if (loading_) return;
@@ -240,11 +250,15 @@ void TrendWindow::AddStrip(std::size_t signal) {
     }
     rect->setRangeDrag(Qt::Horizontal);
     rect->setRangeZoom(Qt::Horizontal);
+    // The value labels differ in width from strip to strip; the strips'
+    // edges follow the widest, so the time axis is one to the pixel.
+    rect->setMarginGroup(QCP::msLeft | QCP::msRight, edges_);
+    for (QCPAxis* axis : {time, value}) FollowPalette(axis);
 
     QCPGraph* graph = plot_->addGraph(time, value);
     graph->setName(QString::fromStdString(info.name));
     graph->setLineStyle(info.digital ? QCPGraph::lsStepLeft : QCPGraph::lsLine);
-    graph->setPen(QPen(kColours[strips_.size() % kColours.size()], 1));
+    graph->setPen(QPen(StripColour(strips_.size(), palette()), 1));
 
     auto* cursor = new QCPItemStraightLine(plot_);
     cursor->setClipAxisRect(rect);
@@ -252,7 +266,7 @@ void TrendWindow::AddStrip(std::size_t signal) {
         end->setAxisRect(rect);
         end->setAxes(time, value);
     }
-    cursor->setPen(QPen(Qt::gray, 1, Qt::DashLine));
+    cursor->setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DashLine));
     cursor->setVisible(false);
     strips_.push_back({signal, rect, graph, cursor});
 }
@@ -269,6 +283,55 @@ void TrendWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     Refresh();
     refresh_.start();
+}
+
+void TrendWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        FollowPalette();
+        plot_->replot();
+    }
+}
+
+// The chart on the window's base colour with its text colour, as the lists
+// and panels are drawn: in a dark scheme it is dark too.
+void TrendWindow::FollowPalette() {
+    plot_->setBackground(palette().color(QPalette::Base));
+    for (std::size_t i = 0; i < strips_.size(); ++i) {
+        for (QCPAxis* axis : strips_[i].rect->axes()) FollowPalette(axis);
+        strips_[i].graph->setPen(QPen(StripColour(i, palette()), 1));
+        strips_[i].cursor->setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DashLine));
+    }
+}
+
+void TrendWindow::FollowPalette(QCPAxis* axis) const {
+    const QColor text = palette().color(QPalette::Text);
+    const QColor grid = palette().color(QPalette::Mid);
+    axis->setBasePen(QPen(text, 0));
+    axis->setTickPen(QPen(text, 0));
+    axis->setSubTickPen(QPen(text, 0));
+    axis->setTickLabelColor(text);
+    axis->setLabelColor(text);
+    axis->grid()->setPen(QPen(grid, 0, Qt::DotLine));
+}
+
+double TrendWindow::PixelOfTime(std::size_t index, int64_t timeMs) const {
+    return strips_.at(index).rect->axis(QCPAxis::atBottom)->coordToPixel(Seconds(timeMs));
+}
+
+QString TrendWindow::PictureTitle() const {
+    const auto [from, to] = TimeRangeMs();
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(from);
+    const QDateTime end = QDateTime::fromMSecsSinceEpoch(to);
+    const int64_t minutes = (to - from + 30'000) / 60'000;
+    const QString name =
+        deps_.unitName ? QString::fromStdString(deps_.unitName()) : QStringLiteral("unit");
+    return QStringLiteral("%1, %2 %3 to %4 (%5)")
+        .arg(name.left(1).toUpper() + name.mid(1), start.toString(QStringLiteral("yyyy-MM-dd")),
+             start.toString(QStringLiteral("HH:mm:ss")),
+             end.toString(start.date() == end.date() ? QStringLiteral("HH:mm:ss")
+                                                     : QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+             minutes == 60 ? QStringLiteral("1 hour") : QStringLiteral("%1 min").arg(minutes));
 }
 
 // Closed, the view draws nothing: the buffer only records.
@@ -385,10 +448,11 @@ void TrendWindow::ShowCursor(double seconds) {
 
 // --- export --------------------------------------------------------------------
 
+// In the folder of the last export, also of an earlier run.
 std::optional<std::string> TrendWindow::AskExportPath(const std::string& title,
                                                       const std::string& ending,
                                                       const std::string& filter) {
-    const std::string folder = QDir::homePath().toLocal8Bit().toStdString();
+    const std::string folder = deps_.folders.FolderFor(FileKind::Export);
     const std::string suggested = UnusedBase(folder + "/" + deps_.suggestedName(), {ending});
     return files_->AskSaveFile(title, suggested + ending, filter);
 }
@@ -398,9 +462,29 @@ void TrendWindow::ExportPngClick() {
         const std::optional<std::string> path =
             AskExportPath("Export Trend Picture", ".png", "PNG images (*.png)");
         if (!path) return;
-        if (!plot_->savePng(QString::fromLocal8Bit(*path), plot_->width(), plot_->height()))
-            throw std::runtime_error("Unable to write to " + *path);
+        if (!SavePicture(*path)) throw std::runtime_error("Unable to write to " + *path);
+        deps_.folders.Remember(FileKind::Export, *path);
     });
+}
+
+// The chart as shown, under a title line that says whose values they are and
+// when: a picture attached to a ticket tells it without the file name. The
+// title is in the picture only.
+bool TrendWindow::SavePicture(const std::string& path) {
+    QCPLayoutGrid* layout = plot_->plotLayout();
+    layout->insertRow(0);
+    QFont bold = font();
+    bold.setBold(true);
+    auto* title = new QCPTextElement(plot_, PictureTitle(), bold);
+    title->setTextColor(palette().color(QPalette::Text));
+    layout->addElement(0, 0, title);
+    const QCPLayoutElement* titleRow = title;
+    const bool saved = plot_->savePng(QString::fromLocal8Bit(path), plot_->width(),
+                                      plot_->height() + titleRow->minimumOuterSizeHint().height());
+    layout->remove(title);
+    layout->simplify();
+    plot_->replot();
+    return saved;
 }
 
 // The entries on the time axis as it is shown.
@@ -415,5 +499,6 @@ void TrendWindow::ExportCsvClick() {
         QSaveFile file(QString::fromLocal8Bit(*path));
         if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
             throw std::runtime_error("Unable to write to " + *path);
+        deps_.folders.Remember(FileKind::Export, *path);
     });
 }

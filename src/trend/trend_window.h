@@ -18,9 +18,12 @@
 
 class Dialogs;
 class FileDialogs;
+class LastFolders;
+class QCPAxis;
 class QCPAxisRect;
 class QCPGraph;
 class QCPItemStraightLine;
+class QCPMarginGroup;
 class QCustomPlot;
 class SettingsFile;
 
@@ -32,6 +35,9 @@ struct TrendWindowDeps {
     std::function<int64_t()> nowMs;                // wall time on the link's clock
     std::function<std::string()> suggestedName;    // export file name, no folder or ending
     std::string tempUnit;                          // "°F"
+    LastFolders& folders;                          // where the last export went
+    // The unit the picture's title names: "unit 001234-56789A".
+    std::function<std::string()> unitName;
 };
 
 // View > Trend: a window beside the main window, not modal, that draws the
@@ -42,7 +48,10 @@ struct TrendWindowDeps {
 // up to now; Pause holds the picture still (the buffer goes on recording),
 // and dragging or turning the wheel over it pans and zooms the time axis
 // and pauses. The cursor reads out the time and every chosen value under
-// the mouse. The picture exports as PNG, the entries on the time axis as CSV.
+// the mouse. The picture exports as PNG under a title line (the unit, the
+// date, the span), the entries on the time axis as CSV. The strips share
+// their left and right edges, so a moment has the same x in every strip, and
+// the chart takes its colours from the window's palette (a dark scheme too).
 // The chosen values and the span are kept in the settings file, [TREND].
 class TrendWindow final : public QWidget {
 public:
@@ -86,10 +95,16 @@ public:
     QPushButton* ExportPngButton() const { return exportPng_; }
     QPushButton* ExportCsvButton() const { return exportCsv_; }
     QLabel* CursorReadout() const { return readout_; }
+    // The x in the plot of a moment, in the strip at `index` (top first).
+    double PixelOfTime(std::size_t index, int64_t timeMs) const;
+    // The line above the exported picture: "Unit 001234-56789A, 2026-12-18
+    // 09:12 to 09:22 (10 min)".
+    QString PictureTitle() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Strip {
@@ -109,6 +124,9 @@ private:
     void SetTimeRange(double lowerSeconds, double upperSeconds);
     void OperatorMovedTimeAxis();
     void ShowCursor(double seconds);
+    void FollowPalette();
+    void FollowPalette(QCPAxis* axis) const;
+    bool SavePicture(const std::string& path);
     std::optional<std::string> AskExportPath(const std::string& title, const std::string& ending,
                                              const std::string& filter);
 
@@ -123,6 +141,7 @@ private:
     QLabel* readout_ = nullptr;
     QCustomPlot* plot_ = nullptr;
     std::vector<Strip> strips_;
+    QCPMarginGroup* edges_ = nullptr;  // the strips' left and right edges, in common
     uint64_t shownAdded_ = 0;  // the buffer's Added() at the last refresh
     std::optional<double> cursorSeconds_;
     bool loading_ = false;  // choices being put in from the settings file

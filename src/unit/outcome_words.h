@@ -33,5 +33,9 @@ std::string NotSentWhy(NotSentReason reason);
 inline constexpr const char* kPortLostWord = "port lost";
 inline constexpr const char* kPortBackWord = "port back";
 inline constexpr const char* kAnotherUnitWord = "another unit";
+// Polling paused while the configuration tab is shown; no read came for
+// longer than values stay fresh (the trend's export).
+inline constexpr const char* kPollingPausedWord = "polling paused";
+inline constexpr const char* kNoReadWord = "no read";
 // The word as a status line's text starts: "No reply".
 std::string Capitalised(std::string word);

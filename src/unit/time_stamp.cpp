@@ -15,6 +15,10 @@ std::string TimeStampText(const QDateTime& moment) {
     return (moment.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + offset).toStdString();
 }
 
+std::string SpreadsheetTimeText(const QDateTime& moment) {
+    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
+}
+
 WallTime::WallTime(Clock& clock, const QDateTime& startedAt)
     : clock_(clock),
       startedAt_(startedAt),

@@ -12,6 +12,13 @@ class Clock;
 // The offset is written for local time too, and "+00:00" for UTC rather than
 // "Z", so that a ticket compares times from machines in different zones.
 std::string TimeStampText(const QDateTime& moment);
+// The same moment in the zone it was taken in, without its offset and with a
+// space for the "T", "2026-12-16 21:30:05.123": the form spreadsheets
+// (gnumeric, LibreOffice) read as a date and time rather than as text. The
+// CSV files give it in a column beside the full time stamp.
+std::string SpreadsheetTimeText(const QDateTime& moment);
+// The names of those two columns in the CSV files' header: "Time,Local Time".
+inline constexpr const char* kTimeColumns = "Time,Local Time";
 
 // The wall time at the current tick of a clock, counted on the clock from the
 // wall time at which it read its first tick: a change of the wall clock in

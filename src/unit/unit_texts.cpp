@@ -53,10 +53,18 @@ bool InputOn(const UnitState& state, int index) {
     return Bit(state.live.digInState, index) != Bit(mask, index);
 }
 
+PanelLook InputLookOf(bool level, bool inverted) {
+    return kInputLooks[(level ? 1 : 0) + (inverted ? 2 : 0)];
+}
+
+PanelLook OutputLookOf(bool closed) {
+    return kOutputLooks[closed ? 1 : 0];
+}
+
 PanelLook InputLook(const UnitState& state, int index) {
     const auto mask =
         static_cast<uint16_t>(state.settings[SettingId::InputInversion].value.value_or(0));
-    return kInputLooks[Bit(state.live.digInState, index) + 2 * Bit(mask, index)];
+    return InputLookOf(Bit(state.live.digInState, index) != 0, Bit(mask, index) != 0);
 }
 
 bool OutputClosed(const UnitState& state, int index) {
@@ -66,7 +74,7 @@ bool OutputClosed(const UnitState& state, int index) {
 }
 
 PanelLook OutputLook(const UnitState& state, int index) {
-    return kOutputLooks[OutputClosed(state, index) ? 1 : 0];
+    return OutputLookOf(OutputClosed(state, index));
 }
 
 std::string InputName(uint16_t ioProfile, int index) {
@@ -100,7 +108,7 @@ bool PressureCorrectionEnabled(const UnitState& state) {
 }
 
 std::string PressureCorrectionText(const UnitState& state) {
-    if (!PressureCorrectionEnabled(state)) return "Disabled";
+    if (!PressureCorrectionEnabled(state)) return kPressureCorrectionDisabled;
     const std::optional<double>& correction = state.live.pressureCorrection;
     return correction ? FormatReal(1, 3, *correction) : "";
 }

@@ -25,6 +25,10 @@ struct PanelLook {
     Rgb color;
 };
 
+// The look of an input at this level under this inversion bit, of an output
+// closed or open: what the panels, the value log and the trend's export show.
+PanelLook InputLookOf(bool level, bool inverted);
+PanelLook OutputLookOf(bool closed);
 // DigIn i (from 0): on when its level differs from its inversion bit.
 bool InputOn(const UnitState& state, int index);
 PanelLook InputLook(const UnitState& state, int index);
@@ -44,6 +48,7 @@ std::string VersionText(const UnitIdentity& identity);
 // The pressure correction is used only while the unit's own pressure source
 // names a channel (not the list the operator may have changed).
 bool PressureCorrectionEnabled(const UnitState& state);
+inline constexpr const char* kPressureCorrectionDisabled = "Disabled";
 // "Disabled" unless it is enabled; empty when the live read was too short to
 // reach the correction.
 std::string PressureCorrectionText(const UnitState& state);

@@ -19,6 +19,10 @@ public:
     // Warning icon, title "Warning", one OK button: news the operator should
     // act on that is not an error of the tool.
     virtual void ShowWarning(const std::string& message) = 0;
+    // The same warning, but not modal: it returns at once and the box stays
+    // on screen beside the window, which goes on working (polling included)
+    // until the operator closes it.
+    virtual void ShowWarningBeside(const std::string& message) = 0;
     // Closes the error box open now, as its OK button would: its news has
     // stopped being true (the port it named is back). The box's caller goes
     // on as after OK. Does nothing when no error box is open.

@@ -43,6 +43,14 @@ void QtDialogs::CloseErrorBox() {
     if (openErrorBox_) openErrorBox_->accept();
 }
 
+void QtDialogs::ShowWarningBeside(const std::string& message) {
+    auto* box = new QMessageBox(QMessageBox::Warning, "Warning", BoxText(message), QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("WarningBeside"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 bool QtDialogs::ConfirmWarning(const std::string& message) {
     QMessageBox box(QMessageBox::Warning, "Warning", BoxText(message),
                     QMessageBox::Yes | QMessageBox::No);

@@ -27,6 +27,7 @@ public:
     void ShowError(const std::string& message) override;
     bool ConfirmWarning(const std::string& message) override;
     void ShowWarning(const std::string& message) override;
+    void ShowWarningBeside(const std::string& message) override;
     void CloseErrorBox() override;
     size_t Choose(const std::string& message, const std::vector<std::string>& buttons) override;
 

@@ -21,7 +21,9 @@ std::optional<std::string> QtFileDialogs::AskSaveFile(const std::string& title,
 }
 
 std::optional<std::string> QtFileDialogs::AskOpenFile(const std::string& title,
+                                                      const std::string& folder,
                                                       const std::string& filter) {
-    return Chosen(QFileDialog::getOpenFileName(parent_, QString::fromStdString(title), QString(),
+    return Chosen(QFileDialog::getOpenFileName(parent_, QString::fromStdString(title),
+                                               QString::fromLocal8Bit(folder),
                                                QString::fromStdString(filter)));
 }

@@ -16,8 +16,10 @@ public:
     virtual std::optional<std::string> AskSaveFile(const std::string& title,
                                                    const std::string& suggested,
                                                    const std::string& filter) = 0;
-    // The path of an existing file the operator chose; empty when cancelled.
+    // The path of an existing file the operator chose, starting in `folder`;
+    // empty when cancelled.
     virtual std::optional<std::string> AskOpenFile(const std::string& title,
+                                                   const std::string& folder,
                                                    const std::string& filter) = 0;
 };
 
@@ -27,7 +29,7 @@ public:
     explicit QtFileDialogs(QWidget* parent) : parent_(parent) {}
     std::optional<std::string> AskSaveFile(const std::string& title, const std::string& suggested,
                                            const std::string& filter) override;
-    std::optional<std::string> AskOpenFile(const std::string& title,
+    std::optional<std::string> AskOpenFile(const std::string& title, const std::string& folder,
                                            const std::string& filter) override;
 
 private:

@@ -15,6 +15,11 @@ public:
     void ShowError(const std::string& message) override;
     bool ConfirmWarning(const std::string& message) override;
     void ShowWarning(const std::string& message) override { warnings.push_back(message); }
+    // Recorded with the modal warnings, and apart.
+    void ShowWarningBeside(const std::string& message) override {
+        warnings.push_back(message);
+        warningsBeside.push_back(message);
+    }
     // Counts a close only while an error box is "open", that is while
     // `onError` runs.
     void CloseErrorBox() override;
@@ -24,6 +29,7 @@ public:
     std::vector<std::string> errors;
     std::vector<std::string> questions;
     std::vector<std::string> warnings;
+    std::vector<std::string> warningsBeside;  // not modal
     std::deque<bool> answers;
     std::vector<std::string> choiceQuestions;
     std::deque<std::string> choices;  // the text of the button pressed

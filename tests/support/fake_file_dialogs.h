@@ -17,8 +17,10 @@ public:
         suggestions.push_back(suggested);
         return saveAs;
     }
-    std::optional<std::string> AskOpenFile(const std::string& title, const std::string&) override {
+    std::optional<std::string> AskOpenFile(const std::string& title, const std::string& folder,
+                                           const std::string&) override {
         openTitles.push_back(title);
+        openFolders.push_back(folder);
         return open;
     }
 
@@ -27,4 +29,5 @@ public:
     std::vector<std::string> saveTitles;
     std::vector<std::string> suggestions;
     std::vector<std::string> openTitles;
+    std::vector<std::string> openFolders;
 };

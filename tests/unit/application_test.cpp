@@ -15,6 +15,7 @@ public:
     void ShowError(const std::string& message) override { errors.push_back(message); }
     bool ConfirmWarning(const std::string&) override { return false; }
     void ShowWarning(const std::string&) override {}
+    void ShowWarningBeside(const std::string&) override {}
     size_t Choose(const std::string&, const std::vector<std::string>& buttons) override {
         return buttons.size() - 1;
     }

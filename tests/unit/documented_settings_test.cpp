@@ -35,6 +35,9 @@ TEST(DocumentedSettings, EveryKeyAtItsDefault) {
         {"OPTIONS", "PRESSURE_RANGE"},
         {"TREND", "VALUES"},
         {"TREND", "SPAN"},
+        {"FOLDERS", "REPORTS"},
+        {"FOLDERS", "LOGS"},
+        {"FOLDERS", "EXPORTS"},
     };
     for (const auto& [section, key] : keys)
         EXPECT_NE(file.IniReadString(section, key, "<absent>"), "<absent>") << key;

@@ -92,6 +92,23 @@ TEST(QtDialogs, ShowWarningHasOneOkButton) {
     EXPECT_EQ(seen.buttons, (std::vector<QString>{"OK"}));
 }
 
+// The warning that leaves the window working returns at once, its box open
+// and not modal, until the operator closes it.
+TEST(QtDialogs, ShowWarningBesideReturnsAtOnceAndLeavesTheBoxOpen) {
+    QtDialogs dialogs("vantrel-tool");
+    dialogs.ShowWarningBeside("No unit answered at any rate");
+    QMessageBox* box = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<QMessageBox*>(top); found != nullptr && found->isVisible())
+            box = found;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "No unit answered at any rate");
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_FALSE(box->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    box->close();
+}
+
 // A box whose news has stopped being true closes without a click; the one
 // beneath it stays until it too is closed.
 TEST(QtDialogs, CloseErrorBoxClosesTheInnermostOpenBox) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One word for each outcome, the same in every view that names one: the
-// status line, the traffic view, the value log and Apply's message.
+// status line, the traffic view, the value log, the trend's export and
+// Apply's message.
 
 #include "unit/outcome_words.h"
 
@@ -17,6 +18,7 @@
 #include "support/temp_folder.h"
 #include "takehome/value_log.h"
 #include "traffic/traffic_log.h"
+#include "trend/trend_export.h"
 
 namespace {
 
@@ -35,7 +37,16 @@ std::string LoggedGap(LinkOutcome outcome) {
     }
     const QStringList lines =
         QString::fromStdString(TempFolder::ReadFile(path)).split('\n', Qt::SkipEmptyParts);
-    return lines.size() < 2 ? "no row" : lines[1].split(',')[1].toStdString();
+    return lines.size() < 2 ? "no row" : lines[1].split(',')[2].toStdString();
+}
+
+// The Status cell of the trend export's row for a read that got no good reply.
+std::string ExportedGap(LinkOutcome outcome) {
+    TrendBuffer buffer;
+    buffer.AddBreak(1000, TrendBreak::NoGoodRead, outcome, kCode);
+    const std::string csv = TrendCsv(buffer, TrendSignals("F"), {}, 0, 2000, QTimeZone(0));
+    const QStringList lines = QString::fromStdString(csv.substr(3)).split('\n', Qt::SkipEmptyParts);
+    return lines.size() < 2 ? "no row" : lines[1].split(',')[2].toStdString();
 }
 
 // The status line's state once a transaction ended so.
@@ -81,6 +92,7 @@ TEST(OutcomeWords, EveryViewNamesAnOutcomeWithTheTablesWord) {
         SCOPED_TRACE(word);
         EXPECT_EQ(StatusState(outcome), Capitalised(word)) << "status line";
         EXPECT_EQ(LoggedGap(outcome), word) << "value log";
+        EXPECT_EQ(ExportedGap(outcome), word) << "trend export";
         EXPECT_EQ(ApplyReason(outcome), word) << "Apply's message";
         // The traffic view adds how many attempts, or why a reply was damaged.
         EXPECT_EQ(TrafficOutcome(outcome).rfind(word, 0), 0u)

@@ -140,6 +140,31 @@ TEST(RestoreMessageTest, NamesEachValueTheTabCannotTakeAndWhy) {
         EXPECT_NE(text.find(named), std::string::npos) << named << "\n" << text;
 }
 
+// The report's 10.04 s would go onto the tab as 10 s, which the unit holds:
+// Apply would write nothing, and the box says so rather than promising it.
+TEST(RestoreMessageTest, SaysWhenWhatTheTabTakesIsWhatTheUnitHoldsAlready) {
+    UnitSettings report = EverySetting();
+    report[SettingId::FwdRevTimeout] = 1004;
+    UnitSettings unit = EverySetting();
+    unit[SettingId::FwdRevTimeout] = 1000;
+    const RestorePlan plan = PlanRestore(report, unit, 10008, kNothingLocked);
+    EXPECT_EQ(VerdictOf(plan, SettingId::FwdRevTimeout), RestoreVerdict::HeldAsWritten);
+    EXPECT_TRUE(plan.ToApply().empty());
+    const std::string text = RestoreMessage(plan, "unit X");
+    EXPECT_EQ(text.find("will be written"), std::string::npos) << text;
+    EXPECT_NE(text.find("Not put on the tab: Fwd/Rev Timeout 10.04 s, the tab takes whole "
+                        "seconds and the unit holds 10 s already, so Apply would write nothing."),
+              std::string::npos)
+        << text;
+
+    // 10.50 s where the unit holds 42 s: the tab's 10 s is written, and said so.
+    report[SettingId::FwdRevTimeout] = 1050;
+    unit[SettingId::FwdRevTimeout] = 4200;
+    const RestorePlan rounded = PlanRestore(report, unit, 10008, kNothingLocked);
+    ASSERT_EQ(rounded.ToApply().size(), 1u);
+    EXPECT_EQ(rounded.ToApply()[0]->written, 1000u);
+}
+
 TEST(RestoreMessageTest, SaysSoWhenThereIsNothingToApply) {
     const std::string text = RestoreMessage(
         PlanRestore(EverySetting(), EverySetting(), 10008, kNothingLocked), "unit X");

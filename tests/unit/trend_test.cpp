@@ -20,6 +20,8 @@
 #include "trend/trend_buffer.h"
 #include "trend/trend_export.h"
 #include "trend/trend_feed.h"
+#include "unit/info_snapshot.h"
+#include "unit/outcome_words.h"
 #include "unit/register_map.h"
 #include "unit/unit_state.h"
 #include "unit_model.h"
@@ -38,6 +40,7 @@ TransactionResult ReadResult(LinkOutcome outcome, uint16_t start, uint16_t count
     result.startRegister = start;
     result.count = count;
     result.reply = reply;
+    result.sent = true;  // every read here went out on the line
     return result;
 }
 
@@ -155,7 +158,9 @@ TEST(TrendBuffer, ASilenceBreaksTheLineWhereTheValuesWentStale) {
     EXPECT_EQ(rig.Analog1At(2300), 6.0);
 }
 
-TEST(TrendBuffer, TheLostPortAndUnansweredReadsBreakTheLineOnce) {
+// Each break says why, once for a run of the same reason: the port lost,
+// back (a transaction reached it, unanswered), the unanswered reads.
+TEST(TrendBuffer, TheLostPortAndUnansweredReadsBreakTheLineOncePerReason) {
     TrendRig rig;
     rig.Read(LiveRead(4000000, true, 1));
     rig.clock.Advance(50);
@@ -168,7 +173,7 @@ TEST(TrendBuffer, TheLostPortAndUnansweredReadsBreakTheLineOnce) {
     rig.Read(Unanswered());
     rig.Read(LiveRead(8000000, true, 3));
 
-    EXPECT_EQ(rig.Kinds(), "v|port lost|v|no good read|v|");
+    EXPECT_EQ(rig.Kinds(), "v|port lost|port back|no reply|v|no reply|v|");
     EXPECT_EQ(rig.buffer.At(1).timeMs, rig.Ms(150));
     EXPECT_EQ(rig.Analog1At(149), 4.0);
     EXPECT_EQ(rig.Analog1At(150), std::nullopt) << "from the moment the port went";
@@ -176,6 +181,18 @@ TEST(TrendBuffer, TheLostPortAndUnansweredReadsBreakTheLineOnce) {
     EXPECT_EQ(rig.Analog1At(300), std::nullopt) << "an unanswered read while the port is back";
     EXPECT_EQ(rig.Analog1At(450), 7.0);
     EXPECT_EQ(rig.Analog1At(550), std::nullopt);
+}
+
+// A read that failed as the port went is no reason to leave out that it went.
+TEST(TrendBuffer, ThePortLostAfterAFailedReadIsKept) {
+    TrendRig rig;
+    rig.Read(LiveRead(4000000, true, 1));
+    rig.Read(Unanswered());
+    rig.clock.Advance(20);
+    rig.PortLost();
+    rig.Read(Unanswered());
+    EXPECT_EQ(rig.Kinds(), "v|no reply|port lost|port back|no reply|");
+    EXPECT_EQ(rig.buffer.At(2).timeMs, rig.Ms(220));
 }
 
 TEST(TrendBuffer, TheLastValueIsNotShownAsLiveOnceItIsStale) {
@@ -219,11 +236,12 @@ TEST(TrendCsv, HasARowOfThePolledValuesForEveryRead) {
     ASSERT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u) << "a spreadsheet reads it as UTF-8";
     const QStringList lines = QString::fromStdString(csv.substr(3)).split('\n', Qt::SkipEmptyParts);
     const QStringList expected = {
-        "Time,Status,Analog 1 (mA),Pulse Count A,DigIn 3,Temperature (\u00B0C)",
-        "2026-12-16T21:30:05.100+01:00,ok,4.000000,10,0,21.500",
-        "2026-12-16T21:30:05.200+01:00,ok,4.250000,11,1,21.500",
-        "2026-12-16T21:30:05.300+01:00,no good read,,,,",
-        "2026-12-16T21:30:05.400+01:00,ok,20.000000,4294967295,0,21.500",
+        "Time,Local Time,Status,Analog 1 (mA),Pulse Count A,DigIn 3,Temperature (\u00B0C)",
+        "2026-12-16T21:30:05.100+01:00,2026-12-16 21:30:05.100,good,4.000000,10,OFF-LO,21.500",
+        "2026-12-16T21:30:05.200+01:00,2026-12-16 21:30:05.200,good,4.250000,11,ON-HI,21.500",
+        "2026-12-16T21:30:05.300+01:00,2026-12-16 21:30:05.300,no reply,,,,",
+        "2026-12-16T21:30:05.400+01:00,2026-12-16 21:30:05.400,good,20.000000,4294967295,OFF-LO,"
+        "21.500",
     };
     EXPECT_EQ(lines, expected);
 
@@ -231,6 +249,50 @@ TEST(TrendCsv, HasARowOfThePolledValuesForEveryRead) {
                                          rig.Ms(300), QTimeZone(3600));
     EXPECT_EQ(QString::fromStdString(shorter.substr(3)).split('\n', Qt::SkipEmptyParts).size(), 3)
         << "only the reads on the time axis shown";
+}
+
+// The two CSV files speak one dialect: the trend's export names the marks
+// and a good read's inputs and outputs as the value log does.
+TEST(TrendCsv, NamesMarksAndStatesAsTheValueLogDoes) {
+    TrendBuffer buffer;
+    buffer.SetStaleAfterMs(1000);
+    UnitState unit;
+    unit.settings[SettingId::InputInversion] = Held<uint32_t>::Read(0b0000110, 0);
+    unit.settings[SettingId::OutputInversion] = Held<uint32_t>::Read(0b00001, 0);
+    unit.live.readAtMs = 0;
+    unit.live.digInState = 0b0000101;  // levels: DigIn 1 high, 2 low, 3 high
+    unit.live.digOutState = 0b00010;
+    unit.identity.unitType = 10007;  // with pressure compensation, its source switched off
+    unit.settings[SettingId::SourceChannel] = Held<uint32_t>::Read(0, 0);
+    buffer.AddSample(100, TrendValuesOf(unit, u'F'), TrendWordsOf(unit));
+    buffer.AddBreak(200, TrendBreak::PortLost);
+    buffer.AddBreak(300, TrendBreak::PortBack);
+    buffer.AddBreak(400, TrendBreak::AnotherUnit);
+    buffer.AddBreak(500, TrendBreak::PollingPaused);
+
+    const InfoSnapshot logged = SnapshotOf(unit, u'F');
+    const TrendPoint& read = buffer.At(0);
+    const std::vector<TrendSignal> catalogue = TrendSignals("F");
+    for (int i = 0; i < reg::kDigitalInputs; ++i)
+        EXPECT_EQ(TrendCellText(catalogue[kTrendDigIn1 + i], kTrendDigIn1 + i, read),
+                  logged.inputs[i].state)
+            << "DigIn " << i + 1;
+    for (int i = 0; i < reg::kDigitalOutputs; ++i)
+        EXPECT_EQ(TrendCellText(catalogue[kTrendDigOut1 + i], kTrendDigOut1 + i, read),
+                  logged.outputs[i].state)
+            << "DigOut " << i + 1;
+    EXPECT_EQ(logged.inputs[1].state, "ON-LO") << "the case that 1 and 0 could not tell";
+    ASSERT_TRUE(logged.pressureCorrection.has_value());
+    EXPECT_EQ(TrendCellText(catalogue[kTrendPressureCorrection], kTrendPressureCorrection, read),
+              *logged.pressureCorrection);
+    EXPECT_EQ(*logged.pressureCorrection, "Disabled");
+
+    std::vector<std::string> statuses;
+    for (std::size_t i = 0; i < buffer.Size(); ++i)
+        statuses.push_back(TrendStatusText(buffer.At(i)));
+    EXPECT_EQ(statuses,
+              (std::vector<std::string>{OutcomeWord(LinkOutcome::Good), kPortLostWord,
+                                        kPortBackWord, kAnotherUnitWord, kPollingPausedWord}));
 }
 
 }  // namespace

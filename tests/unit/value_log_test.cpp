@@ -69,7 +69,7 @@ TEST(ValueLog, ASilenceIsARowThatSaysSoBetweenRowsOfValues) {
     const QStringList lines = rig.LinesOnDisk();
     ASSERT_EQ(lines.size(), 5);
     const QStringList header = lines[0].split(',');
-    EXPECT_EQ(header.mid(0, 3), (QStringList{"Time", "Status", "S/No"}));
+    EXPECT_EQ(header.mid(0, 4), (QStringList{"Time", "Local Time", "Status", "S/No"}));
     EXPECT_TRUE(header.contains("Temperature (\u00B0F)"));
     EXPECT_TRUE(header.contains("Frequency A (Hz)"));
     EXPECT_TRUE(header.contains("DigIn 7"));
@@ -81,6 +81,7 @@ TEST(ValueLog, ASilenceIsARowThatSaysSoBetweenRowsOfValues) {
         return lines[row].split(',')[header.indexOf(column)];
     };
     EXPECT_EQ(cell(1, "Time"), "2024-05-17T14:32:05.000+02:00");
+    EXPECT_EQ(cell(1, "Local Time"), "2024-05-17 14:32:05.000") << "read by spreadsheets as a time";
     EXPECT_EQ(cell(1, "Status"), "good");
     EXPECT_EQ(cell(1, "Tick (ms)"), "100");
     EXPECT_EQ(cell(1, "Frequency A (Hz)"), "1234.50");
@@ -94,6 +95,7 @@ TEST(ValueLog, ASilenceIsARowThatSaysSoBetweenRowsOfValues) {
         EXPECT_EQ(cell(row, "DigIn 3"), "");
     }
     EXPECT_EQ(cell(4, "Time"), "2024-05-17T14:32:06.100+02:00") << "across the tick wrap";
+    EXPECT_EQ(cell(4, "Local Time"), "2024-05-17 14:32:06.100");
     EXPECT_EQ(cell(4, "Tick (ms)"), "1200");
     EXPECT_EQ(rig.log.Rows(), 4u);
 }
@@ -120,7 +122,7 @@ TEST(ValueLog, RowsReachTheFileWithinASecond) {
     EXPECT_EQ(rig.LinesOnDisk().size(), 13);
 }
 
-TEST(ValueLog, ThePortGoingAndComingBackAndAnotherUnitAreRowsOfTheirOwn) {
+TEST(ValueLog, ThePortGoingAndComingBackAnotherUnitAndAPauseAreRowsOfTheirOwn) {
     LogRig rig;
     rig.log.AppendValues(Values("100"));
     rig.clock.Advance(100);
@@ -129,14 +131,15 @@ TEST(ValueLog, ThePortGoingAndComingBackAndAnotherUnitAreRowsOfTheirOwn) {
     rig.log.AppendPortBack();
     rig.log.AppendAnotherUnit();  // the cable was moved meanwhile
     rig.log.AppendValues(Values("60200"));
+    rig.log.AppendPollingPaused();  // the configuration tab is shown
     rig.log.Flush();
 
     const QStringList lines = rig.LinesOnDisk();
-    ASSERT_EQ(lines.size(), 6);
+    ASSERT_EQ(lines.size(), 7);
     QStringList statuses;
-    for (int i = 1; i < lines.size(); ++i) statuses.append(lines[i].split(',')[1]);
-    EXPECT_EQ(statuses,
-              (QStringList{"good", "port lost", "port back", "another unit", "good"}));
+    for (int i = 1; i < lines.size(); ++i) statuses.append(lines[i].split(',')[2]);
+    EXPECT_EQ(statuses, (QStringList{"good", "port lost", "port back", "another unit", "good",
+                                     "polling paused"}));
     EXPECT_EQ(lines[2].split(',')[0], "2024-05-17T14:32:05.100+02:00");
     EXPECT_EQ(lines[3].split(',')[0], "2024-05-17T14:33:05.100+02:00");
     EXPECT_EQ(lines[2].split(',').size(), lines[0].split(',').size());

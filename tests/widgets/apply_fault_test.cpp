@@ -223,6 +223,27 @@ private:
     SimulatedPort& port_;
 };
 
+// The operator types into a field once the unit has answered the first
+// configuration write: while Apply runs.
+class TypesAfterFirstWrite : public LinkObserver {
+public:
+    TypesAfterFirstWrite(QLineEdit* field, std::string text)
+        : field_(field), text_(std::move(text)) {}
+    void FrameSeen(const LinkFrame& frame) override {
+        const std::vector<uint8_t>& b = frame.bytes;
+        if (typed_ || frame.kind != FrameKind::Reply || b[1] != kFnWriteMultiple ||
+            (b[2] << 8 | b[3]) == reg::kWriteUnlock)
+            return;
+        typed_ = true;
+        TypeInto(field_, text_.c_str());
+    }
+
+private:
+    QLineEdit* field_;
+    std::string text_;
+    bool typed_ = false;
+};
+
 std::vector<VisitCase> VisitCases() {
     const auto damageLive = [](ApplyRig& r) {
         r.slave.Faults().aimed.registerNumber = reg::kLiveBlock;
@@ -362,28 +383,83 @@ std::vector<VisitCase> VisitCases() {
              const std::string message = r.Message();
              EXPECT_EQ(message.rfind("The port failed: ", 0), 0u) << message;
              // The port failed as the unit was asked who it is before the
-             // timeout's unlock: nothing of the timeout went out.
-             EXPECT_NE(message.find("\nNot taken by the unit:\nDigital Input Inversion: not "
-                                    "confirmed, the port failed\nNot sent:\nFwd/Rev Timeout: "
-                                    "the port had failed\nPressure Compensation Register: the "
-                                    "port had failed"),
+             // timeout's unlock: nothing of the timeout went out. The unit
+             // answered the mask's write: acknowledged, but not proved.
+             EXPECT_NE(message.find("\nAcknowledged, not read back:\nDigital Input Inversion: "
+                                    "the port failed before its read-back\nNot sent:\nFwd/Rev "
+                                    "Timeout: the port had failed\nPressure Compensation "
+                                    "Register: the port had failed"),
                        std::string::npos)
                  << message;
+             EXPECT_EQ(message.find("Not taken by the unit"), std::string::npos) << message;
+             // Once the box is closed, the status line still says the port failed.
+             EXPECT_EQ(r.rig.session.Link().StateText(), "Port closed");
+             EXPECT_FALSE(r.rig.session.Link().PortFailureMessage().empty());
              EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::InputInversion));
              EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::FwdRevTimeout));
              EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::PressureRegister));
              EXPECT_FALSE(r.OnInfoTab());
          }},
-        {"a debounce the rule replaces is named with the value written",
+        {"a debounce the rule replaces is asked about first, then named with the value written",
          Nothing,
          Nothing,
-         [](ApplyRig& r) { TypeInto(r.rig.controls.LEdebounce, "0"); },
          [](ApplyRig& r) {
+             TypeInto(r.rig.controls.LEdebounce, "0");
+             r.rig.dialogs.answers = {true};
+         },
+         [](ApplyRig& r) {
+             EXPECT_EQ(r.rig.dialogs.questions,
+                       std::vector<std::string>{
+                           "SS Debounce: 0 is not a debounce the unit takes; 300 ms would be "
+                           "written instead.\n\nWrite it so? No writes nothing, and the entry "
+                           "stays on the tab to be changed."});
              EXPECT_EQ(r.Written(), Guarded(reg::kDebounce, {300}));
-             EXPECT_EQ(r.rig.dialogs.warnings,
+             EXPECT_EQ(r.rig.notices,
                        std::vector<std::string>{
                            "Written and confirmed: SS Debounce.\nSS Debounce: 300 ms written; 0 "
                            "is not a debounce the unit takes"});
+         }},
+        {"a debounce the rule would replace, refused: nothing written, the entry kept",
+         Nothing,
+         Nothing,
+         [](ApplyRig& r) {
+             TypeInto(r.rig.controls.LEdebounce, "99999");
+             TypeInto(r.rig.controls.LEfwdrevtout, "12");
+             r.rig.dialogs.answers = {false};
+         },
+         [](ApplyRig& r) {
+             ASSERT_EQ(r.rig.dialogs.questions.size(), 1u);
+             EXPECT_EQ(r.rig.dialogs.questions[0].rfind("SS Debounce: 99999 is not", 0), 0u);
+             EXPECT_TRUE(r.Written().empty()) << "not even the timeout";
+             EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::Debounce));
+             EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::FwdRevTimeout));
+             EXPECT_EQ(r.rig.controls.LEdebounce->text(), "99999");
+             EXPECT_FALSE(r.OnInfoTab());
+         }},
+        {"an entry typed while Apply runs stays on the tab, marked, and is named",
+         Nothing,
+         Nothing,
+         [](ApplyRig& r) {
+             TypeInto(r.rig.controls.LEfwdrevtout, "12");
+             r.observer = std::make_unique<TypesAfterFirstWrite>(r.rig.controls.LEfwdrevtout, "20");
+             r.rig.cycle.SetLinkObserver(r.observer.get());
+         },
+         [](ApplyRig& r) {
+             r.rig.cycle.SetLinkObserver(nullptr);
+             EXPECT_EQ(r.Written(), Guarded(reg::kFwdRevTimeout, {1200}));
+             EXPECT_EQ(r.rig.controls.LEfwdrevtout->text(), "20");
+             EXPECT_TRUE(r.rig.tab.Edits().Marked(SettingId::FwdRevTimeout)) << "for the next Apply";
+             EXPECT_FALSE(r.OnInfoTab()) << "the tab stays with the change on it";
+             EXPECT_TRUE(r.rig.ApplyShown());
+             ASSERT_EQ(r.rig.dialogs.warnings.size(), 1u);
+             EXPECT_EQ(r.rig.dialogs.warnings[0],
+                       "Written and confirmed: Fwd/Rev Timeout.\nChanged while Apply ran, not "
+                       "written yet: Fwd/Rev Timeout. The change stays on the tab for the next "
+                       "Apply.");
+             // The next Apply writes it.
+             r.Apply();
+             EXPECT_EQ(r.Written(), Guarded(reg::kFwdRevTimeout, {2000}));
+             EXPECT_TRUE(r.OnInfoTab());
          }},
         {"a timeout read back is given in seconds, with the unlock hint after a write taken",
          [](ApplyRig& r) {

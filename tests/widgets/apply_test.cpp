@@ -26,7 +26,7 @@ struct ApplyCase {
     const char* name;
     std::function<void(ApplyRig&)> beforeShow;  // the unit and what the poll decode left
     std::function<void(ApplyRig&)> edit;        // the operator, with the tab shown
-    std::deque<bool> answers;                   // to the closing question
+    std::deque<bool> answers;                   // to the questions Apply asks
     WireWrites writes;
     std::vector<std::string> questions = {};
     std::string error = {};  // empty: Apply runs to its end
@@ -42,6 +42,13 @@ const std::string kQuestionDigOut1And3 =
     "the following DigOut \"contacts\" to close:\r\r"
     "DigOut1\rDigOut3\r"
     "\rOk to apply Output changes?";
+
+// Asked before a debounce the unit does not take is written as its 300 ms.
+std::string ReplacedDebounceQuestion(const std::string& typed) {
+    return "SS Debounce: " + typed +
+           " is not a debounce the unit takes; 300 ms would be written instead.\n\nWrite it "
+           "so? No writes nothing, and the entry stays on the tab to be changed.";
+}
 
 template <typename Edit>
 std::function<void(ApplyRig&)> Typing(Edit* ConfigTabControls::*edit, const char* text) {
@@ -157,16 +164,18 @@ std::vector<ApplyCase> ApplyCases() {
          {},
          "",
          [](ApplyRig& r) { EXPECT_FALSE(r.rig.tab.Edits().Marked(SettingId::Debounce)); }},
-        {"debounce 0 writes 300",
+        {"debounce 0 is asked about; Yes writes 300",
          [](ApplyRig& r) { HoldUnitType(r.rig.decoder, 10008); },
          Typing(&ConfigTabControls::LEdebounce, "0"),
-         {},
-         Guarded(reg::kDebounce, {300})},
-        {"debounce 65535 writes 300",
+         {true},
+         Guarded(reg::kDebounce, {300}),
+         {ReplacedDebounceQuestion("0")}},
+        {"debounce 65535 is asked about; Yes writes 300",
          [](ApplyRig& r) { HoldUnitType(r.rig.decoder, 10008); },
          Typing(&ConfigTabControls::LEdebounce, "65535"),
-         {},
-         Guarded(reg::kDebounce, {300})},
+         {true},
+         Guarded(reg::kDebounce, {300}),
+         {ReplacedDebounceQuestion("65535")}},
         {"debounce 65534 is kept",
          [](ApplyRig& r) { HoldUnitType(r.rig.decoder, 10008); },
          Typing(&ConfigTabControls::LEdebounce, "65534"),

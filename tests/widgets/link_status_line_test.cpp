@@ -147,6 +147,9 @@ TEST_F(StatusLineTest, AutoBaudSaysWhatItFound) {
     ASSERT_EQ(f_.dialogs.warnings.size(), 1u);
     const std::string& warning = f_.dialogs.warnings[0];
     EXPECT_EQ(warning.rfind("No unit answered at any rate", 0), 0u) << warning;
+    // Beside the window, not modal: the poll goes on behind it.
+    EXPECT_EQ(f_.dialogs.warningsBeside, f_.dialogs.warnings);
+    EXPECT_TRUE(window.Tmodbus().isActive());
     EXPECT_NE(warning.find("cable"), std::string::npos) << warning;
     EXPECT_NE(warning.find("port"), std::string::npos) << warning;
     EXPECT_TRUE(f_.dialogs.errors.empty());

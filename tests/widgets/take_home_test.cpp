@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
@@ -17,6 +18,7 @@
 
 #include "support/every_setting.h"
 #include "support/fake_file_dialogs.h"
+#include "support/operator_input.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
 #include "unit/register_map.h"
@@ -330,18 +332,18 @@ TEST_F(TakeHomeTest, ValueLogRecordsAGapRowForEachUnansweredReadAndResumes) {
     const QStringList lines = QString::fromStdString(csv.substr(3)).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
     const QStringList header = lines[0].split(',');
-    ASSERT_EQ(header.mid(0, 3), (QStringList{"Time", "Status", "S/No"}));
+    ASSERT_EQ(header.mid(0, 4), (QStringList{"Time", "Local Time", "Status", "S/No"}));
     QString statuses;
     for (const QString& line : lines.mid(1)) {
         const QStringList fields = line.split(',');
         ASSERT_EQ(fields.size(), header.size()) << line.toStdString();
-        if (fields[1] == "good") {
+        if (fields[2] == "good") {
             statuses += 'o';
-            EXPECT_EQ(fields[2], "001234-56789A");
+            EXPECT_EQ(fields[3], "001234-56789A");
         } else {
             statuses += 'g';
-            EXPECT_EQ(fields[1], "no reply");
-            for (const QString& value : fields.mid(2))
+            EXPECT_EQ(fields[2], "no reply");
+            for (const QString& value : fields.mid(3))
                 EXPECT_TRUE(value.isEmpty()) << line.toStdString();
         }
     }
@@ -366,10 +368,64 @@ TEST_F(TakeHomeTest, ValueLogSaysWhenThePortWentAndWhenItCameBack) {
     const std::string csv = TempFolder::ReadFile(folder_.PathOf("values.csv"));
     QString statuses;
     for (const QString& line : QString::fromStdString(csv).split('\n', Qt::SkipEmptyParts).mid(1))
-        statuses += line.section(',', 1, 1) + "|";
+        statuses += line.section(',', 2, 2) + "|";
     EXPECT_TRUE(statuses.contains(QRegularExpression(
         QStringLiteral("^(good\\|)+no reply\\|port lost\\|port back\\|(no reply\\|)*(good\\|)+$"))))
         << statuses.toStdString();
+}
+
+// The configuration tab pauses polling: the log says so instead of a silent hole.
+TEST_F(TakeHomeTest, ValueLogSaysWhenPollingPaused) {
+    TFmain& window = Start();
+    files_.saveAs = folder_.PathOf("values.csv");
+    window.LogMenu().LogValues1()->trigger();
+    f_.Ticks(2);
+    OperatorSelects(window.PageControl1(), window.TSconfig());
+    OperatorSelects(window.PageControl1(), window.TSinfo());
+    f_.Ticks(4);
+    window.LogMenu().StopLogging1()->trigger();
+
+    const std::string csv = TempFolder::ReadFile(folder_.PathOf("values.csv"));
+    QString statuses;
+    for (const QString& line : QString::fromStdString(csv).split('\n', Qt::SkipEmptyParts).mid(1))
+        statuses += line.section(',', 2, 2) + "|";
+    EXPECT_TRUE(statuses.contains(
+        QRegularExpression(QStringLiteral("^(good\\|)+polling paused\\|(good\\|)+$"))))
+        << statuses.toStdString();
+}
+
+// Each kind of file is asked for in the folder the last of its kind went to,
+// also once the tool has been started again; the kinds keep apart.
+TEST_F(TakeHomeTest, FileDialogsStartWhereTheLastFileOfTheirKindWent) {
+    const std::string reports = folder_.PathOf("reports");
+    const std::string logs = folder_.PathOf("logs");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(reports)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(logs)));
+    TFmain& first = Start();
+    SaveReportAs(reports + "/visit.txt");
+    files_.saveAs = logs + "/values.csv";
+    first.LogMenu().LogValues1()->trigger();
+    first.LogMenu().StopLogging1()->trigger();
+
+    TFmain& again = Start();  // the tool started again, on the same settings file
+    files_.suggestions.clear();
+    files_.saveAs.reset();  // each dialog cancelled
+    again.ReportMenu().SaveUnitReport1()->trigger();
+    again.LogMenu().LogValues1()->trigger();
+    again.Trend1()->trigger();
+    again.TrendView()->ExportCsvClick();
+    files_.open.reset();
+    again.RestoreFromReport().ApplyFromReport1Click();
+
+    ASSERT_EQ(files_.suggestions.size(), 3u);
+    EXPECT_EQ(files_.suggestions[0].rfind(reports + "/", 0), 0u) << files_.suggestions[0];
+    EXPECT_EQ(files_.suggestions[1].rfind(logs + "/", 0), 0u) << files_.suggestions[1];
+    EXPECT_EQ(files_.suggestions[2].rfind(QDir::homePath().toStdString() + "/", 0), 0u)
+        << "no export yet: " << files_.suggestions[2];
+    ASSERT_FALSE(files_.openFolders.empty());
+    EXPECT_EQ(files_.openFolders.back(), reports) << "reports are opened where they were saved";
+    const std::string ini = TempFolder::ReadFile(f_.paths.IniPath);
+    EXPECT_NE(ini.find("[FOLDERS]"), std::string::npos) << ini;
 }
 
 TEST_F(TakeHomeTest, ClosingTheWindowEndsTheLogWithItsRowsWritten) {

@@ -130,6 +130,67 @@ TEST_F(TrendWindowTest, TwoValuesChosenHoldThePolledPointsWithAGapForASilence) {
         << readout.toStdString();
 }
 
+// Strips whose value labels differ in width ("4.000000", "off") draw one
+// moment at one x, in the window and in the exported picture, which has a
+// title line naming the unit, the date and the span.
+TEST_F(TrendWindowTest, EveryStripDrawsAMomentAtTheSameX) {
+    TrendWindow& view = Open();
+    view.Choose(kTrendCount1, true);
+    view.Choose(kTrendDigIn1 + 2, true);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    Poll(10);
+    view.Refresh();
+    view.Plot()->replot();
+    ASSERT_EQ(view.Chosen().size(), 3u);
+    const auto [from, to] = view.TimeRangeMs();
+    for (const int64_t moment : {from, from + (to - from) / 3, to}) {
+        const double x = view.PixelOfTime(0, moment);
+        for (std::size_t strip = 1; strip < 3; ++strip)
+            EXPECT_DOUBLE_EQ(view.PixelOfTime(strip, moment), x) << "strip " << strip;
+    }
+    const QList<QCPAxisRect*> rects = view.Plot()->axisRects();
+    for (QCPAxisRect* rect : rects) {
+        EXPECT_EQ(rect->left(), rects.front()->left());
+        EXPECT_EQ(rect->right(), rects.front()->right());
+    }
+
+    EXPECT_TRUE(view.PictureTitle().startsWith(
+        "Unit 001234-56789A, " +
+        QDateTime::fromMSecsSinceEpoch(from).toString(QStringLiteral("yyyy-MM-dd"))))
+        << view.PictureTitle().toStdString();
+    EXPECT_TRUE(view.PictureTitle().endsWith("(10 min)")) << view.PictureTitle().toStdString();
+    files_.saveAs = folder_.PathOf("trend.png");
+    view.ExportPngButton()->click();
+    const QImage picture(QString::fromStdString(folder_.PathOf("trend.png")));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.width(), view.Plot()->width());
+    EXPECT_GT(picture.height(), view.Plot()->height()) << "the title line above the chart";
+    EXPECT_EQ(view.Plot()->axisRects().size(), 3) << "the title is in the picture only";
+    EXPECT_DOUBLE_EQ(view.PixelOfTime(2, from), view.PixelOfTime(0, from));
+}
+
+// In a dark scheme the chart is dark as well, its text light.
+TEST_F(TrendWindowTest, TheChartFollowsThePalette) {
+    TrendWindow& view = Open();
+    QPalette dark = view.palette();
+    dark.setColor(QPalette::Base, QColor(35, 38, 41));
+    dark.setColor(QPalette::Text, QColor(239, 240, 241));
+    dark.setColor(QPalette::Window, QColor(49, 54, 59));
+    view.setPalette(dark);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    Poll(3);
+    view.Refresh();
+    view.Plot()->replot();
+    const QImage chart = view.Plot()->grab().toImage();
+    EXPECT_LT(chart.pixelColor(chart.width() - 3, 3).lightness(), 60) << "the background";
+    QCPAxis* time = view.Plot()->axisRect(0)->axis(QCPAxis::atBottom);
+    EXPECT_EQ(time->tickLabelColor(), QColor(239, 240, 241));
+    EXPECT_EQ(time->basePen().color(), QColor(239, 240, 241));
+    EXPECT_GT(view.GraphOf(kTrendAnalog1)->pen().color().lightness(), 100) << "a line seen on it";
+}
+
 TEST_F(TrendWindowTest, TheCursorFollowsTheMouseOverTheChart) {
     TrendWindow& view = Open();
     Poll(4);
@@ -177,10 +238,12 @@ TEST_F(TrendWindowTest, TheChoicesAreKeptInTheSettingsFileBesideWhatItHeld) {
 
     // A trend opened anew takes them up.
     const SettingsFile settings(f_.paths.IniPath);
-    TrendWindow again(TrendWindowDeps{f_.Window().Trend(), f_.dialogs, settings,
-                                      [] { return int64_t{0}; },
-                                      [] { return std::string("trend"); }, "\u00B0F"},
-                      files_);
+    LastFolders folders(settings);
+    TrendWindow again(
+        TrendWindowDeps{f_.Window().Trend(), f_.dialogs, settings, [] { return int64_t{0}; },
+                        [] { return std::string("trend"); }, "\u00B0F", folders,
+                        [] { return std::string("unit 001234-56789A"); }},
+        files_);
     EXPECT_EQ(again.Chosen(), (std::vector<std::size_t>{kTrendAnalog1, kTrendDigOut1 + 4}));
     EXPECT_EQ(again.SpanMinutesShown(), 60);
 }
@@ -204,7 +267,7 @@ TEST_F(TrendWindowTest, ExportsThePictureAndTheDataThroughTheFileDialogs) {
     ASSERT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u);
     const QStringList lines = QString::fromStdString(csv.substr(3)).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), static_cast<int>(polled_.size()) + 1) << csv;
-    EXPECT_EQ(lines[0], "Time,Status,Analog 1 (mA)");
+    EXPECT_EQ(lines[0], "Time,Local Time,Status,Analog 1 (mA)");
     EXPECT_TRUE(f_.dialogs.errors.empty());
 }
 

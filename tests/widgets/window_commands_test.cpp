@@ -11,11 +11,11 @@
 #include <bit>
 
 #include "comms/status_line.h"
+#include "support/held_unit.h"
 #include "support/operator_input.h"
 #include "support/poll_phase_print.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
-#include "unit/register_map.h"
 #include "unit/register_map.h"
 #include "widgets/settings_file.h"
 
@@ -93,6 +93,8 @@ TEST_F(WindowCommandsTest, ApplyWritesTheChangeAndReturnsToPollingTheInfoTab) {
               "Written and confirmed: Digital Input Inversion.");
 }
 
+// The RS422/485 list shows the unit's register 1017 (the simulated unit's
+// line runs at it), read by the poll once the unit answers at the rate found.
 TEST_F(WindowCommandsTest, AutoBaudFindsTheUnitStoresAndShowsItsRate) {
     UnitConfig unit;
     unit.baudRate = 9600;
@@ -100,13 +102,91 @@ TEST_F(WindowCommandsTest, AutoBaudFindsTheUnitStoresAndShowsItsRate) {
     window.Config().CBbaud422->setCurrentIndex(-1);
 
     window.AutoBaud1()->trigger();
+    EXPECT_EQ(window.Cycle().Phase(), PollPhase::Info);
+    EXPECT_TRUE(UnitAnswered(window.Unit()));
+    f_.Ticks(2);
+    OperatorSelects(window.PageControl1(), window.TSconfig());
 
     EXPECT_EQ(Setting("RTUBAUD"), "9600");
     EXPECT_EQ(window.RtuPort().GetBaudRate(), BaudRate::br9600);
     EXPECT_EQ(window.Config().CBbaud422->currentText(), "9600");
-    EXPECT_EQ(window.Cycle().Phase(), PollPhase::Info);
-    EXPECT_TRUE(UnitAnswered(window.Unit()));
     EXPECT_TRUE(f_.dialogs.errors.empty());
+}
+
+// A unit whose register 1017 names another rate than the line the tool
+// reaches it on (its RS-232 port: 1017 is the RS422/485 port's): AutoBaud
+// from the configuration tab finds the line's rate, and the list goes on
+// showing what the unit holds. (The simulated unit answers at its 1017 rate,
+// so the unit state is given 19200 while the tab's own reads are kept from
+// reading it again.)
+TEST_F(WindowCommandsTest, AutoBaudFromTheConfigTabLeavesTheUnitsRateInTheList) {
+    TFmain& window = StartSteady();
+    HoldSetting(window.Decoder(), SettingId::Baud422, 4);
+    f_.Slave().Faults().aimed.registerNumber = reg::kInfoBlock;
+    OperatorSelects(window.PageControl1(), window.TSconfig());
+    f_.Slave().Faults().aimed.registerNumber = 0;
+    ASSERT_EQ(window.Config().CBbaud422->currentText(), "19200");
+
+    window.AutoBaud1()->trigger();
+
+    EXPECT_EQ(Setting("RTUBAUD"), "57600");
+    EXPECT_EQ(window.Config().CBbaud422->currentText(), "19200") << "register 1017, not the line";
+    EXPECT_FALSE(window.ConfigPage().HasUnappliedEdits());
+}
+
+// Masks no read has brought say so, rather than showing every box unticked.
+TEST_F(WindowCommandsTest, InversionMasksNeverReadSayNotRead) {
+    f_.paths = DeriveExePaths(folder_.PathOf("tool"));
+    TFmain& window = f_.CreateOnSimulatedUnit();
+    f_.Slave().Faults().aimed.registerNumber = reg::kLiveBlock;  // every live read damaged
+    f_.Ticks(4);
+    ASSERT_TRUE(window.Unit().identity.confirmed);
+    OperatorSelects(window.PageControl1(), window.TSconfig());
+    EXPECT_FALSE(window.Config().LinvdiginNotRead->isHidden());
+    EXPECT_FALSE(window.Config().LinvdigoutNotRead->isHidden());
+    EXPECT_EQ(window.Config().LinvdiginNotRead->text(), "not read");
+
+    OperatorSelects(window.PageControl1(), window.TSinfo());
+    f_.Slave().Faults().aimed.registerNumber = 0;
+    f_.Ticks(4);
+    OperatorSelects(window.PageControl1(), window.TSconfig());
+    EXPECT_TRUE(window.Config().LinvdiginNotRead->isHidden());
+    EXPECT_TRUE(window.Config().LinvdigoutNotRead->isHidden());
+}
+
+// The menus' shortcuts work from the windows of the View menu; Ctrl+Q there
+// ends the tool.
+TEST_F(WindowCommandsTest, ShortcutsWorkFromTrendAndTrafficAndCtrlQQuits) {
+    TFmain& window = StartSteady();
+    window.show();
+    window.Trend1()->trigger();
+    window.Traffic1()->trigger();
+    for (QWidget* view :
+         {static_cast<QWidget*>(window.TrendView()), static_cast<QWidget*>(window.TrafficView())}) {
+        const std::string name = view->objectName().toStdString();
+        const QList<QAction*> actions = view->actions();
+        for (const QKeySequence& keys :
+             {QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_T),
+              QKeySequence(Qt::Key_F6), QKeySequence(Qt::Key_F7), QKeySequence(Qt::Key_F8)}) {
+            const bool found =
+                std::any_of(actions.begin(), actions.end(),
+                            [&keys](const QAction* a) { return a->shortcut() == keys; });
+            EXPECT_TRUE(found) << name << " " << keys.toString().toStdString();
+        }
+    }
+    // F7 from Trend brings the traffic view up.
+    window.TrafficView()->close();
+    window.TrendView()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.TrendView()));
+    QTest::keyClick(window.TrendView(), Qt::Key_F7);
+    EXPECT_TRUE(window.TrafficView()->isVisible());
+
+    window.TrendView()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.TrendView()));
+    QTest::keyClick(window.TrendView(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible()) << "the main window closed";
+    EXPECT_FALSE(window.TrendView()->isVisible());
+    EXPECT_FALSE(window.TrafficView()->isVisible());
 }
 
 TEST_F(WindowCommandsTest, AutoBaudOnACustomRateShowsTheConversionErrorAndLeavesThePort) {

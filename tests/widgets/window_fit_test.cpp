@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
@@ -13,6 +14,7 @@
 
 #include "support/widget_helpers.h"
 #include "support/window_fixture.h"
+#include "widgets/elided_label.h"
 
 namespace {
 
@@ -100,6 +102,33 @@ TEST(WindowFit, TheStatusLineDoesNotWidenTheWindow) {
     QTest::qWait(50);  // the label, the status line and the window lay themselves out again
     EXPECT_GT(unit->sizeHint().width(), width) << "a text that would widen the window";
     EXPECT_EQ(window.width(), width);
+}
+
+// A notice or a file's row longer than its place is cut in the middle: its
+// end, the file name, stays in view, and its tooltip shows it whole.
+TEST(WindowFit, ALongStatusLineTextKeepsItsEnd) {
+    WindowFixture f;
+    TFmain& window = f.CreateOnSimulatedUnit();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int width = window.width();
+    const std::string path =
+        "/home/technician/visits/" + std::string(120, 'x') + "/001234-56789A-20261218-091500.txt";
+    window.Status()->ShowNotice(QString::fromStdString("Report written to " + path));
+    window.Status()->ShowLogState("Logging to " + path);
+    QTest::qWait(50);
+    EXPECT_EQ(window.width(), width);
+    for (QLabel* label : {window.Status()->NoticeLabel(), window.Status()->LogLabel()}) {
+        auto* elided = dynamic_cast<ElidedLabel*>(label);
+        ASSERT_NE(elided, nullptr) << label->objectName().toStdString();
+        const QString shown = elided->ShownText();
+        EXPECT_LT(shown.size(), label->text().size()) << "cut: " << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith("091500.txt")) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(label->text().left(8))) << shown.toStdString();
+        QHelpEvent tip(QEvent::ToolTip, QPoint(1, 1), label->mapToGlobal(QPoint(1, 1)));
+        QCoreApplication::sendEvent(label, &tip);
+        EXPECT_EQ(label->toolTip(), label->text());
+    }
 }
 
 TEST(WindowLook, TheWindowsCarryTheToolsIcon) {
