@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "traffic/capture_recorder.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <stdexcept>
+
+#include "modbus/present_ports.h"
+
+#include "unit/time_stamp.h"
+
+CaptureFrame CaptureStamper::Record(const LinkFrame& frame) {
+    CaptureFrame record;
+    const QDateTime at = clock_.At(frame.tickMs);
+    record.time = TimeStampText(at);
+    record.msSinceEpoch = at.toMSecsSinceEpoch();
+    record.kind = frame.kind;
+    record.bytes = frame.bytes;
+    record.damage = frame.damage;
+    record.exceptionCode = frame.exceptionCode;
+    if (frame.kind == FrameKind::Request) {
+        requestTick_ = frame.tickMs;
+        record.strayBytes = frame.strayBytes;
+    } else if (!frame.bytes.empty() && requestTick_) {
+        record.firstByteMs = frame.firstByteTickMs - *requestTick_;
+    }
+    return record;
+}
+
+std::string CaptureText(const CaptureHeader& header, const std::vector<LinkFrame>& frames,
+                        const TickWallClock& clock) {
+    CaptureStamper stamper(clock);
+    std::string text = CaptureHeaderLine(header);
+    for (const LinkFrame& frame : frames) text += CaptureFrameLine(stamper.Record(frame));
+    return text;
+}
+
+CaptureRecorder::~CaptureRecorder() {
+    Stop();
+}
+
+void CaptureRecorder::Start(const std::string& path, const CaptureHeader& header) {
+    const std::lock_guard lock(mutex_);
+    if (file_.is_open()) file_.close();
+    file_.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    file_ << CaptureHeaderLine(header) << std::flush;
+    if (!file_) {
+        file_.close();
+        throw std::runtime_error("Unable to write the capture of the line to " + path);
+    }
+    path_ = path;
+    frames_ = 0;
+    stamper_.emplace(clock_);
+}
+
+void CaptureRecorder::Stop() {
+    const std::lock_guard lock(mutex_);
+    if (file_.is_open()) file_.close();
+    stamper_.reset();
+}
+
+bool CaptureRecorder::Recording() const {
+    const std::lock_guard lock(mutex_);
+    return file_.is_open();
+}
+
+std::string CaptureRecorder::Path() const {
+    const std::lock_guard lock(mutex_);
+    return path_;
+}
+
+uint64_t CaptureRecorder::Frames() const {
+    const std::lock_guard lock(mutex_);
+    return frames_;
+}
+
+void CaptureRecorder::FrameSeen(const LinkFrame& frame) {
+    const std::lock_guard lock(mutex_);
+    if (!file_.is_open()) return;
+    file_ << CaptureFrameLine(stamper_->Record(frame));
+    ++frames_;
+    if (frame.tickMs - lastFlushTick_ >= kFlushEveryMs) {
+        file_.flush();
+        lastFlushTick_ = frame.tickMs;
+    }
+}
+
+void CaptureRecorder::Flush() {
+    const std::lock_guard lock(mutex_);
+    if (file_.is_open()) file_.flush();
+}
+
+CaptureHeader CaptureHeaderFor(const PortFacts& facts, const std::string& port, uint32_t baud,
+                               const std::string& toolVersion, const QDateTime& started) {
+    CaptureHeader header;
+    header.tool = toolVersion;
+    header.started = TimeStampText(started);
+    header.port = port;
+    header.baud = baud;
+    header.line = facts.line;
+    const std::vector<PresentPort> present = PresentPorts();
+    const auto listed = std::find_if(present.begin(), present.end(), [&](const PresentPort& p) {
+        return p.name == port || p.byId == port || p.byPath == port;
+    });
+    if (listed != present.end()) header.adapter = AdapterLine(*listed);
+    return header;
+}
+
+std::string CaptureFileFor(const std::string& target, const QDateTime& now) {
+    const bool folder =
+        (!target.empty() && target.back() == '/') || QFileInfo(QString::fromStdString(target)).isDir();
+    if (!folder) return target;
+    const std::string name =
+        "line-" + now.toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString() + ".jsonl";
+    return target + (target.back() == '/' ? "" : "/") + name;
+}
