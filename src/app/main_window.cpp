@@ -16,7 +16,8 @@ TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
     : QMainWindow(parent),
       paths_(paths),
       dialogs_(dialogs),
-      settingsFile_(paths.IniPath) {
+      settingsFile_(paths.IniPath),
+      lineClock_(environment.clock.TickCount(), QDateTime::currentDateTime()) {
     setObjectName(QStringLiteral("TFmain"));
     setWindowTitle(QStringLiteral("Vantrel"));
     setFont(FormFont());
@@ -47,6 +48,7 @@ TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
     resize(ClientWidth,
            ClientHeight + menuBar()->sizeHint().height() + statusLine_->sizeHint().height());
     ShowLinkStatus();
+    StartCapture(settings.captureTarget);
     session_->Start();
 }
 
@@ -255,7 +257,11 @@ void TFmain::PageControl1Change() {
 // --- the windows of the View menu -------------------------------------------------
 
 void TFmain::Traffic1Click() {
-    if (trafficWindow_ == nullptr) trafficWindow_ = new TrafficWindow(trafficLog_, dialogs_, this);
+    if (trafficWindow_ == nullptr) {
+        trafficWindow_ = new TrafficWindow(trafficLog_, dialogs_, this);
+        trafficWindow_->SetCaptureSave(
+            [this](const std::vector<LinkFrame>& frames) { return CaptureOf(frames); });
+    }
     trafficWindow_->show();
     trafficWindow_->raise();
     trafficWindow_->activateWindow();
@@ -317,6 +323,12 @@ void TFmain::BuildTakeHomeMenus() {
             [this](const std::string& text) { statusLine_->ShowLogState(text); },
             [this] { return DefaultReportName(ReportOfShownUnit()); }, TempUnitText()},
         qtFileDialogs_, file1_, exit1_);
+    bundleMenu_ = std::make_unique<SupportBundleMenu>(
+        SupportBundleMenuDeps{dialogs_, session_->Cycle(),
+                              [this](const std::string& text) { statusLine_->ShowReportState(text); },
+                              [this] { return NewReport(); }, TempUnit(),
+                              [this] { return BundleFiles(); }},
+        qtFileDialogs_, file1_, exit1_);
     file1_->insertSeparator(exit1_);
     connect(session_.get(), &UnitSession::recorded, valueLogMenu_.get(), &ValueLogMenu::Take);
 }
@@ -327,6 +339,7 @@ void TFmain::UseFileDialogs(FileDialogs& files) {
     reportMenu_->SetFileDialogs(files);
     restoreMenu_->SetFileDialogs(files);
     valueLogMenu_->SetFileDialogs(files);
+    bundleMenu_->SetFileDialogs(files);
 }
 
 // "°F": the degree sign and the settings file's character.

@@ -34,6 +34,7 @@ TEST(DocumentedSettings, EveryKeyAtItsDefault) {
         {"OPTIONS", "PRESSURE_RANGE"},
         {"TREND", "VALUES"},
         {"TREND", "SPAN"},
+        {"TRAFFIC", "CAPTURE"},
     };
     for (const auto& [section, key] : keys)
         EXPECT_NE(file.IniReadString(section, key, "<absent>"), "<absent>") << key;
