@@ -260,7 +260,11 @@ void TFmain::Traffic1Click() {
     if (trafficWindow_ == nullptr) {
         trafficWindow_ = new TrafficWindow(trafficLog_, dialogs_, this);
         trafficWindow_->SetCaptureSave(
-            [this](const std::vector<LinkFrame>& frames) { return CaptureOf(frames); });
+            [this](const std::vector<LinkFrame>& frames) { return CaptureOf(frames); },
+            [this](QWidget*) {
+                return fileDialogs_->AskSaveFile("Save capture", "capture.jsonl", "Captures (*.jsonl)")
+                    .value_or("");
+            });
     }
     trafficWindow_->show();
     trafficWindow_->raise();

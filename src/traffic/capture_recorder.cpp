@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "traffic/capture_recorder.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <stdexcept>
@@ -42,6 +43,7 @@ CaptureRecorder::~CaptureRecorder() {
 void CaptureRecorder::Start(const std::string& path, const CaptureHeader& header) {
     const std::lock_guard lock(mutex_);
     if (file_.is_open()) file_.close();
+    QDir().mkpath(QFileInfo(QString::fromLocal8Bit(path)).absolutePath());
     file_.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
     file_ << CaptureHeaderLine(header) << std::flush;
     if (!file_) {

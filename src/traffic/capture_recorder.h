@@ -59,7 +59,8 @@ public:
     explicit CaptureRecorder(TickWallClock clock) : clock_(clock) {}
     ~CaptureRecorder() override;
 
-    // Starts the capture in a new file at `path` (an old one is replaced).
+    // Starts the capture in a new file at `path` (an old one is replaced; its
+    // folder is made when missing).
     // std::runtime_error naming the file when it cannot be written.
     void Start(const std::string& path, const CaptureHeader& header);
     void Stop();

@@ -178,7 +178,7 @@ TrafficWindow::TrafficWindow(TrafficLog& log, Dialogs& dialogs, QWidget* parent,
     clear_ = AddButton("TrafficClear", "C&lear");
     copy_ = AddButton("TrafficCopy", "&Copy");
     save_ = AddButton("TrafficSave", "&Save as text...");
-    saveCapture_ = AddButton("TrafficSaveCapture", "Save ca&pture...");
+    saveCapture_ = AddButton("TrafficSaveCapture", "Save capt&ure...");
     saveCapture_->setEnabled(false);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* button : {pause_, clear_, copy_, save_, saveCapture_})
