@@ -43,11 +43,10 @@ BundleSessionFiles TFmain::BundleFiles() {
     BundleSessionFiles bundle;
     bundle.hasCapture = true;
     if (captureRecorder_.Recording()) {
-        captureRecorder_.Flush();
         bundle.files.push_back({"capture.jsonl",
                                 "the capture of the line since start-up (JSON Lines), from " +
                                     captureRecorder_.Path(),
-                                FileBytes(captureRecorder_.Path())});
+                                captureRecorder_.Contents()});
     } else {
         std::vector<LinkFrame> frames;
         for (TrafficEntry& entry : trafficLog_.ChangesFrom(0).added)

@@ -2,6 +2,7 @@
 #include "traffic/capture_recorder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <stdexcept>
@@ -87,11 +88,6 @@ void CaptureRecorder::FrameSeen(const LinkFrame& frame) {
     }
 }
 
-void CaptureRecorder::Flush() {
-    const std::lock_guard lock(mutex_);
-    if (file_.is_open()) file_.flush();
-}
-
 CaptureHeader CaptureHeaderFor(const PortFacts& facts, const std::string& port, uint32_t baud,
                                const std::string& toolVersion, const QDateTime& started) {
     CaptureHeader header;
@@ -106,6 +102,14 @@ CaptureHeader CaptureHeaderFor(const PortFacts& facts, const std::string& port, 
     });
     if (listed != present.end()) header.adapter = AdapterLine(*listed);
     return header;
+}
+
+QByteArray CaptureRecorder::Contents() {
+    const std::lock_guard lock(mutex_);
+    if (!file_.is_open()) return {};
+    file_.flush();
+    QFile file(QString::fromLocal8Bit(path_));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 std::string CaptureFileFor(const std::string& target, const QDateTime& now) {

@@ -51,7 +51,7 @@ std::string CaptureText(const CaptureHeader& header, const std::vector<LinkFrame
 // The capture of the line from the moment it starts: every frame the link
 // sees goes into the file as its record. The link tells it of each frame on
 // its own thread, so every call takes its lock. The records reach the file at
-// least once a second while frames come, and at once on Flush.
+// least once a second while frames come, and at once when Contents reads it.
 class CaptureRecorder final : public LinkObserver {
 public:
     static constexpr uint32_t kFlushEveryMs = 1000;
@@ -69,8 +69,9 @@ public:
     uint64_t Frames() const;
 
     void FrameSeen(const LinkFrame& frame) override;
-    // Every record seen so far is in the file.
-    void Flush();
+    // The file as it stands, every record seen so far whole in it: frames
+    // that come meanwhile wait, so the last record is never read half written.
+    QByteArray Contents();
 
 private:
     mutable std::mutex mutex_;
