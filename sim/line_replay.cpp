@@ -14,13 +14,15 @@ namespace {
 std::vector<int64_t> ByteOffsets(const CaptureFrame& frame, int64_t requestMs, int64_t after) {
     const int64_t end = frame.msSinceEpoch - requestMs;
     const int64_t tail = frame.damage == DamageReason::CutShort ? ModbusLink::ByteTimeoutMs : 0;
-    const int64_t first = std::max<int64_t>(after, frame.firstByteMs ? *frame.firstByteMs : end - tail);
+    const int64_t first =
+        std::max<int64_t>(after, frame.firstByteMs ? *frame.firstByteMs : end - tail);
     const int64_t last = std::max(first, end - tail);
     const size_t n = frame.bytes.size();
     std::vector<int64_t> offsets(n);
     for (size_t i = 0; i < n; ++i)
-        offsets[i] = n == 1 ? first : first + (last - first) * static_cast<int64_t>(i) /
-                                                  static_cast<int64_t>(n - 1);
+        offsets[i] =
+            n == 1 ? first
+                   : first + (last - first) * static_cast<int64_t>(i) / static_cast<int64_t>(n - 1);
     return offsets;
 }
 
@@ -92,7 +94,7 @@ std::string ReplayEndText(const LineReplay& replay) {
     if (unanswered.empty()) return text + "Every request was answered from the capture.\n";
     text += std::to_string(unanswered.size()) + " requests the capture could not answer:\n";
     for (const LineReplay::Unanswered& request : unanswered)
-        text += "  " + std::to_string(request.afterMs) + " ms after the first request: " +
-                Hex(request.request) + "\n";
+        text += "  " + std::to_string(request.afterMs) +
+                " ms after the first request: " + Hex(request.request) + "\n";
     return text;
 }

@@ -13,8 +13,8 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -197,7 +197,8 @@ private:
 CaptureContents ReplayableCapture(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw std::runtime_error("cannot replay " + path + ": the file cannot be read");
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
     CaptureContents capture = ReadCapture(QByteArray::fromStdString(bytes));
     if (!capture.problems.empty())
         throw std::runtime_error("cannot replay " + path + ", not a capture it can read:\n" +

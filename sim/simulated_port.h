@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "line_responder.h"
 #include "modbus/serial_port.h"
 #include "platform/clock.h"
-#include "line_responder.h"
 #include "rtu_slave.h"
 
 // A serial port with the simulated unit at the other end of its cable, in the

@@ -29,13 +29,13 @@ public:
 };
 
 std::string BundlePath(const std::string& target, const UnitReport& report, bool named) {
-    const bool folder =
-        (!target.empty() && target.back() == '/') || QFileInfo(QString::fromLocal8Bit(target)).isDir();
+    const bool folder = (!target.empty() && target.back() == '/') ||
+                        QFileInfo(QString::fromLocal8Bit(target)).isDir();
     if (!folder) return target;
     UnitReport naming = report;
     if (!named) naming.serialNumber.reset();
-    const std::string base = target + (target.back() == '/' ? "" : "/") +
-                             DefaultReportName(naming) + "-support";
+    const std::string base =
+        target + (target.back() == '/' ? "" : "/") + DefaultReportName(naming) + "-support";
     return UnusedBase(base, {".zip"}) + ".zip";
 }
 
@@ -76,17 +76,17 @@ int MakeBundle(SerialPort& port, Clock& clock, const BundleSetup& setup, std::os
         read = ReadUnitForReport(ready, setup.settings.tempUnit, report);
     } catch (const PortError& e) {
         portFailure = e.what();
-        readme.notes.push_back("The port " + report.port + " failed, so the bundle holds no unit "
-                               "report: " + portFailure);
+        readme.notes.push_back("The port " + report.port +
+                               " failed, so the bundle holds no unit report: " + portFailure);
     }
     if (portFailure.empty()) AddReportToBundle(report, read, files, readme);
 
     const PortFacts facts = port.Facts();
-    files.push_back({"capture.jsonl", "the capture of the line while the unit was read (JSON Lines)",
-                     QByteArray::fromStdString(CaptureText(
-                         CaptureHeaderFor(facts, report.port, report.baud, setup.toolVersion,
-                                          setup.takenAt),
-                         frames.frames, wallClock))});
+    files.push_back(
+        {"capture.jsonl", "the capture of the line while the unit was read (JSON Lines)",
+         QByteArray::fromStdString(CaptureText(
+             CaptureHeaderFor(facts, report.port, report.baud, setup.toolVersion, setup.takenAt),
+             frames.frames, wallClock))});
     readme.hasCapture = true;
     BundleSessionFiles session;
     AddSettingsToBundle(setup.iniPath, session);

@@ -32,7 +32,7 @@ namespace exit_code {
 inline constexpr int kOk = 0;
 inline constexpr int kFailed = 1;      // no unit answered, the port or the file failed
 inline constexpr int kUsage = 2;       // the command line was not understood
-inline constexpr int kIncomplete = 3;  // the report (or bundle) was written, but not everything was read
+inline constexpr int kIncomplete = 3;  // written, but the report lacks values, or is missing
 inline constexpr int kUnitChanged = 4;  // the unit changed while it was read: nothing written
 }  // namespace exit_code
 

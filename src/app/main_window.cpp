@@ -262,7 +262,8 @@ void TFmain::Traffic1Click() {
         trafficWindow_->SetCaptureSave(
             [this](const std::vector<LinkFrame>& frames) { return CaptureOf(frames); },
             [this](QWidget*) {
-                return fileDialogs_->AskSaveFile("Save capture", "capture.jsonl", "Captures (*.jsonl)")
+                return fileDialogs_
+                    ->AskSaveFile("Save capture", "capture.jsonl", "Captures (*.jsonl)")
                     .value_or("");
             });
     }
@@ -328,10 +329,10 @@ void TFmain::BuildTakeHomeMenus() {
             [this] { return DefaultReportName(ReportOfShownUnit()); }, TempUnitText()},
         qtFileDialogs_, file1_, exit1_);
     bundleMenu_ = std::make_unique<SupportBundleMenu>(
-        SupportBundleMenuDeps{dialogs_, session_->Cycle(),
-                              [this](const std::string& text) { statusLine_->ShowReportState(text); },
-                              [this] { return NewReport(); }, TempUnit(),
-                              [this] { return BundleFiles(); }},
+        SupportBundleMenuDeps{
+            dialogs_, session_->Cycle(),
+            [this](const std::string& text) { statusLine_->ShowReportState(text); },
+            [this] { return NewReport(); }, TempUnit(), [this] { return BundleFiles(); }},
         qtFileDialogs_, file1_, exit1_);
     file1_->insertSeparator(exit1_);
     connect(session_.get(), &UnitSession::recorded, valueLogMenu_.get(), &ValueLogMenu::Take);

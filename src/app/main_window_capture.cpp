@@ -43,28 +43,27 @@ BundleSessionFiles TFmain::BundleFiles() {
     BundleSessionFiles bundle;
     bundle.hasCapture = true;
     if (captureRecorder_.Recording()) {
-        bundle.files.push_back({"capture.jsonl",
-                                "the capture of the line since start-up (JSON Lines), from " +
-                                    captureRecorder_.Path(),
-                                captureRecorder_.Contents()});
+        bundle.files.push_back(
+            {"capture.jsonl",
+             "the capture of the line since start-up (JSON Lines), from " + captureRecorder_.Path(),
+             captureRecorder_.Contents()});
     } else {
         std::vector<LinkFrame> frames;
         for (TrafficEntry& entry : trafficLog_.ChangesFrom(0).added)
             frames.push_back(std::move(entry.frame));
-        bundle.files.push_back(
-            {"capture.jsonl",
-             "the capture of the line (JSON Lines): the last " + std::to_string(frames.size()) +
-                 " frames View > Traffic held",
-             QByteArray::fromStdString(CaptureOf(frames))});
+        bundle.files.push_back({"capture.jsonl",
+                                "the capture of the line (JSON Lines): the last " +
+                                    std::to_string(frames.size()) + " frames View > Traffic held",
+                                QByteArray::fromStdString(CaptureOf(frames))});
         bundle.notes.push_back(
             "The tool was not recording the line from start-up (CAPTURE under [TRAFFIC], or "
             "--capture), so the capture holds only the frames View > Traffic still held.");
     }
     const std::string logPath = valueLogMenu_->FlushedPath();
     if (!logPath.empty())
-        bundle.files.push_back(
-            {"values.csv", "the value log running when the bundle was taken, from " + logPath,
-             FileBytes(logPath)});
+        bundle.files.push_back({"values.csv",
+                                "the value log running when the bundle was taken, from " + logPath,
+                                FileBytes(logPath)});
     AddSettingsToBundle(paths_.IniPath, bundle);
     const PortFacts facts = session_->Port().Facts();
     bundle.files.push_back({"adapter.txt",

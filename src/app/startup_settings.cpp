@@ -71,6 +71,7 @@ StartupSettings ReadStartupSettings(const std::string& iniPath) {
         FileLock::PressureCorrection,
         ini.IniReadString("OPTIONS", "PRESSURE_CORRECTION", "REDIRECT") != "REDIRECT");
     settings.locks.Set(FileLock::PressureRange, locked("PRESSURE_RANGE"));
-    settings.captureTarget = CaptureTargetFrom(ini.IniReadString("TRAFFIC", "CAPTURE", ""), iniPath);
+    settings.captureTarget =
+        CaptureTargetFrom(ini.IniReadString("TRAFFIC", "CAPTURE", ""), iniPath);
     return settings;
 }

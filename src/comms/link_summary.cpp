@@ -14,11 +14,16 @@ std::string Row(const char* caption, const std::string& text) {
 
 std::string LinkSummaryText(const LinkViewTexts& texts) {
     const std::pair<const char*, const std::string*> rows[] = {
-        {"Adapter", &texts.adapter},        {"Latency timer", &texts.latencyTimer},
-        {"Control lines", &texts.controlLines}, {"Line", &texts.line},
-        {"First byte", &texts.firstByte},   {"Last byte", &texts.lastByte},
-        {"Between bytes", &texts.gaps},     {"Echo", &texts.echo},
-        {"Stray bytes", &texts.stray},      {"Damaged", &texts.damaged},
+        {"Adapter", &texts.adapter},
+        {"Latency timer", &texts.latencyTimer},
+        {"Control lines", &texts.controlLines},
+        {"Line", &texts.line},
+        {"First byte", &texts.firstByte},
+        {"Last byte", &texts.lastByte},
+        {"Between bytes", &texts.gaps},
+        {"Echo", &texts.echo},
+        {"Stray bytes", &texts.stray},
+        {"Damaged", &texts.damaged},
         {"Exceptions", &texts.exceptions},
     };
     std::string text;

@@ -32,8 +32,8 @@ std::string MaskedLine(const std::string& line) {
 
 // libarchive hands the zip's bytes to this as it makes them.
 la_ssize_t WriteToSaveFile(struct archive*, void* file, const void* bytes, size_t length) {
-    const qint64 written =
-        static_cast<QSaveFile*>(file)->write(static_cast<const char*>(bytes), static_cast<qint64>(length));
+    const qint64 written = static_cast<QSaveFile*>(file)->write(static_cast<const char*>(bytes),
+                                                                static_cast<qint64>(length));
     return written == static_cast<qint64>(length) ? static_cast<la_ssize_t>(length) : -1;
 }
 
@@ -101,10 +101,10 @@ std::string MaskedSettings(const std::string& iniText) {
 }
 
 std::string BundleReadmeText(const BundleReadme& readme, const std::vector<BundleFile>& files) {
-    std::string text =
-        "Support bundle of the Vantrel unit tool, taken " + TimeStampText(readme.takenAt) +
-        (readme.serial.empty() ? ", no unit confirmed on the line.\n"
-                               : " of unit " + readme.serial + ".\n");
+    std::string text = "Support bundle of the Vantrel unit tool, taken " +
+                       TimeStampText(readme.takenAt) +
+                       (readme.serial.empty() ? ", no unit confirmed on the line.\n"
+                                              : " of unit " + readme.serial + ".\n");
     for (const std::string& note : readme.notes) text += "\n" + note + "\n";
     text += "\nFiles:\n\n  README.txt  this text\n";
     for (const BundleFile& file : files) text += "  " + file.name + "  " + file.about + "\n";

@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSysInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QSysInfo>
 #include <memory>
 
 #include "session/link_jobs.h"
@@ -50,12 +50,11 @@ void AddSettingsToBundle(const std::string& iniPath, BundleSessionFiles& into) {
 }
 
 BundleFile VersionsBundleFile(const std::string& toolVersion) {
-    const std::string text = "tool " + toolVersion + "\nQt " + qVersion() + " (built with " +
-                             QT_VERSION_STR + ")\nsystem " +
-                             QSysInfo::prettyProductName().toStdString() + ", " +
-                             QSysInfo::kernelType().toStdString() + " " +
-                             QSysInfo::kernelVersion().toStdString() + ", " +
-                             QSysInfo::currentCpuArchitecture().toStdString() + "\n";
+    const std::string text =
+        "tool " + toolVersion + "\nQt " + qVersion() + " (built with " + QT_VERSION_STR +
+        ")\nsystem " + QSysInfo::prettyProductName().toStdString() + ", " +
+        QSysInfo::kernelType().toStdString() + " " + QSysInfo::kernelVersion().toStdString() +
+        ", " + QSysInfo::currentCpuArchitecture().toStdString() + "\n";
     return {"versions.txt", "the versions of the tool, of Qt and of the system",
             QByteArray::fromStdString(text)};
 }

@@ -51,8 +51,8 @@ struct SupportBundleMenuDeps {
 class SupportBundleMenu final : public QObject {
 public:
     // The item goes into `file` before `before`.
-    SupportBundleMenu(SupportBundleMenuDeps deps, FileDialogs& files, QMenu* file,
-                      QAction* before, QObject* parent = nullptr);
+    SupportBundleMenu(SupportBundleMenuDeps deps, FileDialogs& files, QMenu* file, QAction* before,
+                      QObject* parent = nullptr);
 
     void SetFileDialogs(FileDialogs& files) { files_ = &files; }
     QAction* SaveSupportBundle1() const { return saveSupportBundle1_; }

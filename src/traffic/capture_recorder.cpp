@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "modbus/present_ports.h"
-
 #include "unit/time_stamp.h"
 
 CaptureFrame CaptureStamper::Record(const LinkFrame& frame) {
@@ -52,7 +51,6 @@ void CaptureRecorder::Start(const std::string& path, const CaptureHeader& header
         throw std::runtime_error("Unable to write the capture of the line to " + path);
     }
     path_ = path;
-    frames_ = 0;
     stamper_.emplace(clock_);
 }
 
@@ -72,16 +70,10 @@ std::string CaptureRecorder::Path() const {
     return path_;
 }
 
-uint64_t CaptureRecorder::Frames() const {
-    const std::lock_guard lock(mutex_);
-    return frames_;
-}
-
 void CaptureRecorder::FrameSeen(const LinkFrame& frame) {
     const std::lock_guard lock(mutex_);
     if (!file_.is_open()) return;
     file_ << CaptureFrameLine(stamper_->Record(frame));
-    ++frames_;
     if (frame.tickMs - lastFlushTick_ >= kFlushEveryMs) {
         file_.flush();
         lastFlushTick_ = frame.tickMs;
@@ -113,8 +105,8 @@ QByteArray CaptureRecorder::Contents() {
 }
 
 std::string CaptureFileFor(const std::string& target, const QDateTime& now) {
-    const bool folder =
-        (!target.empty() && target.back() == '/') || QFileInfo(QString::fromStdString(target)).isDir();
+    const bool folder = (!target.empty() && target.back() == '/') ||
+                        QFileInfo(QString::fromStdString(target)).isDir();
     if (!folder) return target;
     const std::string name =
         "line-" + now.toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString() + ".jsonl";

@@ -16,14 +16,14 @@
 // The wall time of the link clock's ticks: one tick read together with the
 // wall time, every other tick counted from it, so the frames of a capture
 // keep the link's millisecond order whatever the wall clock does meanwhile.
+// (WallTime tells the time of the clock's current tick; this, of any tick a
+// frame carries, also one seen before.)
 class TickWallClock {
 public:
     TickWallClock(uint32_t tick, const QDateTime& at) : tick_(tick), at_(at) {}
 
     // A tick up to 24 days either side of the one read.
-    QDateTime At(uint32_t tick) const {
-        return at_.addMSecs(static_cast<int32_t>(tick - tick_));
-    }
+    QDateTime At(uint32_t tick) const { return at_.addMSecs(static_cast<int32_t>(tick - tick_)); }
 
 private:
     uint32_t tick_;
@@ -66,7 +66,6 @@ public:
     void Stop();
     bool Recording() const;
     std::string Path() const;
-    uint64_t Frames() const;
 
     void FrameSeen(const LinkFrame& frame) override;
     // The file as it stands, every record seen so far whole in it: frames
@@ -79,7 +78,6 @@ private:
     std::optional<CaptureStamper> stamper_;
     std::ofstream file_;
     std::string path_;
-    uint64_t frames_ = 0;
     uint32_t lastFlushTick_ = 0;
 };
 

@@ -129,21 +129,26 @@ LineSettings LineFrom(const std::string& line) {
     const char* const parities = "NOEMS";
     const char* parity = line.size() >= 2 ? std::strchr(parities, line[1]) : nullptr;
     const bool bits = !line.empty() && line[0] >= '5' && line[0] <= '8';
-    if (!bits || parity == nullptr || line[1] == '\0' || (stop != "1" && stop != "1.5" && stop != "2"))
+    if (!bits || parity == nullptr || line[1] == '\0' ||
+        (stop != "1" && stop != "1.5" && stop != "2"))
         Refuse("\"line\" is not data bits, parity and stop bits such as 8N1: " + line);
     settings.dataBits = static_cast<DataBits>(line[0] - '0');
     settings.parity = static_cast<Parity>(parity - parities);
-    settings.stopBits = stop == "1" ? StopBits::One : stop == "2" ? StopBits::Two : StopBits::OnePointFive;
+    settings.stopBits = stop == "1"   ? StopBits::One
+                        : stop == "2" ? StopBits::Two
+                                      : StopBits::OnePointFive;
     return settings;
 }
 
 template <typename T, size_t N>
-T Choice(const QJsonObject& record, const char* name, const std::array<std::pair<const char*, T>, N>& choices) {
+T Choice(const QJsonObject& record, const char* name,
+         const std::array<std::pair<const char*, T>, N>& choices) {
     const std::string text = Text(record, name);
     for (const auto& [word, value] : choices)
         if (text == word) return value;
     std::string words;
-    for (const auto& choice : choices) words += (words.empty() ? "" : ", ") + std::string(choice.first);
+    for (const auto& choice : choices)
+        words += (words.empty() ? "" : ", ") + std::string(choice.first);
     Refuse(Quoted(name) + " is none of " + words + ": " + text);
 }
 
@@ -165,7 +170,9 @@ CaptureHeader HeaderFrom(const QJsonObject& record) {
     header.baud = Number(record, "baud", 4000000);
     header.line = LineFrom(Text(record, "line"));
     constexpr std::array<std::pair<const char*, FlowControl>, 3> kFlows = {
-        {{"none", FlowControl::None}, {"hardware", FlowControl::Hardware}, {"software", FlowControl::Software}}};
+        {{"none", FlowControl::None},
+         {"hardware", FlowControl::Hardware},
+         {"software", FlowControl::Software}}};
     header.line.flowControl = Choice(record, "flow", kFlows);
     constexpr std::array<std::pair<const char*, LineLevel>, 2> kLevels = {
         {{"inactive", LineLevel::Inactive}, {"active", LineLevel::Active}}};
@@ -184,8 +191,10 @@ FrameKind ReceivedKind(const std::string& outcome) {
 DamageReason ReasonFrom(const std::string& reason) {
     for (DamageReason known : kDamageReasons)
         if (reason == DamageWord(known)) return known;
-    Refuse("\"reason\" is none of cut short, bad CRC, wrong function, wrong byte count, wrong "
-           "echo, too long: " + reason);
+    Refuse(
+        "\"reason\" is none of cut short, bad CRC, wrong function, wrong byte count, wrong "
+        "echo, too long: " +
+        reason);
 }
 
 CaptureFrame RequestFrom(const QJsonObject& record, CaptureFrame frame) {

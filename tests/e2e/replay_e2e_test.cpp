@@ -70,8 +70,10 @@ std::vector<std::string> Outcomes(const std::string& capture) {
     std::vector<std::string> outcomes;
     for (const CaptureFrame& frame : read.frames) {
         std::string line = CaptureOutcomeWord(frame.kind) + " " + CaptureHex(frame.bytes);
-        if (frame.kind == FrameKind::DamagedReply) line += " damage " + std::to_string(int(frame.damage));
-        if (frame.kind == FrameKind::ExceptionReply) line += " code " + std::to_string(frame.exceptionCode);
+        if (frame.kind == FrameKind::DamagedReply)
+            line += " damage " + std::to_string(int(frame.damage));
+        if (frame.kind == FrameKind::ExceptionReply)
+            line += " code " + std::to_string(frame.exceptionCode);
         outcomes.push_back(line);
     }
     return outcomes;
@@ -81,16 +83,18 @@ TEST(ReplayAtTheDesk, TheToolMeetsTheSameFaultsInTheSameOrder) {
     BundlingTool tool;
     std::map<std::string, std::string> site;
     {
-        SimProcess unit(VANTREL_SIM_PATH, {"--pace", "--seed", "5", "--bad-crc", "0.15",
-                                           "--silence", "0.15", "--short", "0.1",
-                                           "--exception", "0.1"});
+        SimProcess unit(VANTREL_SIM_PATH,
+                        {"--pace", "--seed", "5", "--bad-crc", "0.15", "--silence", "0.15",
+                         "--short", "0.1", "--exception", "0.1"});
         site = tool.Bundle(unit.DevicePath(), "site.zip");
     }
     ASSERT_EQ(site.count("capture.jsonl"), 1u) << tool.err;
     const std::vector<std::string> siteOutcomes = Outcomes(site.at("capture.jsonl"));
-    const auto faults = std::count_if(siteOutcomes.begin(), siteOutcomes.end(), [](const std::string& o) {
-        return o.rfind("damaged", 0) == 0 || o.rfind("exception", 0) == 0 || o.rfind("no reply", 0) == 0;
-    });
+    const auto faults =
+        std::count_if(siteOutcomes.begin(), siteOutcomes.end(), [](const std::string& o) {
+            return o.rfind("damaged", 0) == 0 || o.rfind("exception", 0) == 0 ||
+                   o.rfind("no reply", 0) == 0;
+        });
     ASSERT_GT(faults, 0) << "the site's line had no fault to replay";
 
     const QString capturePath = tool.Folder() + "/capture.jsonl";
@@ -121,9 +125,10 @@ TEST(ReplayAtTheDesk, ABadCaptureIsRefusedWithItsLinesNamed) {
     const QString path = dir.filePath("cut.jsonl");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("{\"format\":\"vantrel-line-capture\",\"version\":1}\n"
-               "{\"time\":\"2026-12-18T09:30:05.100+01:00\",\"dir\":\"tx\",\"bytes\":\"00\",\"x\":1}\n"
-               "{\"time\":\"2026-12-18T09:30");
+    file.write(
+        "{\"format\":\"vantrel-line-capture\",\"version\":1}\n"
+        "{\"time\":\"2026-12-18T09:30:05.100+01:00\",\"dir\":\"tx\",\"bytes\":\"00\",\"x\":1}\n"
+        "{\"time\":\"2026-12-18T09:30");
     file.close();
     const QByteArray before = FileBytes(path);
     QProcess sim;

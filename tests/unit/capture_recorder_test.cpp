@@ -47,7 +47,6 @@ TEST(CaptureRecorder, FramesReachTheFileEverySecondAndReadBackWhole) {
     EXPECT_EQ(read.header, SiteHeader());
     ASSERT_EQ(read.frames.size(), 12u);
     EXPECT_EQ(read.frames.back().kind, FrameKind::NoReply);
-    EXPECT_EQ(recorder.Frames(), 12u);
 }
 
 TEST(CaptureRecorder, AFileThatCannotBeWrittenIsNamed) {

@@ -42,12 +42,13 @@ std::vector<LinkFrame> EveryKindOfFrame() {
     frames.push_back(sent);
     frames.push_back(Frame(FrameKind::EchoSkipped, request, tick + 2, tick + 1));
     frames.push_back(Frame(FrameKind::Reply, good, tick + 9, tick + 4));
-    for (DamageReason reason : {DamageReason::CutShort, DamageReason::Crc,
-                                DamageReason::WrongFunction, DamageReason::WrongByteCount,
-                                DamageReason::WrongEcho, DamageReason::TooLong}) {
+    for (DamageReason reason :
+         {DamageReason::CutShort, DamageReason::Crc, DamageReason::WrongFunction,
+          DamageReason::WrongByteCount, DamageReason::WrongEcho, DamageReason::TooLong}) {
         tick += 200;
         frames.push_back(Frame(FrameKind::Request, request, tick));
-        LinkFrame damaged = Frame(FrameKind::DamagedReply, {0x01, 0x03, 0x02}, tick + 105, tick + 5);
+        LinkFrame damaged =
+            Frame(FrameKind::DamagedReply, {0x01, 0x03, 0x02}, tick + 105, tick + 5);
         damaged.damage = reason;
         frames.push_back(damaged);
     }
@@ -128,9 +129,8 @@ TEST(LineCapture, BadCapturesAreNamedLineByLine) {
         {"not UTF-8", header + tx + "{\"time\":\"\xff\xfe\"}\n" + rx, 3, "not UTF-8 text", 2},
         {"not JSON", header + "time=05.100 tx 0003\n" + tx, 2, "not JSON", 1},
         {"a JSON array", header + "[1,2]\n" + tx, 2, "not a JSON object", 1},
-        {"out of order",
-         header + rx + tx, 3, "is earlier than line 2's 09:30:05.120: the records are out of order",
-         1},
+        {"out of order", header + rx + tx, 3,
+         "is earlier than line 2's 09:30:05.120: the records are out of order", 1},
         {"an unknown field",
          header + "{\"time\":\"2026-12-18T09:30:05.100+01:00\",\"dir\":\"tx\",\"bytes\":\"0003\","
                   "\"colour\":\"red\"}\n",
@@ -139,17 +139,18 @@ TEST(LineCapture, BadCapturesAreNamedLineByLine) {
          "{\"format\":\"vantrel-line-capture\",\"version\":1,\"tool\":\"1\",\"started\":"
          "\"2026-12-18T09:30:05.000+01:00\",\"port\":\"p\",\"baud\":9600,\"line\":\"8N1\","
          "\"flow\":\"none\",\"dtr\":\"inactive\",\"rts\":\"inactive\",\"adapter\":\"\","
-         "\"operator\":\"Kim\"}\n" + tx,
+         "\"operator\":\"Kim\"}\n" +
+             tx,
          1, "unknown field \"operator\"", 1},
         {"no header", tx + rx, 1, "the first line is not the header of a capture", 1},
-        {"a newer version",
-         "{\"format\":\"vantrel-line-capture\",\"version\":2}\n" + tx, 1,
+        {"a newer version", "{\"format\":\"vantrel-line-capture\",\"version\":2}\n" + tx, 1,
          "version 2 is not the version this program reads (1)", 1},
         {"a time without its offset",
          header + "{\"time\":\"2026-12-18T09:30:05.100\",\"dir\":\"tx\",\"bytes\":\"0003\"}\n", 2,
          "\"time\" is not a time with milliseconds and its UTC offset", 0},
-        {"odd hex", header + "{\"time\":\"2026-12-18T09:30:05.100+01:00\",\"dir\":\"tx\","
-                             "\"bytes\":\"003\"}\n",
+        {"odd hex",
+         header + "{\"time\":\"2026-12-18T09:30:05.100+01:00\",\"dir\":\"tx\","
+                  "\"bytes\":\"003\"}\n",
          2, "\"bytes\" is not pairs of hexadecimal digits", 0},
         {"a reply without its outcome",
          header + "{\"time\":\"2026-12-18T09:30:05.100+01:00\",\"dir\":\"rx\",\"bytes\":\"01\"}\n",

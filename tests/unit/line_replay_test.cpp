@@ -41,8 +41,7 @@ void RunSession(SerialPort& port, Clock& clock, LinkObserver& observer, int poll
     }
 }
 
-std::vector<LinkFrame> CaptureSession(const FaultSettings& faults, FakeClock& clock,
-                                      int polls) {
+std::vector<LinkFrame> CaptureSession(const FaultSettings& faults, FakeClock& clock, int polls) {
     UnitModel unit;
     RtuSlave slave(unit, 7);
     slave.Faults() = faults;
@@ -111,8 +110,8 @@ TEST(LineReplay, TheSessionAgainstTheReplayMeetsTheSameFramesInTheSameOrder) {
         CaptureHeader header;
         header.baud = 57600;
         header.started = "2026-12-18T09:30:05.000+01:00";
-        const std::string file = CaptureText(
-            header, site, TickWallClock(0xFFFFF000u, QDateTime::currentDateTime()));
+        const std::string file =
+            CaptureText(header, site, TickWallClock(0xFFFFF000u, QDateTime::currentDateTime()));
         const CaptureContents capture = ReadCapture(QByteArray::fromStdString(file));
         ASSERT_EQ(capture.problems, std::vector<CaptureProblem>{})
             << CaptureProblemsText(capture.problems);
@@ -134,8 +133,8 @@ TEST(LineReplay, TheSessionAgainstTheReplayMeetsTheSameFramesInTheSameOrder) {
             EXPECT_EQ(desk.frames[i].damage, site[i].damage);
             EXPECT_EQ(desk.frames[i].exceptionCode, site[i].exceptionCode);
             if (site[i].kind != FrameKind::Request && !site[i].bytes.empty()) {
-                EXPECT_NEAR(FirstByteAfterRequest(desk.frames, i),
-                            FirstByteAfterRequest(site, i), 1);
+                EXPECT_NEAR(FirstByteAfterRequest(desk.frames, i), FirstByteAfterRequest(site, i),
+                            1);
             }
         }
         EXPECT_TRUE(replay.NotAnswered().empty()) << ReplayEndText(replay);

@@ -30,8 +30,9 @@ TEST(SupportBundle, EveryUnlockCodeIsMaskedAndNothingElseChanges) {
          "[COMMS]\n  unlockcode =(masked)\r\nRTUBAUD=9600\r\n"},
         // Duplicates and other sections too: SimpleIni reads only the last,
         // but the file carries them all.
-        {"UNLOCKCODE=1\n[COMMS]\nUNLOCKCODE=2\nUNLOCKCODE=3", "UNLOCKCODE=(masked)\n[COMMS]\n"
-                                                            "UNLOCKCODE=(masked)\nUNLOCKCODE=(masked)"},
+        {"UNLOCKCODE=1\n[COMMS]\nUNLOCKCODE=2\nUNLOCKCODE=3",
+         "UNLOCKCODE=(masked)\n[COMMS]\n"
+         "UNLOCKCODE=(masked)\nUNLOCKCODE=(masked)"},
         {"; UNLOCKCODE=0x1234 is the site's code\n", "; UNLOCKCODE=0x1234 is the site's code\n"},
         {"[COMMS]\nUNLOCKCODES=7\nRTUPORT=ttyUSB0\n", "[COMMS]\nUNLOCKCODES=7\nRTUPORT=ttyUSB0\n"},
         {"", ""},
@@ -138,7 +139,8 @@ TEST_F(BundleCommandTest, TheBundleHoldsWhatTheSessionDid) {
     }
 
     // Every frame that went over the wire, and every reply, is in the capture.
-    const CaptureContents capture = ReadCapture(QByteArray::fromStdString(entries.at("capture.jsonl")));
+    const CaptureContents capture =
+        ReadCapture(QByteArray::fromStdString(entries.at("capture.jsonl")));
     EXPECT_EQ(capture.problems, std::vector<CaptureProblem>{})
         << CaptureProblemsText(capture.problems);
     EXPECT_EQ(capture.header.port, "/dev/ttySIM0");
@@ -147,8 +149,10 @@ TEST_F(BundleCommandTest, TheBundleHoldsWhatTheSessionDid) {
     std::vector<Bytes> requests;
     size_t repliesWithBytes = 0;
     for (const CaptureFrame& frame : capture.frames) {
-        if (frame.kind == FrameKind::Request) requests.push_back(frame.bytes);
-        else if (!frame.bytes.empty()) ++repliesWithBytes;
+        if (frame.kind == FrameKind::Request)
+            requests.push_back(frame.bytes);
+        else if (!frame.bytes.empty())
+            ++repliesWithBytes;
     }
     std::vector<Bytes> wire;
     for (const SimulatedPort::Request& request : port.Requests()) wire.push_back(request.bytes);

@@ -93,7 +93,8 @@ TEST_F(SupportBundleWindowTest, ABundleOfANoisySessionHoldsItWhole) {
     EXPECT_NE(entries.at("capture.jsonl").find("\"reason\":\"bad CRC\""), std::string::npos);
     EXPECT_NE(entries.at("values.csv").find("damaged reply"), std::string::npos);
     EXPECT_NE(entries.at("tool.ini").find("UNLOCKCODE=(masked)"), std::string::npos);
-    for (const auto& [name, bytes] : entries) EXPECT_EQ(bytes.find("5A17"), std::string::npos) << name;
+    for (const auto& [name, bytes] : entries)
+        EXPECT_EQ(bytes.find("5A17"), std::string::npos) << name;
     EXPECT_EQ(f_.dialogs.errors.size(), 0u);
 }
 
