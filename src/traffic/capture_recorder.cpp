@@ -42,10 +42,13 @@ CaptureRecorder::~CaptureRecorder() {
 
 void CaptureRecorder::Start(const std::string& path, const CaptureHeader& header) {
     const std::lock_guard lock(mutex_);
-    if (file_.is_open()) file_.close();
+    Close();
     QDir().mkpath(QFileInfo(QString::fromLocal8Bit(path)).absolutePath());
+    // No buffer of the stream's own: what goes out is whole records only.
+    file_.rdbuf()->pubsetbuf(nullptr, 0);
     file_.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    file_ << CaptureHeaderLine(header) << std::flush;
+    pending_ = CaptureHeaderLine(header);
+    WriteOut();
     if (!file_) {
         file_.close();
         throw std::runtime_error("Unable to write the capture of the line to " + path);
@@ -56,8 +59,22 @@ void CaptureRecorder::Start(const std::string& path, const CaptureHeader& header
 
 void CaptureRecorder::Stop() {
     const std::lock_guard lock(mutex_);
-    if (file_.is_open()) file_.close();
+    Close();
+}
+
+void CaptureRecorder::Close() {
+    if (!file_.is_open()) return;
+    WriteOut();
+    file_.close();
     stamper_.reset();
+}
+
+// The records gathered go out in one write, so that a tool killed at any
+// moment leaves whole records in the file.
+void CaptureRecorder::WriteOut() {
+    file_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+    file_.flush();
+    pending_.clear();
 }
 
 bool CaptureRecorder::Recording() const {
@@ -73,10 +90,10 @@ std::string CaptureRecorder::Path() const {
 void CaptureRecorder::FrameSeen(const LinkFrame& frame) {
     const std::lock_guard lock(mutex_);
     if (!file_.is_open()) return;
-    file_ << CaptureFrameLine(stamper_->Record(frame));
-    if (frame.tickMs - lastFlushTick_ >= kFlushEveryMs) {
-        file_.flush();
-        lastFlushTick_ = frame.tickMs;
+    pending_ += CaptureFrameLine(stamper_->Record(frame));
+    if (frame.tickMs - lastWriteTick_ >= kWriteEveryMs) {
+        WriteOut();
+        lastWriteTick_ = frame.tickMs;
     }
 }
 
@@ -99,7 +116,7 @@ CaptureHeader CaptureHeaderFor(const PortFacts& facts, const std::string& port, 
 QByteArray CaptureRecorder::Contents() {
     const std::lock_guard lock(mutex_);
     if (!file_.is_open()) return {};
-    file_.flush();
+    WriteOut();
     QFile file(QString::fromLocal8Bit(path_));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

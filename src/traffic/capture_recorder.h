@@ -51,10 +51,11 @@ std::string CaptureText(const CaptureHeader& header, const std::vector<LinkFrame
 // The capture of the line from the moment it starts: every frame the link
 // sees goes into the file as its record. The link tells it of each frame on
 // its own thread, so every call takes its lock. The records reach the file at
-// least once a second while frames come, and at once when Contents reads it.
+// least once a second while frames come, and at once when Contents reads it,
+// always whole: a tool killed leaves a capture that ends with a whole record.
 class CaptureRecorder final : public LinkObserver {
 public:
-    static constexpr uint32_t kFlushEveryMs = 1000;
+    static constexpr uint32_t kWriteEveryMs = 1000;
 
     explicit CaptureRecorder(TickWallClock clock) : clock_(clock) {}
     ~CaptureRecorder() override;
@@ -73,12 +74,16 @@ public:
     QByteArray Contents();
 
 private:
+    void Close();
+    void WriteOut();
+
     mutable std::mutex mutex_;
     TickWallClock clock_;
     std::optional<CaptureStamper> stamper_;
     std::ofstream file_;
+    std::string pending_;  // records not yet written
     std::string path_;
-    uint32_t lastFlushTick_ = 0;
+    uint32_t lastWriteTick_ = 0;
 };
 
 // The first record of a capture of the port as it stands: its name and rate,

@@ -36,10 +36,7 @@ public:
     // Writes a bundle from the unit at `device` into the tool's folder as
     // `name`; returns the bundle's files by name.
     std::map<std::string, std::string> Bundle(const std::string& device, const QString& name) {
-        QFile ini(path_ + ".ini");
-        if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            ini.write(QByteArray("[COMMS]\nRTUPORT=") + device.c_str() + "\nRTUBAUD=57600\n");
-        ini.close();
+        WriteSettings(device);
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -54,10 +51,33 @@ public:
         return files;
     }
 
+    // Runs the window on the unit at `device`, recording the line from
+    // start-up into `name`, for `ms`; then ends it as a logout would (SIGTERM)
+    // and returns the capture.
+    std::string Capture(const std::string& device, const QString& name, int ms) {
+        WriteSettings(device);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.start(path_, {"--capture", dir_.filePath(name)});
+        process.waitForFinished(ms);
+        process.terminate();
+        if (!process.waitForFinished(5000)) process.kill();
+        process.waitForFinished(5000);
+        return FileBytes(dir_.filePath(name)).toStdString();
+    }
+
     QString Folder() const { return dir_.path(); }
     std::string err;
 
 private:
+    void WriteSettings(const std::string& device) {
+        QFile ini(path_ + ".ini");
+        if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            ini.write(QByteArray("[COMMS]\nRTUPORT=") + device.c_str() + "\nRTUBAUD=57600\n");
+    }
+
     QTemporaryDir dir_;
     QString path_;
 };
@@ -77,6 +97,14 @@ std::vector<std::string> Outcomes(const std::string& capture) {
         outcomes.push_back(line);
     }
     return outcomes;
+}
+
+size_t Faults(const std::vector<std::string>& outcomes) {
+    return static_cast<size_t>(
+        std::count_if(outcomes.begin(), outcomes.end(), [](const std::string& o) {
+            return o.rfind("damaged", 0) == 0 || o.rfind("exception", 0) == 0 ||
+                   o.rfind("no reply", 0) == 0;
+        }));
 }
 
 TEST(ReplayAtTheDesk, TheToolMeetsTheSameFaultsInTheSameOrder) {
@@ -118,6 +146,37 @@ TEST(ReplayAtTheDesk, TheToolMeetsTheSameFaultsInTheSameOrder) {
     EXPECT_TRUE(endText.contains("Every request was answered from the capture."))
         << endText.toStdString();
     EXPECT_EQ(FileBytes(capturePath), before);  // the replay only reads its capture
+}
+
+// The window polling as on site: the desk's window, on the replay, meets the
+// site's frames with their outcomes in their order (and, once the capture has
+// no more, requests it cannot answer, which the replay lists).
+TEST(ReplayAtTheDesk, TheWindowPollingTheReplayShowsTheSitesFaultsInOrder) {
+    BundlingTool tool;
+    std::string site;
+    {
+        SimProcess unit(VANTREL_SIM_PATH,
+                        {"--pace", "--seed", "4", "--bad-crc", "0.1", "--silence", "0.1", "--short",
+                         "0.05", "--exception", "0.05", "--stray", "0.05"});
+        site = tool.Capture(unit.DevicePath(), "site.jsonl", 5000);
+    }
+    const std::vector<std::string> siteOutcomes = Outcomes(site);
+    ASSERT_GT(Faults(siteOutcomes), 0u) << "the site's line had no fault to replay";
+
+    std::string desk;
+    QString endText;
+    {
+        SimProcess replay(VANTREL_SIM_PATH, {"--replay", tool.Folder() + "/site.jsonl"});
+        desk = tool.Capture(replay.DevicePath(), "desk.jsonl", 6500);
+        replay.Process().terminate();
+        replay.Process().waitForFinished(5000);
+        endText = QString::fromUtf8(replay.Process().readAllStandardOutput());
+    }
+    std::vector<std::string> deskOutcomes = Outcomes(desk);
+    ASSERT_GE(deskOutcomes.size(), siteOutcomes.size()) << endText.toStdString();
+    deskOutcomes.resize(siteOutcomes.size());
+    EXPECT_EQ(deskOutcomes, siteOutcomes);
+    EXPECT_TRUE(endText.contains("requests the capture could not answer")) << endText.toStdString();
 }
 
 TEST(ReplayAtTheDesk, ABadCaptureIsRefusedWithItsLinesNamed) {
