@@ -31,7 +31,9 @@ CaptureFrame CaptureStamper::Record(const LinkFrame& frame) {
 std::string CaptureText(const CaptureHeader& header, const std::vector<LinkFrame>& frames,
                         const TickWallClock& clock) {
     CaptureStamper stamper(clock);
-    std::string text = CaptureHeaderLine(header);
+    CaptureHeader started = header;
+    if (!frames.empty()) started.started = TimeStampText(clock.At(frames.front().tickMs));
+    std::string text = CaptureHeaderLine(started);
     for (const LinkFrame& frame : frames) text += CaptureFrameLine(stamper.Record(frame));
     return text;
 }

@@ -44,7 +44,8 @@ private:
     std::optional<uint32_t> requestTick_;  // of the latest request
 };
 
-// A whole capture of the frames given, as the file holds it.
+// A whole capture of the frames given, as the file holds it; it started with
+// the first of them.
 std::string CaptureText(const CaptureHeader& header, const std::vector<LinkFrame>& frames,
                         const TickWallClock& clock);
 

@@ -128,6 +128,8 @@ TEST_F(SupportBundleWindowTest, TheTrafficViewSavesWhatItHoldsAsACapture) {
     EXPECT_EQ(read.header.port, WindowFixture::kSimDevice);
     EXPECT_EQ(read.header.baud, 57600u);
     EXPECT_EQ(read.frames.size(), static_cast<size_t>(view->Model().rowCount()));
+    ASSERT_FALSE(read.frames.empty());
+    EXPECT_EQ(read.header.started, read.frames.front().time);  // what it holds began then
 }
 
 }  // namespace
