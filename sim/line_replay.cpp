@@ -34,6 +34,19 @@ void Append(Reply& answer, const CaptureFrame& frame, int64_t requestMs, int64_t
     }
 }
 
+// The answer with the capture's echo of its (masked) request replaced by the
+// request heard, as the tool's adapter would hand back what it sent.
+Reply WithEchoOf(Reply answer, const std::vector<uint8_t>& captured,
+                 const std::vector<uint8_t>& heard) {
+    if (captured == heard || captured.size() != heard.size()) return answer;
+    auto at = answer.bytes.begin();
+    while ((at = std::search(at, answer.bytes.end(), captured.begin(), captured.end())) !=
+           answer.bytes.end()) {
+        at = std::copy(heard.begin(), heard.end(), at);
+    }
+    return answer;
+}
+
 std::string Hex(const std::vector<uint8_t>& bytes) {
     std::string text;
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -72,15 +85,21 @@ std::vector<Reply> LineReplay::Receive(const uint8_t* data, size_t count, uint32
     for (size_t i = 0; i < count; ++i) {
         pending_.push_back(data[i]);
         if (pending_.size() != RequestLength(pending_)) continue;
-        const auto match = std::find_if(
-            exchanges_.begin() + static_cast<std::ptrdiff_t>(next_), exchanges_.end(),
-            [this](const ReplayExchange& exchange) { return exchange.request == pending_; });
+        // A capture holds the write-unlock code masked: the tool's write of
+        // it matches whatever code it sends.
+        const std::vector<uint8_t> masked = UnlockMasked(pending_);
+        const auto match =
+            std::find_if(exchanges_.begin() + static_cast<std::ptrdiff_t>(next_), exchanges_.end(),
+                         [&](const ReplayExchange& exchange) {
+                             return exchange.request == pending_ || exchange.request == masked;
+                         });
         if (match == exchanges_.end()) {
             unanswered_.push_back({nowMs - *firstTick_, pending_});
         } else {
             next_ = static_cast<size_t>(match - exchanges_.begin()) + 1;
             ++used_;
-            if (!match->answer.bytes.empty()) replies.push_back(match->answer);
+            if (!match->answer.bytes.empty())
+                replies.push_back(WithEchoOf(match->answer, match->request, pending_));
         }
         pending_.clear();
     }

@@ -22,9 +22,13 @@ CaptureFrame CaptureStamper::Record(const LinkFrame& frame) {
     if (frame.kind == FrameKind::Request) {
         requestTick_ = frame.tickMs;
         record.strayBytes = frame.strayBytes;
+        record.bytes = UnlockMasked(frame.bytes);
+        record.unlockMasked = record.bytes != frame.bytes;
     } else if (!frame.bytes.empty() && requestTick_) {
         record.firstByteMs = frame.firstByteTickMs - *requestTick_;
     }
+    // The request handed back by the adapter carries the code too.
+    if (frame.kind == FrameKind::EchoSkipped) record.bytes = UnlockMasked(frame.bytes);
     return record;
 }
 

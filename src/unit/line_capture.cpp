@@ -9,7 +9,9 @@
 #include <array>
 #include <cstring>
 
+#include "modbus/frames.h"
 #include "unit/outcome_words.h"
+#include "unit/register_map.h"
 
 namespace {
 
@@ -198,10 +200,14 @@ DamageReason ReasonFrom(const std::string& reason) {
 }
 
 CaptureFrame RequestFrom(const QJsonObject& record, CaptureFrame frame) {
-    OnlyKnownFields(record, {"time", "dir", "bytes", "stray"});
+    OnlyKnownFields(record, {"time", "dir", "bytes", "stray", "unlock"});
     if (frame.bytes.empty()) Refuse("a request without bytes");
     if (record.contains(QLatin1String("stray")))
         frame.strayBytes = static_cast<uint16_t>(Number(record, "stray", 0xFFFF));
+    if (record.contains(QLatin1String("unlock"))) {
+        if (Text(record, "unlock") != "masked") Refuse("\"unlock\" is not \"masked\"");
+        frame.unlockMasked = true;
+    }
     return frame;
 }
 
@@ -289,6 +295,21 @@ std::string CaptureHex(const std::vector<uint8_t>& bytes) {
     return text;
 }
 
+// A write of one register, 1000: address, 16, 03 E8, 00 01, 02, the code, CRC.
+std::vector<uint8_t> UnlockMasked(const std::vector<uint8_t>& request) {
+    constexpr size_t kUnlockWriteLength = 11;
+    const bool unlock = request.size() == kUnlockWriteLength && request[1] == kFnWriteMultiple &&
+                        (request[2] << 8 | request[3]) == reg::kWriteUnlock && request[4] == 0 &&
+                        request[5] == 1 && request[6] == 2;
+    if (!unlock) return request;
+    std::vector<uint8_t> masked = request;
+    masked[7] = masked[8] = 0;
+    const uint16_t crc = ModbusCrc16(masked.data(), 9);  // the low byte first on the wire
+    masked[9] = static_cast<uint8_t>(crc >> 8);
+    masked[10] = static_cast<uint8_t>(crc);
+    return masked;
+}
+
 std::string CaptureOutcomeWord(FrameKind kind) {
     for (const KindWord& entry : kKindWords)
         if (entry.kind == kind) return entry.word;
@@ -320,6 +341,7 @@ std::string CaptureFrameLine(const CaptureFrame& frame) {
                        {"bytes", Q(CaptureHex(frame.bytes))}};
     if (frame.kind == FrameKind::Request) {
         if (frame.strayBytes > 0) record.insert("stray", frame.strayBytes);
+        if (frame.unlockMasked) record.insert("unlock", "masked");
         return Line(record);
     }
     record.insert("outcome", QLatin1String(CaptureOutcomeWord(frame.kind).c_str()));

@@ -50,6 +50,9 @@ struct CaptureFrame {
     std::optional<uint32_t> firstByteMs;
     // A request: bytes found waiting on the line before it went, and discarded.
     uint16_t strayBytes = 0;
+    // A request that wrote the write-unlock code: its value is masked (see
+    // UnlockMasked), and the record says so.
+    bool unlockMasked = false;
 
     friend bool operator==(const CaptureFrame&, const CaptureFrame&) = default;
 };
@@ -90,3 +93,8 @@ std::string CaptureProblemsText(const std::vector<CaptureProblem>& problems, siz
 
 // "000303E80012C5B4"
 std::string CaptureHex(const std::vector<uint8_t>& bytes);
+
+// A request that writes the write-unlock code to register 1000 with its value
+// as 0 and the CRC made anew: the code is a key of the unit, and a capture
+// leaves the laptop. Any other frame as it is.
+std::vector<uint8_t> UnlockMasked(const std::vector<uint8_t>& request);

@@ -178,6 +178,32 @@ TEST(LineCapture, BadCapturesAreNamedLineByLine) {
     }
 }
 
+// The write-unlock code leaves the laptop with no capture: the write of it
+// (and an adapter's echo of that write) carries 0 with a CRC that holds.
+TEST(LineCapture, TheUnlockCodeIsMaskedInItsWriteOnly) {
+    const Bytes unlock = WithCrc({0x00, 0x10, 0x03, 0xE8, 0x00, 0x01, 0x02, 0x5A, 0x17});
+    const Bytes masked = WithCrc({0x00, 0x10, 0x03, 0xE8, 0x00, 0x01, 0x02, 0x00, 0x00});
+    const Bytes timeout = WithCrc({0x00, 0x10, 0x03, 0xEE, 0x00, 0x01, 0x02, 0x5A, 0x17});
+    const Bytes infoRead = WithCrc({0x00, 0x03, 0x03, 0xE8, 0x00, 0x12});
+    EXPECT_EQ(UnlockMasked(unlock), masked);
+    EXPECT_EQ(UnlockMasked(timeout), timeout);
+    EXPECT_EQ(UnlockMasked(infoRead), infoRead);
+
+    const TickWallClock clock(1000, kStarted);
+    const std::string text = CaptureText(
+        Header(),
+        {Frame(FrameKind::Request, unlock, 1000), Frame(FrameKind::EchoSkipped, unlock, 1002, 1001),
+         Frame(FrameKind::Request, timeout, 1100)},
+        clock);
+    EXPECT_EQ(text.find("5A17", text.find('\n')), text.rfind("5A17"));  // the timeout's value only
+    const CaptureContents read = ReadCapture(QByteArray::fromStdString(text));
+    ASSERT_EQ(read.frames.size(), 3u) << CaptureProblemsText(read.problems);
+    EXPECT_TRUE(read.frames[0].unlockMasked);
+    EXPECT_EQ(read.frames[0].bytes, masked);
+    EXPECT_EQ(read.frames[1].bytes, masked);
+    EXPECT_FALSE(read.frames[2].unlockMasked);
+}
+
 TEST(LineCapture, ProblemsAreListedUpToALimit) {
     std::vector<CaptureProblem> problems;
     for (size_t line = 1; line <= 5; ++line) problems.push_back({line, "not JSON"});

@@ -112,6 +112,8 @@ TEST(LineReplay, TheSessionAgainstTheReplayMeetsTheSameFramesInTheSameOrder) {
         header.started = "2026-12-18T09:30:05.000+01:00";
         const std::string file =
             CaptureText(header, site, TickWallClock(0xFFFFF000u, QDateTime::currentDateTime()));
+        // The unit's write-unlock code stays at the site.
+        EXPECT_EQ(file.find("03E8000102A55A"), std::string::npos);
         const CaptureContents capture = ReadCapture(QByteArray::fromStdString(file));
         ASSERT_EQ(capture.problems, std::vector<CaptureProblem>{})
             << CaptureProblemsText(capture.problems);

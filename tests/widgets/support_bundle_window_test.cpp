@@ -9,6 +9,7 @@
 
 #include "app/exe_paths.h"
 #include "support/fake_file_dialogs.h"
+#include "support/poll_rig.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
 #include "support/zip_entries.h"
@@ -49,11 +50,12 @@ protected:
         return entries;
     }
 
-    // The requests the unit got, in order.
+    // The requests the unit got, in order, the unlock code masked as a
+    // capture holds it.
     std::vector<std::vector<uint8_t>> WireRequests() const {
         std::vector<std::vector<uint8_t>> requests;
         for (const SimulatedPort::Request& request : f_.SimPort().Requests())
-            requests.push_back(request.bytes);
+            requests.push_back(UnlockMasked(request.bytes));
         return requests;
     }
 
@@ -77,6 +79,8 @@ TEST_F(SupportBundleWindowTest, ABundleOfANoisySessionHoldsItWhole) {
     files_.saveAs = folder_.PathOf("values.csv");
     window.LogMenu().LogValues1()->trigger();
     Noise();
+    // A write behind the unit's write-unlock, with the site's code.
+    CycleLink(window.Cycle()).ModbusTransact(kFnWriteMultiple, reg::kWriteUnlock, 1, 0x5A17);
 
     const auto entries = SaveBundle(window);
     EXPECT_EQ(files_.saveTitles.back(), "Save Support Bundle");
