@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev qt6-serialport-dev libsimpleini-dev
   # the trend's charts (the Qt 6 build of QCustomPlot)
   libqcustomplot-dev
+  # the support bundle's zip
+  libarchive-dev
   libgtest-dev libgmock-dev
   # the independent Modbus peers of the end-to-end tests and benchmarks
   socat python3-pymodbus python3-serial python3-serial-asyncio libmodbus-dev

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// vantrel-sim: a Vantrel unit on the far end of a pseudo-terminal. Prints the
-// device path for the tool to open, then answers its requests until SIGINT or
-// SIGTERM.
+// vantrel-sim: a Vantrel unit on the far end of a pseudo-terminal, or with
+// --replay a capture of a unit played back. Prints the device path for the
+// tool to open, then answers its requests until SIGINT or SIGTERM.
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -13,11 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "line_replay.h"
 #include "platform/clock.h"
 #include "pty_line.h"
 #include "rtu_slave.h"
@@ -92,7 +95,7 @@ private:
 // reply byte when the line would have carried it.
 class LineServer {
 public:
-    LineServer(PtyLine& line, RtuSlave& slave, bool paced, RequestLog& log)
+    LineServer(PtyLine& line, LineResponder& slave, bool paced, RequestLog& log)
         : line_(line), slave_(slave), paced_(paced), log_(log), lastTick_(clock_.TickCount()) {}
 
     void Run() {
@@ -100,7 +103,7 @@ public:
             SendDueBytes();
             WaitForInput();
             const uint32_t tick = clock_.TickCount();
-            slave_.Model().Advance(tick - lastTick_);
+            slave_.Advance(tick - lastTick_);
             lastTick_ = tick;
             ReadRequests(tick);
         }
@@ -161,7 +164,7 @@ private:
         const ssize_t n = read(line_.MasterFd(), buffer, sizeof buffer);
         if (n <= 0) return;
         log_.Record(static_cast<size_t>(n));
-        if (slave_.Faults().echo) Schedule(EchoOf(buffer, static_cast<size_t>(n)), false);
+        if (slave_.Echoes()) Schedule(EchoOf(buffer, static_cast<size_t>(n)), false);
         // At another rate or framing the unit's UART sees only noise.
         if (line_.ToolLineRate() != slave_.LineRate()) return;
         for (const Reply& reply : slave_.Receive(buffer, static_cast<size_t>(n), tick))
@@ -181,13 +184,57 @@ private:
     }
 
     PtyLine& line_;
-    RtuSlave& slave_;
+    LineResponder& slave_;
     const bool paced_;
     RequestLog& log_;
     SystemClock clock_;
     uint32_t lastTick_;
     std::deque<OutByte> out_;
 };
+
+// The capture named by --replay, read whole; std::runtime_error with the
+// reason, every line that cannot be read named, when it cannot be replayed.
+CaptureContents ReplayableCapture(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot replay " + path + ": the file cannot be read");
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    CaptureContents capture = ReadCapture(QByteArray::fromStdString(bytes));
+    if (!capture.problems.empty())
+        throw std::runtime_error("cannot replay " + path + ", not a capture it can read:\n" +
+                                 CaptureProblemsText(capture.problems));
+    const bool anyRequest =
+        std::any_of(capture.frames.begin(), capture.frames.end(),
+                    [](const CaptureFrame& frame) { return frame.kind == FrameKind::Request; });
+    if (!anyRequest) throw std::runtime_error("cannot replay " + path + ": it holds no request");
+    if (capture.header.baud == 0)
+        throw std::runtime_error("cannot replay " + path + ": its line rate is 0");
+    return capture;
+}
+
+// Puts the responder on a pseudo-terminal at its rate and answers until
+// SIGINT or SIGTERM.
+void Serve(LineResponder& responder, const SimOptions& options, bool paced) {
+    PtyLine line(responder.LineRate());
+    RequestLog log(options.requestLogPath);
+    InstallStopHandlers();
+    DeviceLink link(options.linkPath, line.DevicePath());
+    std::cout << line.DevicePath() << std::endl;
+    LineServer(line, responder, paced, log).Run();
+}
+
+int Replay(const SimOptions& options) {
+    if (options.unitShaped || options.pace) {
+        std::cerr << "vantrel-sim: --replay plays the capture's own unit, faults and timing; "
+                     "leave out the options that shape the simulated unit\n";
+        return 2;
+    }
+    const CaptureContents capture = ReplayableCapture(options.replayPath);
+    LineReplay replay(ExchangesOf(capture.frames), capture.header.baud);
+    Serve(replay, options, false);
+    std::cout << ReplayEndText(replay) << std::flush;
+    return 0;
+}
 
 }  // namespace
 
@@ -204,15 +251,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
+        if (!options.replayPath.empty()) return Replay(options);
         UnitModel model(options.unit);
         RtuSlave slave(model, options.seed);
         slave.Faults() = options.faults;
-        PtyLine line(options.unit.baudRate);
-        RequestLog log(options.requestLogPath);
-        InstallStopHandlers();
-        DeviceLink link(options.linkPath, line.DevicePath());
-        std::cout << line.DevicePath() << std::endl;
-        LineServer(line, slave, options.pace, log).Run();
+        Serve(slave, options, options.pace);
     } catch (const std::exception& e) {
         std::cerr << "vantrel-sim: " << e.what() << "\n";
         return 1;

@@ -30,19 +30,17 @@ bool CrcIsGood(const std::vector<uint8_t>& frame) {
            ModbusCrc16(frame.data(), static_cast<uint8_t>(frame.size())) == 0;
 }
 
-// Length of the request frame whose first bytes are in `head`, 0 while that
-// cannot be told yet. Other functions than 16 are taken as 8-byte frames.
-size_t RequestLength(const std::vector<uint8_t>& head) {
-    if (head.size() < 2) return 0;
-    if (head[1] != kFnWriteMultiple) return 8;
-    return head.size() < 7 ? 0 : 9 + head[6];
-}
-
 std::vector<uint8_t> ExceptionReply(uint8_t address, uint8_t functionCode, ExceptionCode code) {
     return {address, static_cast<uint8_t>(functionCode | 0x80), static_cast<uint8_t>(code)};
 }
 
 }  // namespace
+
+size_t RequestLength(const std::vector<uint8_t>& head) {
+    if (head.size() < 2) return 0;
+    if (head[1] != kFnWriteMultiple) return 8;
+    return head.size() < 7 ? 0 : 9 + head[6];
+}
 
 double ByteTimeMs(uint32_t bitsPerSecond) {
     return 10.0 * 1000.0 / bitsPerSecond;

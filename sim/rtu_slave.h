@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "faults.h"
+#include "line_responder.h"
 #include "unit_model.h"
 
 // The faults that were put on one reply.
@@ -42,19 +43,21 @@ std::vector<double> ReplyByteTimesMs(const Reply& reply, uint32_t bitsPerSecond,
 // function 3 and 16 requests addressed to 0 or to its own slave address (always
 // with its own address in the reply), and stays silent on a bad CRC or another
 // address. The faults switched on in Faults() are put on the replies.
-class RtuSlave {
+class RtuSlave final : public LineResponder {
 public:
     explicit RtuSlave(UnitModel& model, uint32_t seed = 1);
 
     // Bytes that came off the line at tick nowMs; the replies of the frames
     // they complete, in order. A partial frame followed by more than
     // kFrameGapMs of quiet is dropped.
-    std::vector<Reply> Receive(const uint8_t* data, size_t count, uint32_t nowMs);
+    std::vector<Reply> Receive(const uint8_t* data, size_t count, uint32_t nowMs) override;
 
     // The rate the unit's line runs at. A new rate written to register 1017
     // takes effect once the reply to that write has gone: call ReplyGone().
-    uint32_t LineRate() const { return lineRate_; }
-    void ReplyGone();
+    uint32_t LineRate() const override { return lineRate_; }
+    void ReplyGone() override;
+    void Advance(uint32_t ms) override { model_.Advance(ms); }
+    bool Echoes() const override { return faults_.echo; }
 
     FaultSettings& Faults() { return faults_; }
     UnitModel& Model() { return model_; }
@@ -77,6 +80,10 @@ private:
     uint32_t repliesSent_ = 0;    // counted for the aimed damage
     bool readBackDue_ = false;  // a configuration write was stored; no read since
 };
+
+// Length of the request frame whose first bytes are in `head`, 0 while that
+// cannot be told yet. Other functions than 16 are taken as 8-byte frames.
+size_t RequestLength(const std::vector<uint8_t>& head);
 
 // The request's own bytes as an echoing line hands them back: at once, whole.
 Reply EchoOf(const uint8_t* data, size_t count);

@@ -85,14 +85,18 @@ SimOptions ParseSimOptions(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         if (option == "--damage-read-back") {
-        options.faults.aimed.readBack = true;
-        continue;
-    }
+            options.faults.aimed.readBack = true;
+            options.unitShaped = true;
+            continue;
+        }
     if (option == "--pace") {
             options.pace = true;
             continue;
         }
-        if (SetSwitch(options.faults, option)) continue;
+        if (SetSwitch(options.faults, option)) {
+            options.unitShaped = true;
+            continue;
+        }
         if (option == "--help") {
             options.help = true;
             continue;
@@ -101,7 +105,13 @@ SimOptions ParseSimOptions(const std::vector<std::string>& args) {
             throw std::invalid_argument("unknown option or missing value: " + option);
         const std::string& value = args[++i];
         UnitConfig& unit = options.unit;
-        if (option == "--type")
+        const bool shapesUnit = option != "--seed" && option != "--link" &&
+                                option != "--log-requests" && option != "--replay";
+        options.unitShaped = options.unitShaped || shapesUnit;
+        if (option == "--replay") {
+            if (value.empty()) Fail(option, value);
+            options.replayPath = value;
+        } else if (option == "--type")
             unit.unitType = static_cast<uint16_t>(Number(option, value, 0, 65535));
         else if (option == "--serial")
             unit.serial = SerialNumber(option, value);

@@ -16,6 +16,11 @@ struct SimOptions {
     bool pace = false;
     std::string linkPath;        // empty: no symlink to the device
     std::string requestLogPath;  // empty: requests are not logged
+    // A capture to answer from instead of the simulated unit; empty: none.
+    std::string replayPath;
+    // An option that shapes the simulated unit or its faults was given:
+    // a replay plays the capture's own.
+    bool unitShaped = false;
     bool help = false;
 };
 
@@ -24,6 +29,7 @@ inline constexpr const char* kSimUsage =
     "                   [--unlock-code N] [--invert-in MASK] [--invert-out MASK]\n"
     "                   [--pace] [--seed N] [--link PATH]\n"
     "                   [--log-requests FILE]\n"
+    "       vantrel-sim --replay FILE [--link PATH] [--log-requests FILE]\n"
     "                   [--silence P] [--bad-crc P] [--short P] [--gap P]\n"
     "                   [--exception P] [--stray P] [--oversize P]\n"
     "                   [--echo] [--ignore-writes] [--refuse-writes] [--store-other]\n"
@@ -35,7 +41,12 @@ inline constexpr const char* kSimUsage =
     "on the system's monotonic clock and the number of bytes.\n"
     "--damage-reply N alters the N-th reply, --damage-register R every reply to a\n"
     "request starting at R, --damage-read-back the reply to the first read after each\n"
-    "configuration write the unit stored: byte K (from 0, default 0) XOR M (default 0x40).\n";
+    "configuration write the unit stored: byte K (from 0, default 0) XOR M (default 0x40).\n"
+    "--replay FILE answers from a capture of the line (vantrel-tool --capture,\n"
+    "View > Traffic > Save capture): each request gets the reply the unit gave to the\n"
+    "same request at that point in the capture, with its timing, damage and silences,\n"
+    "at the capture's line rate. At the end it lists the requests it could not answer.\n"
+    "The capture is only read.\n";
 
 // The arguments after the program name. Throws std::invalid_argument with a
 // message for the operator when one is wrong.

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-SimulatedPort::SimulatedPort(RtuSlave& slave, Clock& clock, std::string deviceName)
+SimulatedPort::SimulatedPort(LineResponder& slave, Clock& clock, std::string deviceName)
     : slave_(slave),
       clock_(clock),
       deviceName_(std::move(deviceName)),
@@ -44,7 +44,7 @@ void SimulatedPort::Write(const uint8_t* data, int count) {
     const double toolByteMs = paced_ ? ByteTimeMs(BaudRateValue(baudRate_)) : 0;
     bool lineClear = input_.empty();
     // The adapter hears itself whoever else listens, byte by byte as it sends.
-    if (slave_.Faults().echo) {
+    if (slave_.Echoes()) {
         for (int i = 0; i < count; ++i) input_.push_back({now + (i + 1) * toolByteMs, data[i]});
     }
     if (!UnitHearsUs()) return;
@@ -71,7 +71,7 @@ double SimulatedPort::Now() {
     const uint32_t elapsed = tick - lastTick_;
     lastTick_ = tick;
     nowMs_ += elapsed;
-    slave_.Model().Advance(elapsed);
+    slave_.Advance(elapsed);
     if (lastReplyEndMs_ >= 0 && nowMs_ >= lastReplyEndMs_) {
         lastReplyEndMs_ = -1;
         slave_.ReplyGone();

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "line_responder.h"
 #include "modbus/serial_port.h"
 #include "platform/clock.h"
 #include "rtu_slave.h"
 
 // A serial port with the simulated unit at the other end of its cable, in the
-// same process. What the master writes goes to the RtuSlave; the reply bytes
+// same process (or a capture of one replayed). What the master writes goes to
+// the responder, the RtuSlave or the replay; the reply bytes
 // become readable at the times the line would deliver them, measured on the
 // injected clock, so a test clock that advances on Sleep gives exact timing.
 // The unit hears a request only while the port runs at the unit's line rate
@@ -32,7 +34,7 @@ public:
         bool lineClear;
     };
 
-    SimulatedPort(RtuSlave& slave, Clock& clock, std::string deviceName = "/dev/ttySIM0");
+    SimulatedPort(LineResponder& slave, Clock& clock, std::string deviceName = "/dev/ttySIM0");
 
     std::string Port() const override { return port_; }
     void SetPort(const std::string& name) override { port_ = name; }
@@ -87,7 +89,7 @@ private:
     bool UnitHearsUs() const;
     int BytesArrived(double now) const;
 
-    RtuSlave& slave_;
+    LineResponder& slave_;
     Clock& clock_;
     const std::string deviceName_;
     std::string port_;

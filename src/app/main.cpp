@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/bundle_command.h"
 #include "app/command_line.h"
 #include "app/exe_paths.h"
 #include "app/file_version.h"
@@ -42,6 +43,7 @@ std::optional<int> AnswerWithoutApplication(const CommandLine& command, const ch
             std::cerr << exe << ": " << command.problem << "\n\n" << UsageText(exe);
             return exit_code::kUsage;
         case CommandLine::Action::Report:
+        case CommandLine::Action::Bundle:
         case CommandLine::Action::RunWindow:
             break;
     }
@@ -55,6 +57,20 @@ int RunReport(int argc, char** argv, const std::string& reportFile) {
     return RunReportCommand(reportFile, exePath, std::cout, std::cerr);
 }
 
+// The bundle, like the report, needs no window.
+int RunBundle(int argc, char** argv, const std::string& bundleFile) {
+    QCoreApplication app(argc, argv);
+    const std::string exePath = QCoreApplication::applicationFilePath().toLocal8Bit().toStdString();
+    return RunBundleCommand(bundleFile, exePath, std::cout, std::cerr);
+}
+
+// The settings file's, and --capture over its CAPTURE.
+StartupSettings SettingsOfTheRun(const std::string& iniPath, const CommandLine& command) {
+    StartupSettings settings = ReadStartupSettings(iniPath);
+    if (!command.captureFile.empty()) settings.captureTarget = command.captureFile;
+    return settings;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +78,8 @@ int main(int argc, char** argv) {
     if (const auto code = AnswerWithoutApplication(command, argv[0])) return *code;
     if (command.action == CommandLine::Action::Report)
         return RunReport(argc, argv, command.reportFile);
+    if (command.action == CommandLine::Action::Bundle)
+        return RunBundle(argc, argv, command.bundleFile);
 
     UseHighDpiScaling();
     VantrelApplication app(argc, argv);
@@ -87,7 +105,7 @@ int main(int argc, char** argv) {
                 comPort->MoveToThread(QCoreApplication::instance()->thread());
             });
     };
-    TFmain mainWindow(paths, ReadStartupSettings(paths.IniPath), std::move(port), dialogs,
+    TFmain mainWindow(paths, SettingsOfTheRun(paths.IniPath, command), std::move(port), dialogs,
                       environment);
     mainWindow.setWindowTitle(
         QString::fromLocal8Bit(paths.ExeBaseName + " - v" + FileVersionText()));

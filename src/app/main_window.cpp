@@ -17,7 +17,8 @@ TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
     : QMainWindow(parent),
       paths_(paths),
       dialogs_(dialogs),
-      settingsFile_(paths.IniPath) {
+      settingsFile_(paths.IniPath),
+      lineClock_(environment.clock.TickCount(), QDateTime::currentDateTime()) {
     setObjectName(QStringLiteral("TFmain"));
     setWindowTitle(QStringLiteral("Vantrel"));
     setFont(FormFont());
@@ -48,6 +49,7 @@ TFmain::TFmain(const ExePaths& paths, const StartupSettings& settings,
     resize(ClientWidth,
            ClientHeight + menuBar()->sizeHint().height() + statusLine_->sizeHint().height());
     ShowLinkStatus();
+    StartCapture(settings.captureTarget);
     session_->Start();
 }
 
@@ -260,6 +262,13 @@ void TFmain::Traffic1Click() {
     if (trafficWindow_ == nullptr) {
         trafficWindow_ = new TrafficWindow(trafficLog_, dialogs_, this);
         ShareMenuShortcuts(trafficWindow_);
+        trafficWindow_->SetCaptureSave(
+            [this](const std::vector<LinkFrame>& frames) { return CaptureOf(frames); },
+            [this](QWidget*) {
+                return fileDialogs_
+                    ->AskSaveFile("Save capture", "capture.jsonl", "Captures (*.jsonl)")
+                    .value_or("");
+            });
     }
     trafficWindow_->show();
     trafficWindow_->raise();
@@ -325,6 +334,12 @@ void TFmain::BuildTakeHomeMenus() {
                          [this] { return DefaultReportName(ReportOfShownUnit()); }, TempUnitText(),
                          lastFolders_},
         qtFileDialogs_, file1_, exit1_);
+    bundleMenu_ = std::make_unique<SupportBundleMenu>(
+        SupportBundleMenuDeps{
+            dialogs_, session_->Cycle(),
+            [this](const std::string& text) { statusLine_->ShowReportState(text); },
+            [this] { return NewReport(); }, TempUnit(), [this] { return BundleFiles(); }},
+        qtFileDialogs_, file1_, exit1_);
     file1_->insertSeparator(exit1_);
     connect(session_.get(), &UnitSession::recorded, valueLogMenu_.get(), &ValueLogMenu::Take);
 }
@@ -335,6 +350,7 @@ void TFmain::UseFileDialogs(FileDialogs& files) {
     reportMenu_->SetFileDialogs(files);
     restoreMenu_->SetFileDialogs(files);
     valueLogMenu_->SetFileDialogs(files);
+    bundleMenu_->SetFileDialogs(files);
 }
 
 // "°F": the degree sign and the settings file's character.

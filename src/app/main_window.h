@@ -26,8 +26,10 @@
 #include "info/info_tab_layout.h"
 #include "info/window_status_view.h"
 #include "session/unit_session.h"
+#include "takehome/support_bundle_menu.h"
 #include "takehome/unit_report_menu.h"
 #include "takehome/value_log_menu.h"
+#include "traffic/capture_recorder.h"
 #include "traffic/traffic_log.h"
 #include "traffic/traffic_window.h"
 #include "trend/trend_feed.h"
@@ -103,7 +105,10 @@ public:
     UnitReportMenu& ReportMenu() { return *reportMenu_; }
     RestoreMenu& RestoreFromReport() { return *restoreMenu_; }
     ValueLogMenu& LogMenu() { return *valueLogMenu_; }
+    SupportBundleMenu& BundleMenu() { return *bundleMenu_; }
     void UseFileDialogs(FileDialogs& files);
+    // The capture of the line from start-up ([TRAFFIC] CAPTURE, --capture).
+    CaptureRecorder& Capture() { return captureRecorder_; }
 
     // What the window tells about the link: the status line at the bottom,
     // the traffic log behind View > Traffic (created when first opened).
@@ -150,6 +155,11 @@ private:
     UnitReport NewReport() const;
     UnitReport ReportOfShownUnit() const;
     std::string ShownUnitName() const;
+    // The capture of the line (main_window_capture.cpp).
+    void StartCapture(const std::string& target);
+    CaptureHeader CaptureHeaderNow() const;
+    std::string CaptureOf(const std::vector<LinkFrame>& frames) const;
+    BundleSessionFiles BundleFiles();
 
     // Handlers, named after control and event.
     void PageControl1Change();
@@ -176,7 +186,9 @@ private:
     // link's thread.
     TrafficLog trafficLog_{[] { return QTime::currentTime().msecsSinceStartOfDay(); }};
     LinkTally linkTally_;
-    LinkObserverList linkObservers_{&trafficLog_, &linkTally_};
+    TickWallClock lineClock_;  // the wall time of the link's ticks
+    CaptureRecorder captureRecorder_{lineClock_};
+    LinkObserverList linkObservers_{&trafficLog_, &linkTally_, &captureRecorder_};
     std::unique_ptr<UnitSession> session_;
     std::unique_ptr<ConfigTab> configTab_;
     InfoTab* infoTab_ = nullptr;
@@ -202,4 +214,5 @@ private:
     std::unique_ptr<UnitReportMenu> reportMenu_;
     std::unique_ptr<RestoreMenu> restoreMenu_;
     std::unique_ptr<ValueLogMenu> valueLogMenu_;
+    std::unique_ptr<SupportBundleMenu> bundleMenu_;
 };

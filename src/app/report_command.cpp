@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/exe_paths.h"
 #include "app/file_version.h"
+#include "app/link_kept_ready.h"
 #include "app/single_instance.h"
 #include "modbus/com_port.h"
 #include "modbus/link.h"
@@ -14,27 +15,6 @@
 #include "session/unit_report_read.h"
 
 namespace {
-
-// The link marked usable before each request, as the poll tick marks it
-// while the port is open: one request that went unanswered does not keep the
-// ones after it from being sent.
-class LinkKeptReady final : public Transactor {
-public:
-    explicit LinkKeptReady(ModbusLink& link) : link_(link) {}
-    TransactionResult Transact(uint8_t functionCode, uint16_t startRegister, uint16_t count,
-                               uint32_t value) override {
-        link_.MarkUsable();
-        return link_.Transact(functionCode, startRegister, count, value);
-    }
-    void Pause(uint32_t ms) override { link_.Pause(ms); }
-    void DrainInput() override {
-        link_.MarkUsable();
-        link_.DrainInput();
-    }
-
-private:
-    ModbusLink& link_;
-};
 
 // A port that would not open tells a script why, so it can say what to do.
 int ExitCodeOf(const PortError& error) {

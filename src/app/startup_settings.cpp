@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/startup_settings.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <algorithm>
 
@@ -28,6 +30,16 @@ char16_t TempUnitFrom(const std::string& temp, char16_t defaultUnit) {
     if (text.isEmpty()) return defaultUnit;
     const char16_t first = text.front().unicode();
     return first >= u'a' && first <= u'z' ? static_cast<char16_t>(first - u'a' + u'A') : first;
+}
+
+// A relative path is taken from the settings file's folder, not from
+// wherever the tool was started; a folder keeps its closing separator.
+std::string CaptureTargetFrom(const std::string& target, const std::string& iniPath) {
+    if (target.empty()) return target;
+    const QString path = QString::fromLocal8Bit(target);
+    if (QDir::isAbsolutePath(path)) return target;
+    const QString folder = QFileInfo(QString::fromLocal8Bit(iniPath)).absolutePath();
+    return (folder + QLatin1Char('/') + path).toLocal8Bit().toStdString();
 }
 
 }  // namespace
@@ -61,5 +73,7 @@ StartupSettings ReadStartupSettings(const std::string& iniPath) {
         FileLock::PressureCorrection,
         ini.IniReadString("OPTIONS", "PRESSURE_CORRECTION", "REDIRECT") != "REDIRECT");
     settings.locks.Set(FileLock::PressureRange, locked("PRESSURE_RANGE"));
+    settings.captureTarget =
+        CaptureTargetFrom(ini.IniReadString("TRAFFIC", "CAPTURE", ""), iniPath);
     return settings;
 }

@@ -30,6 +30,10 @@ struct StartupSettings {
     bool outputCycleShown = false;  // OUTPUT_CYCLE is exactly "ENABLED"
     // The option locks of the pressure-compensation settings.
     SettingLocks locks;
+    // CAPTURE under [TRAFFIC]: where the capture of the line from start-up
+    // goes, a file or a folder, a relative path taken from the settings
+    // file's folder; empty: no capture from start-up.
+    std::string captureTarget;
 
     friend bool operator==(const StartupSettings&, const StartupSettings&) = default;
 };

@@ -58,6 +58,12 @@ public:
     void Stop();
 
     bool Logging() const { return log_ != nullptr; }
+    // The running log's file with every row so far in it; empty when none runs.
+    std::string FlushedPath() {
+        if (log_ == nullptr) return {};
+        log_->Flush();
+        return path_;
+    }
 
 private:
     void Start(const std::string& path);

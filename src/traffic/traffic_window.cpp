@@ -26,6 +26,22 @@ std::string AskSavePath(QWidget* parent) {
         .toStdString();
 }
 
+std::string AskCapturePath(QWidget* parent) {
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save capture"),
+                                        QStringLiteral("capture.jsonl"),
+                                        QStringLiteral("Captures (*.jsonl);;All files (*)"))
+        .toLocal8Bit()
+        .toStdString();
+}
+
+// Written whole or not at all.
+void WriteWhole(const std::string& path, const std::string& text) {
+    QSaveFile file(QString::fromLocal8Bit(path));
+    const QByteArray bytes = QByteArray::fromStdString(text);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error("Unable to write to " + path);
+}
+
 // A row that went wrong is tinted over the palette's own base colour, so it
 // stands out on a light and on a dark scheme alike.
 QVariant RowBackground(FrameKind kind) {
@@ -90,6 +106,13 @@ std::string TrafficModel::AllText() const {
     std::vector<int> rows(entries_.size());
     for (std::size_t n = 0; n < rows.size(); ++n) rows[n] = static_cast<int>(n);
     return Text(rows);
+}
+
+std::vector<LinkFrame> TrafficModel::Frames() const {
+    std::vector<LinkFrame> frames;
+    frames.reserve(entries_.size());
+    for (const TrafficEntry& entry : entries_) frames.push_back(entry.frame);
+    return frames;
 }
 
 int TrafficModel::rowCount(const QModelIndex& parent) const {
@@ -158,8 +181,11 @@ TrafficWindow::TrafficWindow(TrafficLog& log, Dialogs& dialogs, QWidget* parent,
     clear_ = AddButton("TrafficClear", "C&lear");
     copy_ = AddButton("TrafficCopy", "&Copy");
     save_ = AddButton("TrafficSave", "&Save as text...");
+    saveCapture_ = AddButton("TrafficSaveCapture", "Save capt&ure...");
+    saveCapture_->setEnabled(false);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {pause_, clear_, copy_, save_}) buttons->addWidget(button);
+    for (QPushButton* button : {pause_, clear_, copy_, save_, saveCapture_})
+        buttons->addWidget(button);
     buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
@@ -193,6 +219,7 @@ TrafficWindow::TrafficWindow(TrafficLog& log, Dialogs& dialogs, QWidget* parent,
     connect(clear_, &QPushButton::clicked, this, &TrafficWindow::ClearClick);
     connect(copy_, &QPushButton::clicked, this, &TrafficWindow::CopyClick);
     connect(save_, &QPushButton::clicked, this, &TrafficWindow::SaveClick);
+    connect(saveCapture_, &QPushButton::clicked, this, &TrafficWindow::SaveCaptureClick);
     refresh_.setInterval(kRefreshMs);
     connect(&refresh_, &QTimer::timeout, this, &TrafficWindow::Refresh);
 }
@@ -289,10 +316,20 @@ void TrafficWindow::CopyClick() {
 void TrafficWindow::SaveClick() {
     RunHandler(dialogs_, [this] {
         const std::string path = chooseSavePath_(this);
-        if (path.empty()) return;
-        QSaveFile file(QString::fromLocal8Bit(path));
-        const QByteArray text = QByteArray::fromStdString(model_.AllText());
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-            throw std::runtime_error("Unable to write to " + path);
+        if (!path.empty()) WriteWhole(path, model_.AllText());
+    });
+}
+
+void TrafficWindow::SetCaptureSave(CaptureOfFrames capture,
+                                   std::function<std::string(QWidget*)> choosePath) {
+    captureOfFrames_ = std::move(capture);
+    chooseCapturePath_ = choosePath ? std::move(choosePath) : AskCapturePath;
+    saveCapture_->setEnabled(static_cast<bool>(captureOfFrames_));
+}
+
+void TrafficWindow::SaveCaptureClick() {
+    RunHandler(dialogs_, [this] {
+        const std::string path = chooseCapturePath_(this);
+        if (!path.empty()) WriteWhole(path, captureOfFrames_(model_.Frames()));
     });
 }

@@ -36,6 +36,8 @@ public:
     // One line each, as the clipboard and the saved file get them.
     std::string Text(const std::vector<int>& rows) const;
     std::string AllText() const;
+    // The frames held, oldest first, for a capture.
+    std::vector<LinkFrame> Frames() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -77,6 +79,14 @@ public:
     QPushButton* ClearButton() const { return clear_; }
     QPushButton* CopyButton() const { return copy_; }
     QPushButton* SaveButton() const { return save_; }
+    QPushButton* SaveCaptureButton() const { return saveCapture_; }
+
+    // Save capture... writes what `capture` makes of the frames the view holds
+    // (a capture of the line, JSON Lines); choosePath asks for the file, by
+    // default the system's save dialog. Until this is set the button is off.
+    using CaptureOfFrames = std::function<std::string(const std::vector<LinkFrame>&)>;
+    void SetCaptureSave(CaptureOfFrames capture,
+                        std::function<std::string(QWidget*)> choosePath = {});
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -90,6 +100,7 @@ private:
     void ClearClick();
     void CopyClick();
     void SaveClick();
+    void SaveCaptureClick();
 
     TrafficLog& log_;
     Dialogs& dialogs_;
@@ -101,6 +112,9 @@ private:
     QPushButton* clear_;
     QPushButton* copy_;
     QPushButton* save_;
+    QPushButton* saveCapture_;
+    CaptureOfFrames captureOfFrames_;
+    std::function<std::string(QWidget*)> chooseCapturePath_;
     QTimer refresh_;
     // Rows of the operator's selection that the log has dropped since it was made.
     int selectedRowsGone_ = 0;

@@ -35,21 +35,38 @@ TEST(CommandLine, ParsesEachFormAndNamesWhatItCannot) {
         {{"--report"}, Action::UsageError, "--report needs a file name"},
         {{"--report="}, Action::UsageError, "--report needs a file name"},
         {{"--report", "a", "--report", "b"}, Action::UsageError, "--report given more than once"},
+        {{"--bundle", "/tmp/b.zip"}, Action::Bundle, "/tmp/b.zip"},
+        {{"--bundle=/tmp/b"}, Action::Bundle, "/tmp/b"},
+        {{"--bundle"}, Action::UsageError, "--bundle needs a file name"},
+        {{"--bundle", "a", "--report", "b"},
+         Action::UsageError,
+         "--report and --bundle do not go together"},
+        {{"--capture", "/tmp/c.jsonl"}, Action::RunWindow, "/tmp/c.jsonl"},
+        {{"--capture=/tmp/"}, Action::RunWindow, "/tmp/"},
+        {{"--capture", "c", "--capture", "d"},
+         Action::UsageError,
+         "--capture given more than once"},
+        {{"--capture", "c", "--bundle", "b"},
+         Action::UsageError,
+         "--capture goes with the window only"},
     };
     for (const ParseCase& c : cases) {
         const CommandLine command = ParseCommandLine(c.args);
         const std::string shown = c.args.empty() ? "(none)" : c.args.front();
         EXPECT_EQ(command.action, c.action) << shown;
-        EXPECT_EQ(c.action == Action::Report ? command.reportFile : command.problem,
-                  c.fileOrProblem)
-            << shown;
+        const std::string& said = c.action == Action::Report      ? command.reportFile
+                                  : c.action == Action::Bundle    ? command.bundleFile
+                                  : c.action == Action::RunWindow ? command.captureFile
+                                                                  : command.problem;
+        EXPECT_EQ(said, c.fileOrProblem) << shown;
     }
 }
 
 TEST(CommandLine, UsageNamesEveryOptionAndTheExitCodes) {
     const std::string usage = UsageText("vantrel-tool");
-    for (const char* part : {"Usage: vantrel-tool [", "--report FILE", "--help", "--version",
-                             "vantrel-tool.ini", "Exit status: 0"})
+    for (const char* part :
+         {"Usage: vantrel-tool [", "--report FILE", "--bundle FILE", "--capture FILE", "--help",
+          "--version", "vantrel-tool.ini", "Exit status: 0"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
     EXPECT_EQ(VersionLine("vantrel-tool", "1.2.3.4"), "vantrel-tool 1.2.3.4\n");
 }

@@ -38,6 +38,7 @@ TEST(DocumentedSettings, EveryKeyAtItsDefault) {
         {"FOLDERS", "REPORTS"},
         {"FOLDERS", "LOGS"},
         {"FOLDERS", "EXPORTS"},
+        {"TRAFFIC", "CAPTURE"},
     };
     for (const auto& [section, key] : keys)
         EXPECT_NE(file.IniReadString(section, key, "<absent>"), "<absent>") << key;

@@ -101,3 +101,27 @@ TEST(SimOptions, WrongValuesAreRefusedWithTheirOption) {
 }
 
 }  // namespace
+
+// A replay plays the capture's own unit: what would shape the simulated one
+// is noted, so that the simulator can refuse it; where the device goes and
+// the request log are its own.
+TEST(SimOptions, AReplayNamesItsCaptureAndNotesWhatWouldShapeTheUnit) {
+    const struct {
+        std::vector<std::string> args;
+        bool unitShaped;
+    } cases[] = {
+        {{"--replay", "site.jsonl"}, false},
+        {{"--replay", "site.jsonl", "--link", "/tmp/ttyDESK", "--log-requests", "r.log"}, false},
+        {{"--replay", "site.jsonl", "--bad-crc", "0.1"}, true},
+        {{"--replay", "site.jsonl", "--echo"}, true},
+        {{"--replay", "site.jsonl", "--damage-read-back"}, true},
+        {{"--replay", "site.jsonl", "--type", "10006"}, true},
+    };
+    for (const auto& c : cases) {
+        const SimOptions options = ParseSimOptions(c.args);
+        EXPECT_EQ(options.replayPath, "site.jsonl") << c.args.back();
+        EXPECT_EQ(options.unitShaped, c.unitShaped) << c.args.back();
+    }
+    EXPECT_THROW(ParseSimOptions({"--replay"}), std::invalid_argument);
+    EXPECT_THROW(ParseSimOptions({"--replay", ""}), std::invalid_argument);
+}

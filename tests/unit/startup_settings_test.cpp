@@ -180,3 +180,23 @@ TEST_F(StartupSettingsTest, PressureLocksDisableOnlyTheirControls) {
         EXPECT_NE(s.locks.Locked(SettingId::PressureAt20mA), c.ma20);
     }
 }
+
+// A relative capture target starts at the settings file's folder, wherever
+// the tool was started from; an absolute one and a folder's "/" stay.
+TEST_F(StartupSettingsTest, CaptureTargetFromTheTrafficSection) {
+    const struct {
+        const char* file;
+        std::string target;
+    } cases[] = {
+        {"", ""},
+        {"[TRAFFIC]\nCAPTURE=\n", ""},
+        {"[TRAFFIC]\nCAPTURE=/var/tmp/line.jsonl\n", "/var/tmp/line.jsonl"},
+        {"[TRAFFIC]\nCAPTURE=captures/\n", folder_.PathOf("captures/")},
+        {"[traffic]\ncapture=site.jsonl\n", folder_.PathOf("site.jsonl")},
+        {"[COMMS]\nCAPTURE=/elsewhere\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(ReadFrom(c.file).captureTarget, c.target);
+    }
+}
