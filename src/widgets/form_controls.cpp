@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QRegularExpressionValidator>
 
+#include "widgets/accessible_names.h"
 #include "widgets/panel_look.h"
 
 namespace {
@@ -77,6 +78,7 @@ QLabel* MakeValuePanel(QWidget* parent, const QString& name, const QRect& box) {
     // Its size never follows its text, so a new value does not ask the page
     // to lay itself out.
     panel->setFixedSize(box.size());
+    PresentAsValuePanel(panel);
     return panel;
 }
 
@@ -103,6 +105,7 @@ LabeledEdit::LabeledEdit(QWidget* parent, const QString& name, const QString& ca
     label_->setObjectName(name + QStringLiteral("Label"));
     label_->adjustSize();
     label_->move(box.left(), box.top() - kEditLabelSpacing - label_->height());
+    TieCaption(label_, this);
 }
 
 void LabeledEdit::setVisible(bool visible) {
