@@ -5,10 +5,12 @@
 # vantrel_lupdate` brings it up to date, and the test translations.catalogue
 # fails while it is not.
 #
-# Run as a script (cmake -P) with LUPDATE, SOURCE_DIR, FOLDERS, CATALOGUE and
-# MODE (update, or check with WORK, a folder for the check's copy).
+# Run as a script (cmake -P) with LUPDATE, SOURCE_DIR, FOLDERS (separated by
+# commas), CATALOGUE and MODE (update, or check with WORK, a folder for the
+# check's copy).
 
 if(CMAKE_SCRIPT_MODE_FILE)
+  string(REPLACE "," ";" FOLDERS "${FOLDERS}")
   set(sources)
   foreach(folder IN LISTS FOLDERS)
     file(GLOB found ${SOURCE_DIR}/src/${folder}/*.cpp ${SOURCE_DIR}/src/${folder}/*.h)
@@ -47,10 +49,12 @@ endif()
 set(VANTREL_TRANSLATED_FOLDERS info comms)
 set(VANTREL_CATALOGUE ${PROJECT_SOURCE_DIR}/i18n/vantrel-tool.ts)
 find_package(Qt6 REQUIRED COMPONENTS LinguistTools)
+# Commas: a list's semicolons would split the argument in two.
+string(JOIN "," vantrel_translated_folders ${VANTREL_TRANSLATED_FOLDERS})
 set(vantrel_catalogue_args
   -DLUPDATE=$<TARGET_FILE:Qt6::lupdate>
   -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-  "-DFOLDERS=${VANTREL_TRANSLATED_FOLDERS}"
+  -DFOLDERS=${vantrel_translated_folders}
   -DCATALOGUE=${VANTREL_CATALOGUE})
 add_custom_target(vantrel_lupdate
   COMMAND ${CMAKE_COMMAND} ${vantrel_catalogue_args} -DMODE=update
