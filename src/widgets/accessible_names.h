@@ -20,7 +20,10 @@ void TieCaption(QLabel* caption, QWidget* field);
 
 // Every drop-down list of the tool is, to a reader, named by the name given
 // here or else by its caption, and its current item is its value (Qt on its
-// own names a list by its current item on Linux).
+// own names a list by its current item on Linux). This holds for the lists
+// made after the first call of any function here (Qt keeps the view of a
+// control it was once asked about); the main window makes its value panels
+// before any list.
 
 // A value panel shows its value as its text, which a reader would otherwise
 // take for its name. From here on a reader finds the panel's accessible name

@@ -65,6 +65,9 @@ void UseButtonFaceBackground(QWidget* form) {
 
 QLabel* MakeValuePanel(QWidget* parent, const QString& name, const QRect& box) {
     auto* panel = new QLabel(parent);
+    // Before anything about it reaches a screen reader, which keeps the view
+    // of a control it was once told of.
+    PresentAsValuePanel(panel);
     panel->setObjectName(name);
     panel->setFrameStyle(QFrame::Box | QFrame::Plain);
     panel->setLineWidth(1);
@@ -78,7 +81,6 @@ QLabel* MakeValuePanel(QWidget* parent, const QString& name, const QRect& box) {
     // Its size never follows its text, so a new value does not ask the page
     // to lay itself out.
     panel->setFixedSize(box.size());
-    PresentAsValuePanel(panel);
     return panel;
 }
 

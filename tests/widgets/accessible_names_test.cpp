@@ -4,6 +4,8 @@
 // carry their value and unit apart from their name, and a caption on the
 // form is tied to the field it names.
 
+#include "widgets/accessible_names.h"
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -75,6 +77,27 @@ std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     return text;
+}
+
+// The walk finds what a reader would stumble on, hidden controls included
+// (they show once the unit offers them), and passes a named control by.
+TEST(AccessibleTreeWalk, FindsAControlWithoutANameAndOneNamedByItsValue) {
+    QWidget window;
+    // Named first, as a window names its controls while it builds them.
+    NameForReaders(new QLineEdit("12", &window), "Modbus Slave Addr");
+    auto* unnamed = new QLineEdit(&window);
+    unnamed->setObjectName("Eunnamed");
+    unnamed->hide();
+    auto* byValue = new QComboBox(&window);
+    byValue->setObjectName("CBbyValue");
+    byValue->addItem("57600");
+    byValue->setAccessibleName("57600");
+
+    const std::vector<std::string> faults = UnnamedIn(&window);
+    ASSERT_EQ(faults.size(), 2u) << Joined(faults);
+    EXPECT_NE(faults[0].find("no name: QLineEdit Eunnamed"), std::string::npos) << faults[0];
+    EXPECT_NE(faults[1].find("named by its value: QComboBox CBbyValue"), std::string::npos)
+        << faults[1];
 }
 
 class AccessibleNamesTest : public ::testing::Test {
