@@ -9,6 +9,8 @@ packages=(
   # build; ccache keeps compiled files across build folders and clones, lld links faster
   cmake g++ pkg-config ccache lld
   qt6-base-dev qt6-serialport-dev libsimpleini-dev
+  # lupdate, which keeps the translation catalogue (i18n/) up to date
+  qt6-l10n-tools qt6-tools-dev
   # the trend's charts (the Qt 6 build of QCustomPlot)
   libqcustomplot-dev
   # the support bundle's zip

@@ -58,6 +58,7 @@ TFmain::~TFmain() = default;
 void TFmain::BuildPages() {
     pageControl1_ = new PageControl(this);
     pageControl1_->setObjectName(QStringLiteral("PageControl1"));
+    pageControl1_->setAccessibleName(QStringLiteral("Vantrel pages"));
     setCentralWidget(pageControl1_);
 
     tsInfo_ = new QWidget;

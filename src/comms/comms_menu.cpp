@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMenuBar>
 
 #include "comms/port_setup_dialog.h"
@@ -12,11 +13,11 @@
 
 CommsMenu::CommsMenu(CommsMenuDeps deps, const PortSetupChoice& startup, QMenuBar* menuBar)
     : QObject(menuBar), deps_(deps), portSetup_(startup) {
-    QMenu* comms = menuBar->addMenu(QStringLiteral("&Comms"));
+    QMenu* comms = menuBar->addMenu(QCoreApplication::translate("CommsMenu", "&Comms"));
     comms->setObjectName(QStringLiteral("Comms1"));
-    setup1_ = comms->addAction(QStringLiteral("&Setup"));
+    setup1_ = comms->addAction(QCoreApplication::translate("CommsMenu", "&Setup"));
     setup1_->setObjectName(QStringLiteral("Setup1"));
-    autoBaud1_ = comms->addAction(QStringLiteral("&AutoBaud"));
+    autoBaud1_ = comms->addAction(QCoreApplication::translate("CommsMenu", "&AutoBaud"));
     autoBaud1_->setObjectName(QStringLiteral("AutoBaud1"));
     autoBaud1_->setShortcut(Qt::Key_F6);
     connect(setup1_, &QAction::triggered, this, &CommsMenu::Setup1Click);
@@ -30,7 +31,8 @@ CommsMenu::CommsMenu(CommsMenuDeps deps, const PortSetupChoice& startup, QMenuBa
     connect(&deps_.session, &UnitSession::adapterBack, this, &CommsMenu::FollowAdapter);
     // The whole advice, with its udev rule, is the state's tooltip.
     connect(&deps_.session, &UnitSession::lineProbed, this, [this] {
-        deps_.statusLine.ShowNotice(QStringLiteral(
+        deps_.statusLine.ShowNotice(QCoreApplication::translate(
+            "CommsMenu",
             "ModemManager probes the new port and replies are lost; the fix is in the "
             "state's tooltip"));
     });
@@ -41,7 +43,8 @@ CommsMenu::CommsMenu(CommsMenuDeps deps, const PortSetupChoice& startup, QMenuBa
 void CommsMenu::FollowAdapter(const std::string& port) {
     if (adapterFollowedFrom_.empty()) adapterFollowedFrom_ = portSetup_.port;
     portSetup_.port = port;
-    deps_.statusLine.ShowNotice(QStringLiteral("Adapter back as ") + QString::fromStdString(port));
+    deps_.statusLine.ShowNotice(QCoreApplication::translate("CommsMenu", "Adapter back as %1")
+                                    .arg(QString::fromStdString(port)));
 }
 
 // The port's tooltip names the adapter in use, looked up again whenever the
@@ -53,9 +56,11 @@ void CommsMenu::NameAdapter() {
     adapterNamedFor_ = port;
     const std::string adapter = AdapterLineOf(facts.port);
     deps_.statusLine.PortLabel()->setToolTip(
-        adapter.empty() ? QStringLiteral("No adapter the system names (a pseudo-terminal or a "
-                                         "built-in port)")
-                        : QStringLiteral("Adapter: ") + QString::fromStdString(adapter));
+        adapter.empty() ? QCoreApplication::translate("CommsMenu",
+                                                      "No adapter the system names (a "
+                                                      "pseudo-terminal or a built-in port)")
+                        : QCoreApplication::translate("CommsMenu", "Adapter: %1")
+                              .arg(QString::fromStdString(adapter)));
 }
 
 // Once a run, where an open found the adapter's driver refusing low latency.
@@ -102,11 +107,11 @@ void CommsMenu::AutoBaud1Click() {
 // The progress box says which rate is being tried; its Cancel stops the
 // search before the next attempt.
 QProgressDialog* CommsMenu::ShowDetectionProgress(std::shared_ptr<std::atomic<bool>> cancelled) {
-    auto* progress = new QProgressDialog(QStringLiteral("AutoBaud: looking for the unit..."),
-                                         QStringLiteral("&Cancel"), 0, kDetectionAttempts,
-                                         deps_.window);
+    auto* progress = new QProgressDialog(
+        QCoreApplication::translate("CommsMenu", "AutoBaud: looking for the unit..."),
+        QCoreApplication::translate("CommsMenu", "&Cancel"), 0, kDetectionAttempts, deps_.window);
     progress->setObjectName(QStringLiteral("AutoBaudProgress"));
-    progress->setWindowTitle(QStringLiteral("AutoBaud"));
+    progress->setWindowTitle(QCoreApplication::translate("CommsMenu", "AutoBaud"));
     progress->setAttribute(Qt::WA_DeleteOnClose);
     progress->setAutoClose(false);
     progress->setAutoReset(false);
@@ -132,7 +137,8 @@ void CommsMenu::DetectBaudRate(std::function<void()> then) {
         deps_.session.Cycle().ToWindow([this, progress, rate, attempt] {
             deps_.session.AutoBaudTrying(rate);
             if (progress.isNull()) return;
-            progress->setLabelText(QStringLiteral("AutoBaud: trying %1 baud (attempt %2 of %3)")
+            progress->setLabelText(QCoreApplication::translate(
+                                       "CommsMenu", "AutoBaud: trying %1 baud (attempt %2 of %3)")
                                        .arg(rate)
                                        .arg(attempt)
                                        .arg(kDetectionAttempts));
@@ -169,21 +175,27 @@ void CommsMenu::ReportDetection(const std::optional<BaudRate>& found, bool cance
         found ? std::optional<int>(static_cast<int>(BaudRateValue(*found))) : std::nullopt);
     ShowPortInStatus();
     if (cancelled) {
-        deps_.statusLine.ShowNotice(QStringLiteral("AutoBaud cancelled; the port is left at %1 baud")
-                                        .arg(BaudRateValue(portSetup_.baudRate)));
+        deps_.statusLine.ShowNotice(
+            QCoreApplication::translate("CommsMenu",
+                                        "AutoBaud cancelled; the port is left at %1 baud")
+                .arg(BaudRateValue(portSetup_.baudRate)));
         return;
     }
     // Not modal: the poll goes on behind it.
     if (!found)
-        deps_.dialogs.ShowWarningBeside(deps_.session.Link().DetectionText() +
-                                        ". Check the cable, and that the port chosen under Comms > "
-                                        "Setup is the one the unit is connected to.");
+        deps_.dialogs.ShowWarningBeside(
+            QCoreApplication::translate("CommsMenu",
+                                        "%1. Check the cable, and that the port chosen under "
+                                        "Comms > Setup is the one the unit is connected to.")
+                .arg(QString::fromStdString(deps_.session.Link().DetectionText()))
+                .toStdString());
 }
 
 void CommsMenu::StoreFoundRate(BaudRate found) {
     deps_.settingsFile.IniWriteString("COMMS", "RTUBAUD", BaudRateToStr(found));
     deps_.statusLine.ShowNotice(
-        QStringLiteral("AutoBaud found the unit at %1 baud; stored as RTUBAUD in %2")
+        QCoreApplication::translate("CommsMenu",
+                                    "AutoBaud found the unit at %1 baud; stored as RTUBAUD in %2")
             .arg(BaudRateValue(found))
             .arg(QString::fromLocal8Bit(deps_.iniPath)));
 }

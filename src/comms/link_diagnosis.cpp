@@ -5,11 +5,17 @@
 #include <cmath>
 #include <functional>
 
+#include "comms/translated_words.h"
 #include "modbus/line_time.h"
 #include "modbus/link.h"
 #include "unit/outcome_words.h"
 
 namespace {
+
+template <typename... Pieces>
+std::string CauseWords(const char* words, const Pieces&... pieces) {
+    return TranslatedWords("LinkDiagnosis", words, pieces...);
+}
 
 // A wait this close to its time-out fails now and then once the line or the
 // machine is a little slower.
@@ -61,10 +67,13 @@ bool HeldBack(const PortFacts& port) {
 
 std::string LatencyTimerFix(const PortFacts& port) {
     if (port.lowLatency == LowLatency::TurnedOff)
-        return "remove LOWLATENCY=OFF from [COMMS] in the settings file, or set the timer to 1 ms "
-               "with the udev rule " +
-               LatencyUdevRule(port.adapter);
-    return "set the timer to 1 ms for good with the udev rule " + LatencyUdevRule(port.adapter);
+        return CauseWords(QT_TRANSLATE_NOOP("LinkDiagnosis",
+                                            "remove LOWLATENCY=OFF from [COMMS] in the settings "
+                                            "file, or set the timer to 1 ms with the udev rule %1"),
+                          LatencyUdevRule(port.adapter));
+    return CauseWords(
+        QT_TRANSLATE_NOOP("LinkDiagnosis", "set the timer to 1 ms for good with the udev rule %1"),
+        LatencyUdevRule(port.adapter));
 }
 
 void AddTimingCauses(const PortFacts& port, const LinkTallies& tallies,
@@ -72,33 +81,49 @@ void AddTimingCauses(const PortFacts& port, const LinkTallies& tallies,
     const auto timing = SummariseTiming(tallies.replies);
     if (HeldBack(port)) {
         const int timer = *port.adapter.latencyTimerMs;
-        causes.push_back({"replies arrive in " + Milliseconds(timer) +
-                              " steps: the adapter's latency timer is " + Milliseconds(timer),
-                          LatencyTimerFix(port)});
+        causes.push_back(
+            {CauseWords(
+                 QT_TRANSLATE_NOOP("LinkDiagnosis",
+                                   "replies arrive in %1 steps: the adapter's latency timer is %1"),
+                 Milliseconds(timer)),
+             LatencyTimerFix(port)});
     } else if (timing && timing->replies >= kRepliesForTiming &&
                MedianHoldMs(port, tallies.replies) >= kHeldBackMs) {
-        causes.push_back({"replies arrive in steps of about " +
-                              Milliseconds(timing->longestGap.median) +
-                              ": the adapter holds received bytes back",
-                          "use an adapter that hands bytes on at once, or one whose latency "
-                          "timer can be set to 1 ms"});
+        causes.push_back(
+            {CauseWords(
+                 QT_TRANSLATE_NOOP(
+                     "LinkDiagnosis",
+                     "replies arrive in steps of about %1: the adapter holds received bytes back"),
+                 Milliseconds(timing->longestGap.median)),
+             CauseWords(QT_TRANSLATE_NOOP("LinkDiagnosis",
+                                          "use an adapter that hands bytes on at once, or one "
+                                          "whose latency timer can be set to 1 ms"))});
     }
     if (!timing || timing->replies < kRepliesForTiming) return;
     const uint32_t replyTimeout = tallies.replyTimeoutMs;
     if (timing->firstByte.p95 + kThinMarginMs > replyTimeout)
-        causes.push_back({"the unit answers close to the " + Milliseconds(replyTimeout) +
-                              " time-out (95% of "
-                              "first bytes within " +
-                              Milliseconds(timing->firstByte.p95) + ")",
-                          "look for a converter with a slow turnaround or a busy unit; a longer "
-                          "poll interval (INTERVAL) gives the unit more time, a longer reply "
-                          "time-out (REPLYTIMEOUT) waits for it"});
+        causes.push_back(
+            {CauseWords(
+                 QT_TRANSLATE_NOOP(
+                     "LinkDiagnosis",
+                     "the unit answers close to the %1 time-out (95% of first bytes within %2)"),
+                 Milliseconds(replyTimeout), Milliseconds(timing->firstByte.p95)),
+             CauseWords(
+                 QT_TRANSLATE_NOOP("LinkDiagnosis",
+                                   "look for a converter with a slow turnaround or a busy unit; a "
+                                   "longer poll interval (INTERVAL) gives the unit more time, a "
+                                   "longer reply time-out (REPLYTIMEOUT) waits for it"))});
     const uint32_t timeout = ModbusLink::ByteTimeoutMs;
     if (timing->longestGap.p95 + kThinMarginMs > timeout)
-        causes.push_back({"bytes of a reply come up to " + Milliseconds(timing->longestGap.p95) +
-                              " apart, close to the " + Milliseconds(timeout) +
-                              " limit between bytes",
-                          "an adapter or converter buffers the reply; try another adapter"});
+        causes.push_back(
+            {CauseWords(
+                 QT_TRANSLATE_NOOP(
+                     "LinkDiagnosis",
+                     "bytes of a reply come up to %1 apart, close to the %2 limit between bytes"),
+                 Milliseconds(timing->longestGap.p95), Milliseconds(timeout)),
+             CauseWords(QT_TRANSLATE_NOOP(
+                 "LinkDiagnosis",
+                 "an adapter or converter buffers the reply; try another adapter"))});
 }
 
 void AddSilenceCauses(const PortFacts& port, const LinkTallies& tallies,
@@ -110,19 +135,24 @@ void AddSilenceCauses(const PortFacts& port, const LinkTallies& tallies,
         port.line.dtr == LineLevel::Inactive || port.line.rts == LineLevel::Inactive;
     if (linesLow && port.adapter.driver == "cdc_acm")
         causes.push_back(
-            {"no reply at all, and DTR is inactive: a USB-CDC device sends nothing "
-             "until DTR is raised",
-             "set DTR active in Comms > Setup"});
+            {CauseWords(QT_TRANSLATE_NOOP("LinkDiagnosis",
+                                          "no reply at all, and DTR is inactive: a USB-CDC device "
+                                          "sends nothing until DTR is raised")),
+             CauseWords(QT_TRANSLATE_NOOP("LinkDiagnosis", "set DTR active in Comms > Setup"))});
     else if (linesLow)
         causes.push_back(
-            {"no reply at all, with DTR or RTS inactive: a converter that draws its "
-             "power from them stays dark",
-             "set DTR and RTS active in Comms > Setup, if the converter's manual "
-             "says it is powered from them"});
+            {CauseWords(QT_TRANSLATE_NOOP("LinkDiagnosis",
+                                          "no reply at all, with DTR or RTS inactive: a converter "
+                                          "that draws its power from them stays dark")),
+             CauseWords(QT_TRANSLATE_NOOP("LinkDiagnosis",
+                                          "set DTR and RTS active in Comms > Setup, if the "
+                                          "converter's manual says it is powered from them"))});
     causes.push_back(
-        {"no reply at all: the unit does not hear the tool, or answers at another "
-         "speed",
-         "check the cable and the port chosen, then run Comms > AutoBaud"});
+        {CauseWords(QT_TRANSLATE_NOOP(
+             "LinkDiagnosis",
+             "no reply at all: the unit does not hear the tool, or answers at another speed")),
+         CauseWords(QT_TRANSLATE_NOOP(
+             "LinkDiagnosis", "check the cable and the port chosen, then run Comms > AutoBaud"))});
 }
 
 void AddLineCauses(const LinkTallies& tallies, std::vector<LikelyCause>& causes) {
@@ -130,49 +160,73 @@ void AddLineCauses(const LinkTallies& tallies, std::vector<LikelyCause>& causes)
         return tallies.damaged.at(static_cast<size_t>(reason));
     };
     if (damaged(DamageReason::Crc) > 0)
-        causes.push_back({std::to_string(damaged(DamageReason::Crc)) +
-                              " replies with a bad CRC: noise on the line, or line settings the "
-                              "unit does not use",
-                          "check the cable's screen, earth and RS-485 termination, and data "
-                          "bits, parity and stop bits in Comms > Setup"});
+        causes.push_back(
+            {CauseWords(QT_TRANSLATE_NOOP("LinkDiagnosis",
+                                          "%1 replies with a bad CRC: noise on the line, or line "
+                                          "settings the unit does not use"),
+                        std::to_string(damaged(DamageReason::Crc))),
+             CauseWords(
+                 QT_TRANSLATE_NOOP("LinkDiagnosis",
+                                   "check the cable's screen, earth and RS-485 termination, and "
+                                   "data bits, parity and stop bits in Comms > Setup"))});
     if (damaged(DamageReason::CutShort) > 0)
-        causes.push_back({std::to_string(damaged(DamageReason::CutShort)) +
-                              " replies cut short: bytes lost, or held back longer than " +
-                              Milliseconds(ModbusLink::ByteTimeoutMs),
-                          "check the cable and the converter; an adapter that buffers replies "
-                          "needs its latency timer low"});
+        causes.push_back(
+            {CauseWords(
+                 QT_TRANSLATE_NOOP("LinkDiagnosis",
+                                   "%1 replies cut short: bytes lost, or held back longer than %2"),
+                 std::to_string(damaged(DamageReason::CutShort)),
+                 Milliseconds(ModbusLink::ByteTimeoutMs)),
+             CauseWords(QT_TRANSLATE_NOOP("LinkDiagnosis",
+                                          "check the cable and the converter; an adapter that "
+                                          "buffers replies needs its latency timer low"))});
     const uint32_t foreign = damaged(DamageReason::WrongFunction) +
                              damaged(DamageReason::WrongByteCount) +
                              damaged(DamageReason::WrongEcho) + damaged(DamageReason::TooLong);
     if (foreign > 0)
-        causes.push_back({std::to_string(foreign) + " replies that answer no request of the tool: "
-                                                    "another device or master on the line",
-                          "make the tool the only master, and the unit the only slave, on this "
-                          "line"});
+        causes.push_back(
+            {CauseWords(QT_TRANSLATE_NOOP("LinkDiagnosis",
+                                          "%1 replies that answer no request of the tool: another "
+                                          "device or master on the line"),
+                        std::to_string(foreign)),
+             CauseWords(QT_TRANSLATE_NOOP(
+                 "LinkDiagnosis",
+                 "make the tool the only master, and the unit the only slave, on this line"))});
     if (tallies.lateReplies > 0)
-        causes.push_back({std::to_string(tallies.lateReplies) +
-                              " late replies: answers that came after their request had timed "
-                              "out and the next request had gone",
-                          "set a longer reply time-out (REPLYTIMEOUT under [COMMS] in the "
-                          "settings file, now " +
-                              Milliseconds(tallies.replyTimeoutMs) + ")"});
+        causes.push_back(
+            {CauseWords(QT_TRANSLATE_NOOP("LinkDiagnosis",
+                                          "%1 late replies: answers that came after their request "
+                                          "had timed out and the next request had gone"),
+                        std::to_string(tallies.lateReplies)),
+             CauseWords(QT_TRANSLATE_NOOP("LinkDiagnosis",
+                                          "set a longer reply time-out (REPLYTIMEOUT under [COMMS] "
+                                          "in the settings file, now %1)"),
+                        Milliseconds(tallies.replyTimeoutMs))});
     if (tallies.strayBytes > 0)
-        causes.push_back({std::to_string(tallies.strayBytes) + " stray bytes before " +
-                              std::to_string(tallies.requestsAfterStray) +
-                              " requests: late replies, noise, or another master",
-                          "make the tool the only master on the line; check the cable's screen "
-                          "and termination"});
+        causes.push_back(
+            {CauseWords(
+                 QT_TRANSLATE_NOOP(
+                     "LinkDiagnosis",
+                     "%1 stray bytes before %2 requests: late replies, noise, or another master"),
+                 std::to_string(tallies.strayBytes), std::to_string(tallies.requestsAfterStray)),
+             CauseWords(QT_TRANSLATE_NOOP("LinkDiagnosis",
+                                          "make the tool the only master on the line; check the "
+                                          "cable's screen and termination"))});
     if (tallies.echoes > 0)
         causes.push_back(
-            {"the adapter hands every request back (its echo): a two-wire RS-485 "
-             "converter hears itself",
-             "nothing needed, the tool skips the echo; turning the converter's echo "
-             "off saves its line time"});
+            {CauseWords(QT_TRANSLATE_NOOP("LinkDiagnosis",
+                                          "the adapter hands every request back (its echo): a "
+                                          "two-wire RS-485 converter hears itself")),
+             CauseWords(QT_TRANSLATE_NOOP("LinkDiagnosis",
+                                          "nothing needed, the tool skips the echo; turning the "
+                                          "converter's echo off saves its line time"))});
     for (const auto& [code, count] : tallies.exceptions)
-        causes.push_back({std::to_string(count) + " replies were " +
-                              OutcomeWord(LinkOutcome::Exception, code) +
-                              ": the unit refused the request",
-                          "the unit's manual names the code; View > Traffic shows the requests"});
+        causes.push_back(
+            {CauseWords(QT_TRANSLATE_NOOP("LinkDiagnosis",
+                                          "%1 replies were %2: the unit refused the request"),
+                        std::to_string(count), OutcomeWord(LinkOutcome::Exception, code)),
+             CauseWords(QT_TRANSLATE_NOOP(
+                 "LinkDiagnosis",
+                 "the unit's manual names the code; View > Traffic shows the requests"))});
 }
 
 }  // namespace
@@ -201,7 +255,7 @@ std::vector<LikelyCause> LikelyCauses(const PortFacts& port, const LinkTallies& 
 }
 
 std::string Milliseconds(uint32_t ms) {
-    return std::to_string(ms) + " ms";
+    return CauseWords(QT_TRANSLATE_NOOP("LinkDiagnosis", "%1 ms"), std::to_string(ms));
 }
 
 std::string LatencyUdevRule(const AdapterFacts& adapter) {
@@ -213,8 +267,10 @@ std::string LatencyUdevRule(const AdapterFacts& adapter) {
 std::optional<std::string> LowLatencyNotice::Take(const PortFacts& port) {
     if (said_ || port.lowLatency != LowLatency::Refused) return std::nullopt;
     said_ = true;
-    return "The adapter of " + port.port + " keeps its latency timer at " +
-           Milliseconds(port.adapter.latencyTimerMs.value_or(0)) + ": low latency was refused (" +
-           port.lowLatencyRefusal +
-           "). A udev rule sets it for good: " + LatencyUdevRule(port.adapter);
+    return CauseWords(
+        QT_TRANSLATE_NOOP("LinkDiagnosis",
+                          "The adapter of %1 keeps its latency timer at %2: low latency was "
+                          "refused (%3). A udev rule sets it for good: %4"),
+        port.port, Milliseconds(port.adapter.latencyTimerMs.value_or(0)), port.lowLatencyRefusal,
+        LatencyUdevRule(port.adapter));
 }

@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
+#include "widgets/accessible_names.h"
+
 namespace {
 
 QString Text(const std::string& text) {
@@ -17,10 +19,10 @@ constexpr int kRowCharacters = 110;
 constexpr int kCauseLines = 10;
 
 QString CausesText(const std::vector<LikelyCause>& causes) {
-    if (causes.empty()) return QStringLiteral("None seen.");
+    if (causes.empty()) return LinkWindow::tr("None seen.");
     QStringList lines;
     for (const LikelyCause& cause : causes)
-        lines.append(QStringLiteral("• %1.\n   Fix: %2.").arg(Text(cause.cause), Text(cause.fix)));
+        lines.append(LinkWindow::tr("• %1.\n   Fix: %2.").arg(Text(cause.cause), Text(cause.fix)));
     return lines.join(QStringLiteral("\n"));
 }
 
@@ -33,33 +35,34 @@ LinkWindow::LinkWindow(std::function<PortFacts()> facts, LinkTally& tally,
       tally_(tally),
       nowMs_(std::move(nowMs)) {
     setObjectName(QStringLiteral("LinkWindow"));
-    setWindowTitle(QStringLiteral("Link"));
+    setWindowTitle(tr("Link"));
     auto* layout = new QVBoxLayout(this);
     const auto addGroup = [this, layout](const QString& title) {
         auto* group = new QGroupBox(title, this);
         layout->addWidget(group);
         return new QFormLayout(group);
     };
-    QFormLayout* port = addGroup(QStringLiteral("Port"));
-    AddRow(port, "Ladapter", QStringLiteral("Adapter"));
-    AddRow(port, "Llatency", QStringLiteral("Latency timer"));
-    AddRow(port, "Llines", QStringLiteral("Control lines"));
-    AddRow(port, "Lline", QStringLiteral("Line"));
-    QFormLayout* timing = addGroup(QStringLiteral("Replies in the last minute"));
-    AddRow(timing, "LfirstByte", QStringLiteral("First byte"));
-    AddRow(timing, "LlastByte", QStringLiteral("Last byte"));
-    AddRow(timing, "Lgaps", QStringLiteral("Between bytes"));
-    QFormLayout* besides = addGroup(QStringLiteral("Besides good replies, since the start"));
-    AddRow(besides, "Lecho", QStringLiteral("Echo"));
-    AddRow(besides, "Lstray", QStringLiteral("Stray bytes"));
-    AddRow(besides, "Ldamaged", QStringLiteral("Damaged"));
-    AddRow(besides, "Lexceptions", QStringLiteral("Exceptions"));
+    QFormLayout* port = addGroup(tr("Port"));
+    AddRow(port, "Ladapter", tr("Adapter"));
+    AddRow(port, "Llatency", tr("Latency timer"));
+    AddRow(port, "Llines", tr("Control lines"));
+    AddRow(port, "Lline", tr("Line"));
+    QFormLayout* timing = addGroup(tr("Replies in the last minute"));
+    AddRow(timing, "LfirstByte", tr("First byte"));
+    AddRow(timing, "LlastByte", tr("Last byte"));
+    AddRow(timing, "Lgaps", tr("Between bytes"));
+    QFormLayout* besides = addGroup(tr("Besides good replies, since the start"));
+    AddRow(besides, "Lecho", tr("Echo"));
+    AddRow(besides, "Lstray", tr("Stray bytes"));
+    AddRow(besides, "Ldamaged", tr("Damaged"));
+    AddRow(besides, "Lexceptions", tr("Exceptions"));
     // The causes wrap and may run long: they scroll in a box of their own.
-    auto* causesGroup = new QGroupBox(QStringLiteral("Likely causes"), this);
+    auto* causesGroup = new QGroupBox(tr("Likely causes"), this);
     auto* causesLayout = new QVBoxLayout(causesGroup);
     causes_ = new QPlainTextEdit(causesGroup);
     causes_->setObjectName(QStringLiteral("Tcauses"));
     causes_->setReadOnly(true);
+    NameForReaders(causes_, tr("Likely causes"));
     const QFontMetrics metrics(font());
     causes_->setMinimumSize(metrics.averageCharWidth() * kRowCharacters,
                             metrics.lineSpacing() * kCauseLines);
@@ -76,6 +79,7 @@ QLabel* LinkWindow::AddRow(QFormLayout* form, const char* name, const QString& c
     label->setObjectName(QString::fromLatin1(name));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(caption, label);
+    NameForReaders(label, caption);
     return label;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comms/port_setup_dialog.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFormLayout>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "modbus/serial_port.h"
+#include "widgets/accessible_names.h"
 
 namespace {
 
@@ -23,19 +25,24 @@ const ChoiceItems kDataBitsItems = {{"5", static_cast<int>(DataBits::Five)},
 const ChoiceItems kStopBitsItems = {{"1", static_cast<int>(StopBits::One)},
                                     {"1.5", static_cast<int>(StopBits::OnePointFive)},
                                     {"2", static_cast<int>(StopBits::Two)}};
-const ChoiceItems kParityItems = {{"None", static_cast<int>(Parity::None)},
-                                  {"Odd", static_cast<int>(Parity::Odd)},
-                                  {"Even", static_cast<int>(Parity::Even)},
-                                  {"Mark", static_cast<int>(Parity::Mark)},
-                                  {"Space", static_cast<int>(Parity::Space)}};
-const ChoiceItems kFlowItems = {{"None", static_cast<int>(FlowControl::None)},
-                                {"Hardware", static_cast<int>(FlowControl::Hardware)},
-                                {"Software", static_cast<int>(FlowControl::Software)}};
-const ChoiceItems kLineLevelItems = {{"Inactive", static_cast<int>(LineLevel::Inactive)},
-                                     {"Active", static_cast<int>(LineLevel::Active)}};
+const ChoiceItems kParityItems = {
+    {QT_TRANSLATE_NOOP("PortSetupDialog", "None"), static_cast<int>(Parity::None)},
+    {QT_TRANSLATE_NOOP("PortSetupDialog", "Odd"), static_cast<int>(Parity::Odd)},
+    {QT_TRANSLATE_NOOP("PortSetupDialog", "Even"), static_cast<int>(Parity::Even)},
+    {QT_TRANSLATE_NOOP("PortSetupDialog", "Mark"), static_cast<int>(Parity::Mark)},
+    {QT_TRANSLATE_NOOP("PortSetupDialog", "Space"), static_cast<int>(Parity::Space)}};
+const ChoiceItems kFlowItems = {
+    {QT_TRANSLATE_NOOP("PortSetupDialog", "None"), static_cast<int>(FlowControl::None)},
+    {QT_TRANSLATE_NOOP("PortSetupDialog", "Hardware"), static_cast<int>(FlowControl::Hardware)},
+    {QT_TRANSLATE_NOOP("PortSetupDialog", "Software"), static_cast<int>(FlowControl::Software)}};
+const ChoiceItems kLineLevelItems = {
+    {QT_TRANSLATE_NOOP("PortSetupDialog", "Inactive"), static_cast<int>(LineLevel::Inactive)},
+    {QT_TRANSLATE_NOOP("PortSetupDialog", "Active"), static_cast<int>(LineLevel::Active)}};
 
+// Numbers (data bits, stop bits) read the same in every language.
 void AddItems(QComboBox* combo, const ChoiceItems& items) {
-    for (const auto& [caption, value] : items) combo->addItem(QString::fromLatin1(caption), value);
+    for (const auto& [caption, value] : items)
+        combo->addItem(QCoreApplication::translate("PortSetupDialog", caption), value);
 }
 
 void SelectValue(QComboBox* combo, int value) {
@@ -46,6 +53,7 @@ QComboBox* AddChoiceRow(QFormLayout* form, const QString& name, const QString& c
     auto* combo = new QComboBox(form->parentWidget());
     combo->setObjectName(name);
     form->addRow(caption, combo);
+    NameForReaders(combo, caption);
     return combo;
 }
 
@@ -60,13 +68,13 @@ PortSetupDialog::PortSetupDialog(const PortSetupChoice& current, QWidget* parent
                                  std::vector<PresentPort> present)
     : QDialog(parent), present_(std::move(present)) {
     setObjectName(QStringLiteral("PortSetupDialog"));
-    setWindowTitle(QStringLiteral("Setup"));
+    setWindowTitle(tr("Setup"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     layout->addLayout(form);
 
-    CBport_ = AddChoiceRow(form, QStringLiteral("CBport"), QStringLiteral("Port"));
+    CBport_ = AddChoiceRow(form, QStringLiteral("CBport"), tr("Port"));
     CBport_->setEditable(true);
     CBport_->setInsertPolicy(QComboBox::NoInsert);
     // Room for a whole /dev/serial/by-id/... path.
@@ -76,39 +84,40 @@ PortSetupDialog::PortSetupDialog(const PortSetupChoice& current, QWidget* parent
     Ladapter_->setObjectName(QStringLiteral("Ladapter"));
     Ladapter_->setWordWrap(true);
     Ladapter_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    NameForReaders(Ladapter_, tr("Adapter"));
     form->addRow(QString(), Ladapter_);
     connect(CBport_, &QComboBox::currentTextChanged, this, &PortSetupDialog::ShowAdapter);
     CBport_->setCurrentText(QString::fromLocal8Bit(current.port));
     ShowAdapter(CBport_->currentText());
 
-    CBbaud_ = AddChoiceRow(form, QStringLiteral("CBbaud"), QStringLiteral("Baud rate"));
+    CBbaud_ = AddChoiceRow(form, QStringLiteral("CBbaud"), tr("Baud rate"));
     for (size_t i = 0; i < kBaudRateNames.size(); ++i) {
         CBbaud_->addItem(QString::fromLatin1(kBaudRateNames[i].data(), kBaudRateNames[i].size()),
                          static_cast<int>(i));
     }
     SelectValue(CBbaud_, static_cast<int>(current.baudRate));
 
-    CBdatabits_ = AddChoiceRow(form, QStringLiteral("CBdatabits"), QStringLiteral("Data bits"));
+    CBdatabits_ = AddChoiceRow(form, QStringLiteral("CBdatabits"), tr("Data bits"));
     AddItems(CBdatabits_, kDataBitsItems);
     SelectValue(CBdatabits_, static_cast<int>(current.line.dataBits));
 
-    CBstopbits_ = AddChoiceRow(form, QStringLiteral("CBstopbits"), QStringLiteral("Stop bits"));
+    CBstopbits_ = AddChoiceRow(form, QStringLiteral("CBstopbits"), tr("Stop bits"));
     AddItems(CBstopbits_, kStopBitsItems);
     SelectValue(CBstopbits_, static_cast<int>(current.line.stopBits));
 
-    CBparity_ = AddChoiceRow(form, QStringLiteral("CBparity"), QStringLiteral("Parity"));
+    CBparity_ = AddChoiceRow(form, QStringLiteral("CBparity"), tr("Parity"));
     AddItems(CBparity_, kParityItems);
     SelectValue(CBparity_, static_cast<int>(current.line.parity));
 
-    CBflow_ = AddChoiceRow(form, QStringLiteral("CBflow"), QStringLiteral("Flow control"));
+    CBflow_ = AddChoiceRow(form, QStringLiteral("CBflow"), tr("Flow control"));
     AddItems(CBflow_, kFlowItems);
     SelectValue(CBflow_, static_cast<int>(current.line.flowControl));
 
     // Raised only for converters that draw their power from them, or devices that wait for DTR.
-    CBdtr_ = AddChoiceRow(form, QStringLiteral("CBdtr"), QStringLiteral("DTR"));
+    CBdtr_ = AddChoiceRow(form, QStringLiteral("CBdtr"), tr("DTR"));
     AddItems(CBdtr_, kLineLevelItems);
     SelectValue(CBdtr_, static_cast<int>(current.line.dtr));
-    CBrts_ = AddChoiceRow(form, QStringLiteral("CBrts"), QStringLiteral("RTS"));
+    CBrts_ = AddChoiceRow(form, QStringLiteral("CBrts"), tr("RTS"));
     AddItems(CBrts_, kLineLevelItems);
     SelectValue(CBrts_, static_cast<int>(current.line.rts));
 
@@ -116,13 +125,14 @@ PortSetupDialog::PortSetupDialog(const PortSetupChoice& current, QWidget* parent
     SEreplyTimeout_ = new QSpinBox(this);
     SEreplyTimeout_->setObjectName(QStringLiteral("SEreplyTimeout"));
     SEreplyTimeout_->setRange(ModbusLink::MinReplyTimeoutMs, ModbusLink::MaxReplyTimeoutMs);
-    SEreplyTimeout_->setSuffix(QStringLiteral(" ms"));
+    SEreplyTimeout_->setSuffix(tr(" ms"));
     SEreplyTimeout_->setValue(current.replyTimeoutMs);
-    form->addRow(QStringLiteral("Reply time-out"), SEreplyTimeout_);
+    form->addRow(tr("Reply time-out"), SEreplyTimeout_);
+    NameForReaders(SEreplyTimeout_, tr("Reply time-out"), tr("milliseconds"));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("&OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("&Cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -137,12 +147,12 @@ void PortSetupDialog::ShowAdapter(const QString& port) {
         if (chosen.empty() || (chosen != p.name && chosen != p.byId && chosen != p.byPath))
             continue;
         const std::string lasting = LastingName(p);
-        const std::string replug = lasting == chosen
-                                       ? "This name survives a replug."
-                                       : "The name that survives a replug: " + lasting;
-        const std::string adapter = AdapterLine(p);
-        Ladapter_->setText(QString::fromLocal8Bit(adapter.empty() ? replug
-                                                                   : adapter + "\n" + replug));
+        const QString replug = lasting == chosen
+                                   ? tr("This name survives a replug.")
+                                   : tr("The name that survives a replug: %1")
+                                         .arg(QString::fromLocal8Bit(lasting));
+        const QString adapter = QString::fromLocal8Bit(AdapterLine(p));
+        Ladapter_->setText(adapter.isEmpty() ? replug : adapter + QLatin1Char('\n') + replug);
         Ladapter_->show();
         return;
     }

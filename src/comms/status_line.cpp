@@ -81,7 +81,7 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
     connect(&reportTimer_, &QTimer::timeout, this, [this] { ShowReportState({}); });
     outputs_ = AddLabel("StatusOutputs");
     outputs_->setFont(BoldFont(font()));
-    setup_ = new QPushButton(QStringLiteral("&Setup..."), this);
+    setup_ = new QPushButton(tr("&Setup..."), this);
     setup_->setObjectName(QStringLiteral("StatusSetup"));
     setup_->hide();
 
@@ -129,16 +129,16 @@ QString StatusLine::StateHint(const LinkStatus& status) {
     switch (status.CurrentState()) {
         case LinkStatus::State::NoReply:
             return LineAdvice(status) +
-                   QStringLiteral("The unit does not answer at this line speed: try Comms > "
-                                  "AutoBaud (F6), and check the cable and the port under "
-                                  "Comms > Setup.");
+                   tr("The unit does not answer at this line speed: try Comms > "
+                      "AutoBaud (F6), and check the cable and the port under "
+                      "Comms > Setup.");
         case LinkStatus::State::Damaged:
             return LineAdvice(status).trimmed();
         case LinkStatus::State::PortClosed:
             return QString::fromStdString(status.PortFailureMessage());
         case LinkStatus::State::PortNotFound:
             return QString::fromStdString(status.PortsThereInstead()) +
-                   QStringLiteral(" Choose the port under Comms > Setup.");
+                   tr(" Choose the port under Comms > Setup.");
         default:
             return {};
     }
@@ -172,7 +172,7 @@ void StatusLine::ShowNotice(const QString& text) {
 }
 
 void StatusLine::ShowAnotherUnit(const std::string& serial) {
-    ShowNotice(QStringLiteral("Another unit: S/No ") + QString::fromStdString(serial));
+    ShowNotice(tr("Another unit: S/No %1").arg(QString::fromStdString(serial)));
 }
 
 void StatusLine::ShowLogState(const std::string& text) {
@@ -191,9 +191,9 @@ void StatusLine::ShowReportState(const std::string& text) {
 }
 
 void StatusLine::ShowOutputsNotRestored(bool owed, const std::string& owedTo) {
-    const QString text = owedTo.empty() ? QStringLiteral("Outputs not restored")
-                                        : QStringLiteral("Outputs of %1 not restored")
-                                              .arg(QString::fromStdString(owedTo));
+    const QString text = owedTo.empty()
+                             ? tr("Outputs not restored")
+                             : tr("Outputs of %1 not restored").arg(QString::fromStdString(owedTo));
     outputs_->setText(owed ? text : QString());
     outputs_->setVisible(owed);
 }

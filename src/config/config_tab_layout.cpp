@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config/config_tab_layout.h"
 
+#include "widgets/accessible_names.h"
+
 namespace {
 
 constexpr int kCheckBoxLeft = 18;
@@ -62,10 +64,12 @@ void BuildInversionGroups(QWidget* page, ConfigTabControls& config) {
 void BuildCom1Group(QWidget* page, ConfigTabControls& config) {
     config.GBcom1 = MakeGroupBox(page, QStringLiteral("GBcom1"), QStringLiteral("RS422/485 Config"),
                                  {330, 11, 233, 206});
-    MakeLabel(config.GBcom1, QStringLiteral("Baud Rate"), 16, 37);
+    QLabel* caption = MakeLabel(config.GBcom1, QStringLiteral("Baud Rate"), 16, 37);
     config.CBbaud422 = MakeDropDownList(
         config.GBcom1, QStringLiteral("CBbaud422"),
         {"2400", "4800", "9600", "19200", "38400", "57600", "115200"}, 1, {80, 34, 70, 24});
+    TieCaption(caption, config.CBbaud422);
+    NameForReaders(config.CBbaud422, QStringLiteral("RS422/485 Baud Rate"), QStringLiteral("baud"));
     config.CBbaud422->setCurrentIndex(5);
     config.GBcom1->hide();
 }
@@ -79,6 +83,11 @@ void BuildNumberFields(QWidget* page, ConfigTabControls& config) {
                         {172, 266, 139, 24}, 3);
     config.LEdebounce = MakeNumberField(page, QStringLiteral("LEdebounce"),
                                         QStringLiteral("SS Debounce (ms)"), {18, 316, 139, 24}, 5);
+    NameForReaders(config.LEfwdrevtout, QStringLiteral("Fwd/Rev Timeout"),
+                   QStringLiteral("seconds"));
+    NameForReaders(config.LEslave_addr, QStringLiteral("Modbus Slave Addr"));
+    NameForReaders(config.LEdebounce, QStringLiteral("SS Debounce"),
+                   QStringLiteral("milliseconds"));
 }
 
 // Densitometer pressure compensation; register 1014 holds the item index.
@@ -87,23 +96,33 @@ void BuildPressureCompensationGroup(QWidget* page, ConfigTabControls& config) {
         MakeGroupBox(page, QStringLiteral("GBprescomp"),
                      QStringLiteral("Densitometer Pressure Compensation"), {330, 256, 233, 187});
     config.GBprescomp = group;
-    MakeLabel(group, QStringLiteral("Source Channel"), 16, 30);
+    QLabel* channelCaption = MakeLabel(group, QStringLiteral("Source Channel"), 16, 30);
     config.CBpcorchan = MakeDropDownList(group, QStringLiteral("CBpcorchan"),
                                          {"Disabled", "1", "2", "3", "4", "5", "6", "7", "8"}, 0,
                                          {112, 27, 83, 24});
     config.CBpcorchan->setMaxVisibleItems(9);
     config.CBpcorchan->setCurrentIndex(0);
+    TieCaption(channelCaption, config.CBpcorchan);
+    NameForReaders(config.CBpcorchan, QStringLiteral("Source Channel"));
 
-    MakeLabel(group, QStringLiteral("Slave Addr"), 46, 60);
+    QLabel* slaveCaption = MakeLabel(group, QStringLiteral("Slave Addr"), 46, 60);
     config.Epcorslave = MakeEdit(group, QStringLiteral("Epcorslave"), {112, 57, 83, 24});
+    TieCaption(slaveCaption, config.Epcorslave);
+    NameForReaders(config.Epcorslave, QStringLiteral("Pressure Slave Addr"));
     AcceptDigitsOnly(config.Epcorslave);
-    MakeLabel(group, QStringLiteral("Register"), 62, 90);
+    QLabel* registerCaption = MakeLabel(group, QStringLiteral("Register"), 62, 90);
     config.Epcorreg = MakeEdit(group, QStringLiteral("Epcorreg"), {112, 87, 83, 24});
+    TieCaption(registerCaption, config.Epcorreg);
+    NameForReaders(config.Epcorreg, QStringLiteral("Pressure Register"));
     AcceptDigitsOnly(config.Epcorreg);
-    MakeLabel(group, QStringLiteral("Pressure @4mA"), 16, 120);
+    QLabel* ma4Caption = MakeLabel(group, QStringLiteral("Pressure @4mA"), 16, 120);
     config.Epcorma4 = MakeEdit(group, QStringLiteral("Epcorma4"), {112, 117, 83, 24});
-    MakeLabel(group, QStringLiteral("Pressure @20mA"), 10, 150);
+    TieCaption(ma4Caption, config.Epcorma4);
+    NameForReaders(config.Epcorma4, QStringLiteral("Pressure @4mA"));
+    QLabel* ma20Caption = MakeLabel(group, QStringLiteral("Pressure @20mA"), 10, 150);
     config.Epcorma20 = MakeEdit(group, QStringLiteral("Epcorma20"), {112, 147, 83, 24});
+    TieCaption(ma20Caption, config.Epcorma20);
+    NameForReaders(config.Epcorma20, QStringLiteral("Pressure @20mA"));
     group->hide();
 }
 

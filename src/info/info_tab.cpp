@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -61,13 +62,13 @@ InfoTab::InfoTab(const InfoTabControls& controls, UnitSession& session, Dialogs&
     connect(&session_, &UnitSession::outputTestStopped, this, &InfoTab::OutputTestStopped);
     connect(&session_, &UnitSession::transactionEnded, this, &InfoTab::ShowOutputTest);
     connect(&session_, &UnitSession::outputsRestored, this,
-            [this] { showNotice_(QStringLiteral("Outputs restored")); });
+            [this] { showNotice_(QCoreApplication::translate("InfoTab", "Outputs restored")); });
 }
 
 void InfoTab::BuildCopyPopup(QWidget* page) {
     pmCopy_ = new QMenu(page);
     pmCopy_->setObjectName(QStringLiteral("PMcopy"));
-    copy1_ = pmCopy_->addAction(QStringLiteral("&Copy"));
+    copy1_ = pmCopy_->addAction(QCoreApplication::translate("InfoTab", "&Copy"));
     copy1_->setObjectName(QStringLiteral("Copy1"));
     connect(copy1_, &QAction::triggered, this, &InfoTab::Copy1Click);
     // Every value panel takes the keyboard focus (a click or Tab) and copies
@@ -173,12 +174,16 @@ void InfoTab::ShowOutputTest() {
         const std::optional<UnitKey> owedTo = session_.RestoreOwedTo();
         c_.LoutputTest->setText(
             session_.OutputTestWanted()
-                ? QStringLiteral("Output test: driving DigOut 1\u20135 of the unit one after "
-                                 "another. Untick Cycle Outputs to end it.")
-            : owedTo ? QStringLiteral("Output test ended: the outputs of %1 are restored as "
-                                      "soon as it answers on this port again.")
-                           .arg(QString::fromStdString(owedTo->serial))
-                     : QStringLiteral("Output test ending: restoring the outputs..."));
+                ? QCoreApplication::translate("InfoTab",
+                                              "Output test: driving DigOut 1–5 of the unit "
+                                              "one after another. Untick Cycle Outputs to end it.")
+            : owedTo
+                ? QCoreApplication::translate("InfoTab",
+                                              "Output test ended: the outputs of %1 are restored "
+                                              "as soon as it answers on this port again.")
+                      .arg(QString::fromStdString(owedTo->serial))
+                : QCoreApplication::translate("InfoTab",
+                                              "Output test ending: restoring the outputs..."));
         c_.LoutputTest->show();
         return;
     }

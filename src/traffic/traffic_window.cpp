@@ -164,6 +164,7 @@ TrafficWindow::TrafficWindow(TrafficLog& log, Dialogs& dialogs, QWidget* parent,
     setObjectName(QStringLiteral("TrafficWindow"));
     setWindowTitle(QStringLiteral("Traffic"));
     table_->setObjectName(QStringLiteral("TrafficTable"));
+    table_->setAccessibleName(QStringLiteral("Frames"));
     table_->setModel(&model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->hide();
@@ -173,6 +174,7 @@ TrafficWindow::TrafficWindow(TrafficLog& log, Dialogs& dialogs, QWidget* parent,
     table_->setColumnWidth(TrafficModel::Direction, 40);
     table_->setColumnWidth(TrafficModel::Outcome, 190);
     detail_->setObjectName(QStringLiteral("TrafficDetail"));
+    detail_->setAccessibleName(QStringLiteral("Frame detail"));
     detail_->setWordWrap(true);
     detail_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 

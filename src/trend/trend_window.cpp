@@ -80,6 +80,7 @@ TrendWindow::~TrendWindow() = default;
 void TrendWindow::BuildControls() {
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("TrendValues"));
+    list_->setAccessibleName(QStringLiteral("Values"));
     for (const TrendSignal& signal : signals_) {
         auto* item = new QListWidgetItem(Caption(signal), list_);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -87,6 +88,7 @@ void TrendWindow::BuildControls() {
     }
     span_ = new QComboBox(this);
     span_->setObjectName(QStringLiteral("TrendSpan"));
+    span_->setAccessibleName(QStringLiteral("Span"));
     for (int minutes : SpanMinutes())
         span_->addItem(minutes == 60 ? QStringLiteral("1 hour") : QStringLiteral("%1 min").arg(minutes),
                        minutes);
@@ -99,11 +101,13 @@ void TrendWindow::BuildControls() {
     exportCsv_->setObjectName(QStringLiteral("TrendExportCsv"));
     readout_ = new QLabel(this);
     readout_->setObjectName(QStringLiteral("TrendCursor"));
+    readout_->setAccessibleName(QStringLiteral("Cursor readout"));
     readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     readout_->setWordWrap(true);
 
     plot_ = new QCustomPlot(this);
     plot_->setObjectName(QStringLiteral("TrendPlot"));
+    plot_->setAccessibleName(QStringLiteral("Chart"));
     plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plot_->setNoAntialiasingOnDrag(true);
     plot_->plotLayout()->clear();
@@ -210,6 +214,10 @@ void TrendWindow::RebuildStrips() {
     plot_->plotLayout()->clear();
     strips_.clear();
     for (std::size_t signal : Chosen()) AddStrip(signal);
+    // A screen reader names the strips from the top down.
+    QStringList stripNames;
+    for (const Strip& strip : strips_) stripNames << Caption(signals_[strip.signal]);
+    plot_->setAccessibleDescription(stripNames.join(QStringLiteral(", ")));
 
     QList<QCPAxis*> timeAxes;
     for (const Strip& strip : strips_) timeAxes << strip.rect->axis(QCPAxis::atBottom);

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QRegularExpressionValidator>
 
+#include "widgets/accessible_names.h"
 #include "widgets/panel_look.h"
 
 namespace {
@@ -64,6 +65,9 @@ void UseButtonFaceBackground(QWidget* form) {
 
 QLabel* MakeValuePanel(QWidget* parent, const QString& name, const QRect& box) {
     auto* panel = new QLabel(parent);
+    // Before anything about it reaches a screen reader, which keeps the view
+    // of a control it was once told of.
+    PresentAsValuePanel(panel);
     panel->setObjectName(name);
     panel->setFrameStyle(QFrame::Box | QFrame::Plain);
     panel->setLineWidth(1);
@@ -103,6 +107,7 @@ LabeledEdit::LabeledEdit(QWidget* parent, const QString& name, const QString& ca
     label_->setObjectName(name + QStringLiteral("Label"));
     label_->adjustSize();
     label_->move(box.left(), box.top() - kEditLabelSpacing - label_->height());
+    TieCaption(label_, this);
 }
 
 void LabeledEdit::setVisible(bool visible) {

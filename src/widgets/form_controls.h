@@ -45,7 +45,8 @@ QLabel* MakeBoxLabel(QWidget* parent, const QString& text, const QRect& box,
 // The value panels: plain-text labels, flat, a single-line border with 1 pixel
 // inside it, the background filled in the system's
 // highlighted-text colour (the base colour in a dark scheme), text centred,
-// empty at start, of a fixed size.
+// empty at start, of a fixed size. A screen reader finds the text as the
+// panel's value; its name is given with NameForReaders.
 QLabel* MakeValuePanel(QWidget* parent, const QString& name, const QRect& box);
 
 QGroupBox* MakeGroupBox(QWidget* parent, const QString& name, const QString& title,
@@ -53,7 +54,8 @@ QGroupBox* MakeGroupBox(QWidget* parent, const QString& name, const QString& tit
 QLineEdit* MakeEdit(QWidget* parent, const QString& name, const QRect& box);
 
 // An edit with its caption above it. The caption goes with the edit: it is
-// hidden, shown, enabled and disabled together with it.
+// hidden, shown, enabled and disabled together with it, and is the caption a
+// screen reader finds the edit labelled by.
 class LabeledEdit : public QLineEdit {
     Q_OBJECT
 public:
