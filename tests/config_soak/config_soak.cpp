@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config_soak.h"
 
+#include <algorithm>
 #include <ctime>
 #include <random>
 #include <sstream>
@@ -34,11 +35,11 @@ std::string FaultName(FaultKind kind) {
 
 std::optional<std::string> ReplaySession(uint32_t sessionSeed, size_t stepsPerSession,
                                          const std::vector<size_t>& steps,
-                                         ConfigSoakFigures* figures) {
+                                         ConfigSoakFigures* figures, StepMix mix) {
     ConfigSoakFigures unused;
     ConfigSoakFigures& counted = figures != nullptr ? *figures : unused;
-    const std::vector<SoakStep> all = SessionSteps(sessionSeed, stepsPerSession);
-    SoakWorld world(counted);
+    const std::vector<SoakStep> all = SessionSteps(sessionSeed, stepsPerSession, mix);
+    SoakWorld world(counted, mix);
     ++counted.sessions;
     for (size_t index : steps) {
         if (std::optional<std::string> broken = world.Do(all.at(index))) return broken;
@@ -56,7 +57,7 @@ ConfigSoakResult RunConfigSoak(const ConfigSoakOptions& options) {
             ReplaySession(sessionSeed, options.stepsPerSession, EveryStep(options.stepsPerSession),
                           &result.figures);
         if (broken) {
-            result.failure = SoakFailure{sessionSeed, {}, *broken};
+            result.failure = SoakFailure{sessionSeed, StepMix::Full, {}, *broken};
             // The steps after the one that broke the promise play no part.
             ConfigSoakFigures scratch;
             for (size_t i = 0; i < options.stepsPerSession; ++i) {
@@ -72,19 +73,27 @@ ConfigSoakResult RunConfigSoak(const ConfigSoakOptions& options) {
 }
 
 // Takes out chunks of steps, halving the chunk when none can go, as long as
-// some promise still breaks.
+// some promise still breaks; again from the largest chunk while a round took
+// any out, since a step may go only once another has. A step the operator
+// could not take spends no time (SoakWorld::Do), so the last round of single
+// steps takes every such step out.
 SoakFailure Shrink(const SoakFailure& failure, size_t stepsPerSession) {
     SoakFailure best = failure;
-    for (size_t chunk = best.steps.size() / 2; chunk >= 1; chunk /= 2) {
-        for (size_t at = 0; at + chunk <= best.steps.size();) {
-            std::vector<size_t> fewer = best.steps;
-            fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(at),
-                        fewer.begin() + static_cast<std::ptrdiff_t>(at + chunk));
-            if (std::optional<std::string> broken = ReplaySession(best.sessionSeed, stepsPerSession, fewer)) {
-                best.steps = std::move(fewer);
-                best.broken = *broken;
-            } else {
-                at += chunk;
+    for (bool fewerFound = true; fewerFound;) {
+        fewerFound = false;
+        for (size_t chunk = std::max<size_t>(best.steps.size() / 2, 1); chunk >= 1; chunk /= 2) {
+            for (size_t at = 0; at + chunk <= best.steps.size();) {
+                std::vector<size_t> fewer = best.steps;
+                fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(at),
+                            fewer.begin() + static_cast<std::ptrdiff_t>(at + chunk));
+                if (std::optional<std::string> broken =
+                        ReplaySession(best.sessionSeed, stepsPerSession, fewer, nullptr, best.mix)) {
+                    best.steps = std::move(fewer);
+                    best.broken = *broken;
+                    fewerFound = true;
+                } else {
+                    at += chunk;
+                }
             }
         }
     }
@@ -92,7 +101,7 @@ SoakFailure Shrink(const SoakFailure& failure, size_t stepsPerSession) {
 }
 
 std::string FailureText(const SoakFailure& failure, size_t stepsPerSession) {
-    const std::vector<SoakStep> all = SessionSteps(failure.sessionSeed, stepsPerSession);
+    const std::vector<SoakStep> all = SessionSteps(failure.sessionSeed, stepsPerSession, failure.mix);
     std::ostringstream text;
     text << "broken: " << failure.broken << "\nsession seed " << failure.sessionSeed << ", "
          << failure.steps.size() << " steps (replay: VANTREL_CONFIG_SOAK_SESSION="
@@ -108,7 +117,9 @@ std::string FiguresText(const ConfigSoakFigures& f) {
     text << "sessions            " << f.sessions << "\nsteps               " << f.steps
          << "\ntransactions        " << f.transactions << "\ninvariants checked  "
          << f.invariantsChecked << "\napplies             " << f.applies << " (" << f.cleanApplies
-         << " clean)\noutput tests        " << f.outputTests << "\ncpu seconds         "
+         << " clean)\noutput tests        " << f.outputTests
+         << "\nreports restored    " << f.restores << "\nclosed with edits   " << f.closedWithEdits
+         << "\ncpu seconds         "
          << f.cpuSeconds << "\ntransactions/s cpu  "
          << (f.cpuSeconds > 0 ? static_cast<double>(f.transactions) / f.cpuSeconds : 0.0)
          << "\nfaults injected:\n";

@@ -32,6 +32,8 @@ struct ConfigSoakFigures {
     uint64_t applies = 0;
     uint64_t cleanApplies = 0;
     uint64_t outputTests = 0;
+    uint64_t restores = 0;          // reports put onto the configuration tab
+    uint64_t closedWithEdits = 0;   // windows closed with edits not applied
     std::array<uint64_t, kFaultKinds> faults{};
     double cpuSeconds = 0;
 };
@@ -39,6 +41,7 @@ struct ConfigSoakFigures {
 // A broken promise, and the steps of the session that led to it.
 struct SoakFailure {
     uint32_t sessionSeed = 0;
+    StepMix mix = StepMix::Full;
     std::vector<size_t> steps;  // indices into SessionSteps(sessionSeed, stepsPerSession)
     std::string broken;
 };
@@ -62,9 +65,12 @@ std::vector<size_t> EveryStep(size_t count);
 // Runs the session's steps picked by `steps`; what broke, if anything.
 std::optional<std::string> ReplaySession(uint32_t sessionSeed, size_t stepsPerSession,
                                          const std::vector<size_t>& steps,
-                                         ConfigSoakFigures* figures = nullptr);
+                                         ConfigSoakFigures* figures = nullptr,
+                                         StepMix mix = StepMix::Full);
 
-// The shortest list of the failure's steps found that still breaks a promise.
+// The shortest list of the failure's steps found that still breaks a promise:
+// a step the operator could not take (typing with the tab not shown, Apply
+// hidden) changes nothing and goes.
 SoakFailure Shrink(const SoakFailure& failure, size_t stepsPerSession);
 
 // The seed, the steps and what broke, ready to replay.

@@ -66,15 +66,20 @@ struct FoundCase {
     const char* name;
     uint32_t session;
     std::vector<size_t> steps;
+    StepMix mix = StepMix::Full;
 };
 
 void PrintTo(const FoundCase& c, std::ostream* out) { *out << c.name; }
+
+// The sessions found before the settings of the line and pressure and the
+// restore from a report joined the operator's steps.
+constexpr StepMix kFirstMix = StepMix::BeforeSettingsAndRestore;
 
 class FoundBySoak : public ::testing::TestWithParam<FoundCase> {};
 
 TEST_P(FoundBySoak, BreaksNoPromiseAnyMore) {
     const std::optional<std::string> broken =
-        ReplaySession(GetParam().session, kStepsPerSession, GetParam().steps);
+        ReplaySession(GetParam().session, kStepsPerSession, GetParam().steps, nullptr, GetParam().mix);
     EXPECT_EQ(broken, std::nullopt);
 }
 
@@ -85,24 +90,24 @@ INSTANTIATE_TEST_SUITE_P(
         // gone: the restore released the saved drive, and the live reads of the
         // new test took its own last pattern for the drive to put back.
         FoundCase{"test_ticked_again_before_its_restore", 630311759,
-                  {14, 15, 16, 17, 18, 19, 20, 21, 23, 25, 27}},
+                  {14, 15, 16, 17, 18, 19, 20, 21, 23, 25, 27}, kFirstMix},
         // A restore that failed in a tick's trip (the unit's identity reply
         // damaged) left the same trip's live read free to save the test's
         // pattern as the drive to put back.
-        FoundCase{"live_read_beside_a_failed_restore", 3712726433, {26, 33, 34, 38, 43}},
-        FoundCase{"live_read_beside_a_restore_owed_across_a_hang_up", 1628696982, {1, 3, 4, 26, 33, 49, 53}},
+        FoundCase{"live_read_beside_a_failed_restore", 3712726433, {26, 33, 34, 38, 43}, kFirstMix},
+        FoundCase{"live_read_beside_a_restore_owed_across_a_hang_up", 1628696982, {1, 3, 4, 26, 33, 49, 53}, kFirstMix},
         // The port came back on another unit while a pattern was out; the
         // test, ticked again before its restore, was handed to the unit on
         // the line, and the restore owed to the first went to the second.
         FoundCase{"test_ticked_again_after_the_port_came_back_on_another_unit", 2887580678,
-                  {9, 10, 11, 12, 14, 16}},
-        FoundCase{"test_ticked_again_after_a_hang_up", 1217225394, {31, 32, 34, 38, 39, 54}},
-        FoundCase{"test_ticked_again_after_the_cable_moved", 3233854450, {6, 7, 9, 10, 11, 14}},
+                  {9, 10, 11, 12, 14, 16}, kFirstMix},
+        FoundCase{"test_ticked_again_after_a_hang_up", 1217225394, {31, 32, 34, 38, 39, 54}, kFirstMix},
+        FoundCase{"test_ticked_again_after_the_cable_moved", 3233854450, {6, 7, 9, 10, 11, 14}, kFirstMix},
         // The cable moved with nothing but live reads since, then the tab was
         // shown: its loading filed the next unit's settings under the unit
         // named, and Apply skipped an edit that unit was thought to hold.
         FoundCase{"tab_shown_after_a_swap_the_poll_had_not_seen", 1953787308,
-                  {2, 3, 4, 5, 9, 10}}),
+                  {2, 3, 4, 5, 9, 10}, kFirstMix}),
     [](const ::testing::TestParamInfo<FoundCase>& info) { return info.param.name; });
 
 // --- the oracle catches what it is there for ---------------------------------------
@@ -121,15 +126,21 @@ void PrintTo(const OracleCase& c, std::ostream* out) { *out << c.name; }
 
 class OracleSees : public ::testing::TestWithParam<OracleCase> {};
 
+// The session counted `requests` requests of one attempt each, none answered.
+void CountedUnanswered(ToolFacts& facts, uint64_t requests) {
+    facts.attempts = facts.requests = requests;
+    facts.perAttempt.noReply = facts.perRequest.noReply = requests;
+}
+
 TEST_P(OracleSees, TheWritesOfAStep) {
     const OracleCase& c = GetParam();
     ConfigOracle oracle(kSerials);
     if (c.edited1006) oracle.Edited(reg::kFwdRevTimeout);
     std::array<WireModel::News, WireModel::kUnits> news;
     news[0].writes = c.writesToA;
-    news[0].requests = c.writesToA.size();
+    news[0].counts.requests = c.writesToA.size();
     ToolFacts facts = c.facts;
-    facts.attempts = c.writesToA.size();
+    CountedUnanswered(facts, c.writesToA.size());
     WireModel model;
     EXPECT_EQ(oracle.Check(facts, news, model).has_value(), c.broken);
 }
@@ -171,20 +182,113 @@ TEST(OracleSeesRestore, LostWhenTheDriveIsNotBackAndNothingIsOwed) {
         ConfigOracle oracle(kSerials);
         std::array<WireModel::News, WireModel::kUnits> news;
         news[0].writes = {kOutputWord};
-        news[0].requests = 1;
+        news[0].counts.requests = 1;
         ToolFacts during = TestOn("A-1");
         during.driveBefore = {4, 0};
         during.driveAfter = {1, 0};
-        during.attempts = 1;
+        CountedUnanswered(during, 1);
         WireModel model;
         ASSERT_EQ(oracle.Check(during, news, model), std::nullopt);
 
         ToolFacts ended;
         ended.testEnded = true;
         ended.driveBefore = ended.driveAfter = {1, 0};
-        ended.attempts = 1;
-        if (owed) ended.owedAfter = "A-1";
+        CountedUnanswered(ended, 1);
+        if (owed) {
+            ended.owedAfter = "A-1";
+            ended.restoreOwed = ended.outputsRowShown = true;
+            ended.outputsRowText = "Outputs of A-1 not restored";
+        }
         EXPECT_EQ(oracle.Check(ended, {}, model).has_value(), !owed) << "owed " << owed;
+    }
+}
+
+// The status line's row for an owed restore: shown with the unit's serial
+// exactly while the restore is owed.
+struct RowCase {
+    const char* name;
+    std::optional<std::string> owedTo;
+    bool shown;
+    const char* text;
+    bool broken;
+};
+
+void PrintTo(const RowCase& c, std::ostream* out) { *out << c.name; }
+
+class OracleSeesStatusLine : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(OracleSeesStatusLine, RowOfTheOwedRestore) {
+    const RowCase& c = GetParam();
+    ConfigOracle oracle(kSerials);
+    ToolFacts facts;
+    facts.owedAfter = c.owedTo;
+    facts.restoreOwed = c.owedTo.has_value();
+    facts.outputsRowShown = c.shown;
+    facts.outputsRowText = c.text;
+    WireModel model;
+    EXPECT_EQ(oracle.Check(facts, {}, model).has_value(), c.broken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OracleSeesStatusLine,
+    ::testing::Values(RowCase{"owed_and_named", "A-1", true, "Outputs of A-1 not restored", false},
+                      RowCase{"owed_and_not_shown", "A-1", false, "", true},
+                      RowCase{"owed_to_another_named", "A-1", true, "Outputs of B-2 not restored", true},
+                      RowCase{"shown_with_nothing_owed", std::nullopt, true, "Outputs not restored", true},
+                      RowCase{"nothing_owed_nothing_shown", std::nullopt, false, "", false}),
+    [](const ::testing::TestParamInfo<RowCase>& info) { return info.param.name; });
+
+// The counts by outcome against what the units sent: one request met by one
+// intact good reply.
+struct CountCase {
+    const char* name;
+    OutcomeCounts perAttempt;
+    uint64_t lateReplies;
+    bool broken;
+};
+
+void PrintTo(const CountCase& c, std::ostream* out) { *out << c.name; }
+
+class OracleSeesCounters : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(OracleSeesCounters, AgainstTheRepliesSent) {
+    const CountCase& c = GetParam();
+    ConfigOracle oracle(kSerials);
+    std::array<WireModel::News, WireModel::kUnits> news;
+    news[0].counts = {.requests = 1, .repliesSent = 1, .intactReplies = 1, .exceptionsSent = 0};
+    ToolFacts facts;
+    facts.attempts = facts.requests = 1;
+    facts.perAttempt = facts.perRequest = c.perAttempt;
+    facts.lateReplies = c.lateReplies;
+    WireModel model;
+    EXPECT_EQ(oracle.Check(facts, news, model).has_value(), c.broken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, OracleSeesCounters,
+    ::testing::Values(CountCase{"good_as_sent", {.good = 1}, 0, false},
+                      CountCase{"damaged_on_the_way", {.damaged = 1}, 0, false},
+                      CountCase{"exception_never_sent", {.exception = 1}, 0, true},
+                      CountCase{"reply_counted_good_and_late", {.good = 1}, 1, true},
+                      CountCase{"outcomes_missing", {}, 0, true}),
+    [](const ::testing::TestParamInfo<CountCase>& info) { return info.param.name; });
+
+// A restore asks only for the settings that differ from what the unit was
+// read to hold and that its type has.
+TEST(OracleSeesRestoreFromReport, WritesOnlyWhatDiffersOnTheUnitsType) {
+    ConfigOracle oracle(kSerials, {UnitTypeRegisters{true, true}, UnitTypeRegisters{false, false}});
+    WireModel model;  // never read: every setting may differ
+    oracle.Restored(1, {{reg::kFwdRevTimeout, 1500}, {reg::kDebounce, 250}}, {}, model);
+    for (const auto& [write, broken] : {std::pair{reg::kFwdRevTimeout, false}, std::pair{reg::kDebounce, true},
+                                        std::pair{reg::kSlaveAddress, true}}) {
+        std::array<WireModel::News, WireModel::kUnits> news;
+        news[1].writes = {{1, reg::kWriteUnlock, {reg::kDefaultWriteUnlockCode}, false},
+                          {1, write, {250}, true}};
+        news[1].counts.requests = 2;
+        ToolFacts facts = Applying();
+        CountedUnanswered(facts, 2);
+        ConfigOracle copy = oracle;
+        EXPECT_EQ(copy.Check(facts, news, model).has_value(), broken) << write;
     }
 }
 

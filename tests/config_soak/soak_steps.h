@@ -25,9 +25,18 @@ enum class StepKind : uint8_t {
     SetFaults,        // the line and the unit behind it change their faults
     MoveCable,        // to the other unit, at once or after a silence
     HangUp,           // the port fails and opens again, on either unit
-    Close,            // the window is closed: the output test ends with its restore
+    Close,            // the window is closed, edits left unapplied: the output test ends with its restore
+    TypeSlaveAddress,  // a valid or invalid Modbus slave address
+    PickBaud422,       // an RS422/485 rate from its list
+    TypePressure,      // a valid or invalid pressure at 4 or 20 mA
+    PickPressureSource,  // a pressure compensation source channel, or Disabled
+    RestoreFromReport,   // File > Apply Settings From Report, with a report of either unit
 };
-inline constexpr int kStepKinds = static_cast<int>(StepKind::Close) + 1;
+inline constexpr int kStepKinds = static_cast<int>(StepKind::RestoreFromReport) + 1;
+
+// Which steps a session draws from: every kind, or the kinds of the first
+// sessions alone (the sessions of the fixed cases found then replay as found).
+enum class StepMix : uint8_t { Full, BeforeSettingsAndRestore };
 
 struct SoakStep {
     StepKind kind = StepKind::Wait;
@@ -36,6 +45,6 @@ struct SoakStep {
 
 // The steps of one session: `count` steps drawn from `seed`, the last one
 // the window's close.
-std::vector<SoakStep> SessionSteps(uint32_t seed, size_t count);
+std::vector<SoakStep> SessionSteps(uint32_t seed, size_t count, StepMix mix = StepMix::Full);
 
 std::string StepText(const SoakStep& step);

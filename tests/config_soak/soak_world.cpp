@@ -5,11 +5,17 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <set>
+
+#include <QAction>
+#include <QDateTime>
+#include <QFile>
 
 #include "modbus/baud_detection.h"
 #include "modbus/baud_rate.h"
 #include "support/operator_input.h"
 #include "unit/register_map.h"
+#include "unit/unit_report.h"
 
 namespace {
 
@@ -36,6 +42,42 @@ T Pick(std::mt19937& draw, std::initializer_list<T> items) {
 
 double Chance(std::mt19937& draw) { return Pick(draw, {0.05, 0.15, 0.4, 1.0}); }
 
+// A value of the setting, as written, that the unit takes.
+uint32_t OtherValue(SettingId id, std::mt19937& draw) {
+    switch (id) {
+        case SettingId::InputInversion: return draw() % (1u << reg::kDigitalInputs);
+        case SettingId::OutputInversion: return draw() % (1u << reg::kDigitalOutputs);
+        case SettingId::FwdRevTimeout: return Pick<uint32_t>(draw, {1500, 1550, 300, 0});
+        case SettingId::Debounce: return Pick<uint32_t>(draw, {250, 400, 5});
+        case SettingId::SlaveAddress: return Pick<uint32_t>(draw, {1, 7, 254});
+        case SettingId::SourceChannel: return draw() % (reg::kLastPcorChannel + 1);
+        case SettingId::PressureSlave: return Pick<uint32_t>(draw, {3, 200, 65535});
+        case SettingId::PressureRegister: return Pick<uint32_t>(draw, {1, 4000});
+        case SettingId::PressureAt4mA:
+        case SettingId::PressureAt20mA: return SingleBits(Pick<float>(draw, {0.0f, 2.5f, 100.125f}));
+        case SettingId::Baud422: return Pick<uint32_t>(draw, {3, 4, 6});
+    }
+    return 0;
+}
+
+// A value of the setting at the edge of what the unit and the tab take, or beyond.
+uint32_t UntakenValue(SettingId id) {
+    switch (id) {
+        case SettingId::InputInversion:
+        case SettingId::OutputInversion: return 0x100;
+        case SettingId::FwdRevTimeout: return 65535;  // 655.35 s: the tab takes whole seconds to 655
+        case SettingId::Debounce: return 0;           // the unit gets 300 ms instead
+        case SettingId::SlaveAddress: return 0;
+        case SettingId::SourceChannel: return 12;
+        case SettingId::PressureSlave:
+        case SettingId::PressureRegister: return 65535;
+        case SettingId::PressureAt4mA:
+        case SettingId::PressureAt20mA: return 0x7FC00000;  // not a number
+        case SettingId::Baud422: return 9;
+    }
+    return 0;
+}
+
 }  // namespace
 
 struct SoakWorld::Told {
@@ -43,12 +85,23 @@ struct SoakWorld::Told {
     bool operator==(const Told&) const = default;
 };
 
-SoakWorld::SoakWorld(ConfigSoakFigures& figures)
+SoakWorld::SoakWorld(ConfigSoakFigures& figures, StepMix mix)
     : figures_(figures),
+      idleStepsTick_(mix == StepMix::BeforeSettingsAndRestore),
       units(clock, FirstUnit(), SecondUnit()),
       rig(units, clock, reg::kDefaultWriteUnlockCode),
-      oracle_(kSerials) {
+      oracle_(kSerials, {UnitTypeRegisters{true, true}, UnitTypeRegisters{false, false}}),
+      restoreMenu_(RestoreMenuDeps{rig.dialogs, rig.cycle, rig.controls,
+                                   [this]() -> const SettingLocks& { return rig.tab.Locks(); },
+                                   [this] { ShowConfigTab(); }, u'C'},
+                   files_, &fileMenu_, fileMenu_.addAction(QStringLiteral("Exit"))) {
     rig.onAutoBaud = [this] { RunAutoBaud(); };
+    rig.session.SetLinkObserver(&tally_);
+    // As the window shows an owed restore on its status line.
+    QObject::connect(&rig.session, &UnitSession::restoreOwed, [this](bool owed) {
+        const std::optional<UnitKey> to = rig.session.RestoreOwedTo();
+        statusLine_.ShowOutputsNotRestored(owed, to ? to->serial : std::string());
+    });
     trace_ = std::getenv("VANTREL_CONFIG_SOAK_TRACE") != nullptr;
     units.SetBaudRate(BaudRate::br57600);
     units.Open();
@@ -66,12 +119,14 @@ std::optional<std::string> SoakWorld::Do(const SoakStep& step) {
     for (int unit = 0; unit < WireModel::kUnits; ++unit)
         facts.driveBefore[unit] = units[TwoUnitsOnOnePort::Which(unit)].model.Register(reg::kOutputCommand);
 
-    Act(step, draw, facts);
-    Ticks(1);
+    if (Act(step, draw, facts) || idleStepsTick_) Ticks(1);
 
     UnitSession& session = rig.session;
     facts.testOn = testOn_;
     facts.owedAfter = Serial(session.RestoreOwedTo());
+    facts.restoreOwed = session.Cycle().RestoreOwed();
+    facts.outputsRowShown = !statusLine_.OutputsLabel()->isHidden();
+    facts.outputsRowText = statusLine_.OutputsLabel()->text().toStdString();
     facts.testEnded = !session.OutputTestWanted() && !session.OutputTestRunning();
     facts.testWantedOrRunning = facts.testWantedOrRunning || !facts.testEnded;
     const UnitIdentity& identity = session.Unit().identity;
@@ -79,17 +134,17 @@ std::optional<std::string> SoakWorld::Do(const SoakStep& step) {
     for (int unit = 0; unit < WireModel::kUnits; ++unit)
         facts.driveAfter[unit] = units[TwoUnitsOnOnePort::Which(unit)].model.Register(reg::kOutputCommand);
     facts.editsFor = Serial(rig.tab.EditsFor());
-    facts.heldTimeout = rig.tab.FwdRevTimeout();
-    facts.heldDebounce = rig.tab.DebounceMs();
-    facts.attempts = session.Link().Stats().Attempts();
-    facts.countersResetAfter = countersResetAfter_;
-    countersResetAfter_.reset();
+    for (const SettingEntry& entry : kSettings)
+        if (const std::optional<uint32_t> held = session.Unit().settings[entry.id].value)
+            facts.held[entry.writeRegister] = *held;
+    TakeCounters(facts);
 
     std::array<WireModel::News, WireModel::kUnits> news;
     for (int unit = 0; unit < WireModel::kUnits; ++unit) {
         news[unit] = model_.Take(unit, PortOf(unit), reg::kDefaultWriteUnlockCode);
-        figures_.transactions += news[unit].requests;
+        figures_.transactions += news[unit].counts.requests;
     }
+    TakeRestoredReport();
     ++figures_.steps;
     if (trace_) Trace(step, news, facts);
     const uint64_t before = oracle_.InvariantsChecked();
@@ -98,58 +153,66 @@ std::optional<std::string> SoakWorld::Do(const SoakStep& step) {
     return broken;
 }
 
-void SoakWorld::Act(const SoakStep& step, std::mt19937& draw, ToolFacts& facts) {
+bool SoakWorld::Act(const SoakStep& step, std::mt19937& draw, ToolFacts& facts) {
     ConfigTabControls& c = rig.controls;
     switch (step.kind) {
-        case StepKind::Wait: Ticks(1 + static_cast<int>(draw() % 8)); break;
-        case StepKind::ShowConfigTab: ShowConfigTab(); break;
-        case StepKind::ShowInfoTab: LeaveConfigTab(draw, false, facts); break;
-        case StepKind::LeaveAnswering: LeaveConfigTab(draw, true, facts); break;
+        case StepKind::Wait: Ticks(1 + static_cast<int>(draw() % 8)); return true;
+        case StepKind::ShowConfigTab: return ShowConfigTab();
+        case StepKind::ShowInfoTab: return LeaveConfigTab(draw, false, facts);
+        case StepKind::LeaveAnswering: return LeaveConfigTab(draw, true, facts);
         case StepKind::TypeTimeout:
-            Type(c.LEfwdrevtout, reg::kFwdRevTimeout, {"12", "0.5", "3", "600", "abc", "", "-1", "99999"}, draw);
-            break;
+            return Type(c.LEfwdrevtout, reg::kFwdRevTimeout,
+                        {"12", "0.5", "3", "600", "abc", "", "-1", "99999"}, draw);
         case StepKind::TypeDebounce:
-            Type(c.LEdebounce, reg::kDebounce, {"400", "5", "250", "x", "70000", ""}, draw);
-            break;
+            return Type(c.LEdebounce, reg::kDebounce, {"400", "5", "250", "x", "70000", ""}, draw);
+        case StepKind::TypeSlaveAddress:
+            return Type(c.LEslave_addr, reg::kSlaveAddress, {"7", "1", "254", "0", "255", "abc", ""}, draw);
+        case StepKind::TypePressure: {
+            const bool at4mA = draw() % 2 == 0;
+            return Type(at4mA ? c.Epcorma4 : c.Epcorma20,
+                        at4mA ? reg::kPressureAt4mA : reg::kPressureAt20mA,
+                        {"0", "2.5", "100.125", "-3", "abc", "", "1e40"}, draw);
+        }
+        case StepKind::PickBaud422: return PickFromList(c.CBbaud422, reg::kBaud422, draw);
+        case StepKind::PickPressureSource: return PickFromList(c.CBpcorchan, reg::kPcorSource, draw);
         case StepKind::ClickInputBox:
-            ClickBox(c.CBinvdigin(1 + static_cast<int>(draw() % reg::kDigitalInputs)), reg::kDigInInvert);
-            break;
+            return ClickBox(c.CBinvdigin(1 + static_cast<int>(draw() % reg::kDigitalInputs)), reg::kDigInInvert);
         case StepKind::ClickOutputBox:
-            ClickBox(c.CBinvdigout(1 + static_cast<int>(draw() % reg::kDigitalOutputs)), reg::kDigOutInvert);
-            break;
-        case StepKind::Apply: ClickApply(draw, facts); break;
-        case StepKind::ApplyTwice:
-            ClickApply(draw, facts);
-            ClickApply(draw, facts);
-            break;
-        case StepKind::StartOutputTest: StartOutputTest(); break;
-        case StepKind::StopOutputTest:
-            if (!onConfigTab_ && rig.session.OutputTestWanted()) rig.session.SetOutputTestWanted(false);
-            break;
-        case StepKind::AutoBaud: RunAutoBaud(); break;
-        case StepKind::SetFaults: SetFaults(draw); break;
-        case StepKind::MoveCable: MoveCable(draw); break;
-        case StepKind::HangUp: HangUp(draw); break;
-        case StepKind::Close: Close(draw); break;
+            return ClickBox(c.CBinvdigout(1 + static_cast<int>(draw() % reg::kDigitalOutputs)), reg::kDigOutInvert);
+        case StepKind::Apply: return ClickApply(draw, facts);
+        case StepKind::ApplyTwice: {
+            const bool first = ClickApply(draw, facts);
+            return ClickApply(draw, facts) || first;
+        }
+        case StepKind::StartOutputTest: return StartOutputTest();
+        case StepKind::StopOutputTest: return StopOutputTest();
+        case StepKind::AutoBaud: RunAutoBaud(); return true;
+        case StepKind::SetFaults: SetFaults(draw); return true;
+        case StepKind::MoveCable: MoveCable(draw); return true;
+        case StepKind::HangUp: HangUp(draw); return true;
+        case StepKind::Close: return Close(draw);
+        case StepKind::RestoreFromReport: RestoreFromReport(draw); return true;
     }
+    return false;
 }
 
 // As the window changes to the configuration tab: polling paused, a running
 // output test ended, the tab's show work, Apply hidden until an edit.
-void SoakWorld::ShowConfigTab() {
-    if (onConfigTab_) return;
+bool SoakWorld::ShowConfigTab() {
+    if (onConfigTab_) return false;
     onConfigTab_ = true;
     oracle_.EditsForgotten();
     rig.session.SetPollingPaused(true);
     if (rig.session.OutputTestRunning()) rig.session.EndOutputTest(nullptr);
     RunHandler(rig.dialogs, [this] { rig.tab.TSconfigShow(); });
     rig.controls.Bapply->hide();
+    return true;
 }
 
 // The operator picks the information tab; with edits not applied the tab
 // asks, and the answer is drawn (or the question's default, Stay).
-void SoakWorld::LeaveConfigTab(std::mt19937& draw, bool answer, ToolFacts& facts) {
-    if (!onConfigTab_) return;
+bool SoakWorld::LeaveConfigTab(std::mt19937& draw, bool answer, ToolFacts& facts) {
+    if (!onConfigTab_) return false;
     const std::string choice = answer ? Pick<const char*>(draw, {"Apply", "Discard", "Stay"}) : "Stay";
     rig.dialogs.choices = {choice};
     rig.dialogs.answers = {draw() % 2 == 0};
@@ -166,32 +229,50 @@ void SoakWorld::LeaveConfigTab(std::mt19937& draw, bool answer, ToolFacts& facts
         facts.cleanApply = backOnInfoTab && rig.notices.size() > told.notices;
         if (ToldSoFar() == told && !backOnInfoTab) facts.applyUntold = true;
     }
-    if (!mayLeave) return;
+    if (!mayLeave) return true;
     if (asked) oracle_.EditsForgotten();  // discarded
     onConfigTab_ = false;
     rig.session.SetPollingPaused(false);
     RunHandler(rig.dialogs, [this] { rig.cycle.StartPolling(); });
     rig.controls.Bapply->hide();
+    return true;
 }
 
-void SoakWorld::Type(QLineEdit* field, uint16_t reg, std::initializer_list<const char*> texts,
+namespace {
+
+// A control the operator can reach: on the tab shown, enabled, and not in a
+// group the unit's type hides.
+bool Reachable(QWidget* control) { return control->isEnabled() && control->isVisible(); }
+
+}  // namespace
+
+bool SoakWorld::Type(QLineEdit* field, uint16_t reg, std::initializer_list<const char*> texts,
                      std::mt19937& draw) {
     const char* text = Pick(draw, texts);
-    if (!onConfigTab_ || !field->isEnabled() || field->isHidden()) return;
+    if (!onConfigTab_ || !Reachable(field)) return false;
     oracle_.Edited(reg);
     TypeInto(field, text);
+    return true;
 }
 
-void SoakWorld::ClickBox(QCheckBox* box, uint16_t reg) {
-    if (!onConfigTab_ || !box->isEnabled()) return;
+bool SoakWorld::ClickBox(QCheckBox* box, uint16_t reg) {
+    if (!onConfigTab_ || !Reachable(box)) return false;
     oracle_.Edited(reg);
     ::ClickBox(box);
+    return true;
+}
+
+bool SoakWorld::PickFromList(QComboBox* list, uint16_t reg, std::mt19937& draw) {
+    if (!onConfigTab_ || !Reachable(list) || list->count() == 0) return false;
+    oracle_.Edited(reg);
+    PickItem(list, static_cast<int>(draw() % static_cast<uint32_t>(list->count())));
+    return true;
 }
 
 // One click of Apply, when the operator can see it; the questions Apply may
 // ask are answered at random. A clean Apply returns to the information tab.
-void SoakWorld::ClickApply(std::mt19937& draw, ToolFacts& facts) {
-    if (!onConfigTab_ || rig.controls.Bapply->isHidden() || !rig.controls.Bapply->isEnabled()) return;
+bool SoakWorld::ClickApply(std::mt19937& draw, ToolFacts& facts) {
+    if (!onConfigTab_ || rig.controls.Bapply->isHidden() || !rig.controls.Bapply->isEnabled()) return false;
     rig.dialogs.answers = {draw() % 3 != 0, draw() % 3 != 0};
     const bool hadEdits = rig.tab.HasUnappliedEdits();
     const Told told = ToldSoFar();
@@ -208,6 +289,7 @@ void SoakWorld::ClickApply(std::mt19937& draw, ToolFacts& facts) {
     }
     if (hadEdits && ToldSoFar() == told && !backOnInfoTab) facts.applyUntold = true;
     if (backOnInfoTab) AfterApply();
+    return true;
 }
 
 // The tab returned to the information tab: the window's page change.
@@ -218,12 +300,19 @@ void SoakWorld::AfterApply() {
 
 // The operator ticks Cycle Outputs on the information tab. The test is for
 // the unit the panels name, unless a restore is still owed to another.
-void SoakWorld::StartOutputTest() {
-    if (onConfigTab_ || rig.session.OutputTestWanted()) return;
+bool SoakWorld::StartOutputTest() {
+    if (onConfigTab_ || rig.session.OutputTestWanted()) return false;
     const std::optional<std::string> owed = Serial(rig.session.RestoreOwedTo());
     testOn_ = owed ? owed : rig.session.Unit().identity.confirmedSerial;
     ++figures_.outputTests;
     rig.session.SetOutputTestWanted(true);
+    return true;
+}
+
+bool SoakWorld::StopOutputTest() {
+    if (onConfigTab_ || !rig.session.OutputTestWanted()) return false;
+    rig.session.SetOutputTestWanted(false);
+    return true;
 }
 
 // Comms > AutoBaud as the window runs it, on the session's link.
@@ -240,7 +329,9 @@ void SoakWorld::RunAutoBaud() {
                 return;
             }
             rig.cycle.StartFromIdentity();
-            countersResetAfter_ = RequestsAtUnits();
+            countersResetAfter_ = WireModel::CountsSoFar(PortOf(0));
+            *countersResetAfter_ += WireModel::CountsSoFar(PortOf(1));
+            tally_.Reset();
             rig.session.AutoBaudEnded(found->has_value()
                                           ? std::optional<int>(static_cast<int>(BaudRateValue(**found)))
                                           : std::nullopt);
@@ -304,16 +395,107 @@ void SoakWorld::HangUp(std::mt19937& draw) {
     rig.portPresent = true;
 }
 
-// The window is closed: a running output test ends with its restore before
-// it goes, and a restore the unit did not confirm is asked about.
-void SoakWorld::Close(std::mt19937& draw) {
-    if (!rig.session.OutputTestRunning()) return;
-    auto closed = std::make_shared<bool>(false);  // the restore may end after the step
+// The window is closed, with edits on the configuration tab or none: the
+// edits go unwritten, a running output test ends with its restore before the
+// window goes, and a restore the unit did not confirm is asked about. The
+// line runs on a little, so a write that went out regardless shows.
+bool SoakWorld::Close(std::mt19937& draw) {
+    const bool withEdits = onConfigTab_ && rig.tab.HasUnappliedEdits();
+    if (withEdits) ++figures_.closedWithEdits;
+    const bool testRunning = rig.session.OutputTestRunning();
+    if (!withEdits && !testRunning) return false;
+    auto closed = std::make_shared<bool>(!testRunning);  // the restore may end after the step
     const bool closeAnyway = draw() % 2 == 0;
-    rig.session.EndOutputTest([this, closed, closeAnyway] {
-        *closed = !rig.session.Cycle().RestoreOwed() || closeAnyway;
-    });
+    if (testRunning)
+        rig.session.EndOutputTest([this, closed, closeAnyway] {
+            *closed = !rig.session.Cycle().RestoreOwed() || closeAnyway;
+        });
     for (int tick = 0; tick < 20 && !*closed; ++tick) Ticks(1);
+    Ticks(3);
+    return true;
+}
+
+// File > Apply Settings From Report, with a report of the unit on the line
+// or of the other one: each setting left out, as the unit holds it now,
+// another value the unit takes, or one it does not. The question about a
+// report of another unit is answered at random.
+void SoakWorld::RestoreFromReport(std::mt19937& draw) {
+    const int of = draw() % 3 == 0 ? 1 - Behind() : Behind();
+    const UnitModel& unit = units[TwoUnitsOnOnePort::Which(of)].model;
+    UnitReport report;
+    report.takenAt = QDateTime(QDate(2026, 12, 1), QTime(9, 30, 0));
+    report.toolVersion = "1.0.0.0";
+    report.port = "/dev/ttyUSB0";
+    report.baud = kLineRate;
+    report.unitType = unit.Register(reg::kUnitType);
+    report.serialNumber = kSerials[static_cast<size_t>(of)];
+    std::map<uint16_t, uint32_t> settings;
+    for (const SettingEntry& entry : kSettings) {
+        const uint16_t at = entry.writeRegister;
+        const uint32_t held = entry.width == RegisterWidth::Single ? unit.Pair(at) : unit.Register(at);
+        std::optional<uint32_t> value;
+        switch (draw() % 4) {
+            case 0: break;  // not read in the report
+            case 1: value = held; break;
+            case 2: value = OtherValue(entry.id, draw); break;
+            default: value = UntakenValue(entry.id); break;
+        }
+        // A new RS422/485 rate now and then only: the unit then answers at it.
+        if (entry.id == SettingId::Baud422 && draw() % 4 != 0) value.reset();
+        report.settings[entry.id] = value;
+        if (value) settings[at] = *value;
+    }
+    const QString path = reportFolder_.filePath(QStringLiteral("report.json"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(ReportJson(report));
+    file.close();
+    files_.open = path.toStdString();
+    rig.dialogs.answers = {draw() % 2 == 0, draw() % 2 == 0};
+    pendingRestore_ = PendingRestore{Behind(), std::move(settings), rig.dialogs.warnings.size()};
+    RunHandler(rig.dialogs, [this] { restoreMenu_.ApplyFromReport1Click(); });
+    for (int tick = 0; tick < 8 && rig.dialogs.warnings.size() == pendingRestore_->warningsBefore; ++tick)
+        Ticks(1);
+}
+
+// The tab took the report once the restore's message was shown: the
+// oracle learns which settings the operator now asks for, from the wire as
+// it stood when the restore read the unit.
+void SoakWorld::TakeRestoredReport() {
+    if (!pendingRestore_) return;
+    const std::vector<std::string>& warnings = rig.dialogs.warnings;
+    for (size_t i = pendingRestore_->warningsBefore; i < warnings.size(); ++i) {
+        const std::string& message = warnings[i];
+        if (message.rfind("Settings of the report", 0) != 0 &&
+            message.rfind("The unit already holds", 0) != 0)
+            continue;
+        // A setting the read of the unit did not get is put on the tab as
+        // one that may differ; the message says so.
+        std::set<uint16_t> notRead;
+        for (const SettingEntry& entry : kSettings) {
+            const size_t line = message.find("\n  " + std::string(entry.name) + ": ");
+            if (line == std::string::npos) continue;
+            const std::string text = message.substr(line + 1, message.find('\n', line + 1) - line - 1);
+            if (text.find("a value that could not be read") != std::string::npos)
+                notRead.insert(entry.writeRegister);
+        }
+        oracle_.Restored(pendingRestore_->unit, pendingRestore_->settings, notRead, model_);
+        ++figures_.restores;
+        pendingRestore_.reset();
+        return;
+    }
+}
+
+// The session's counts, and the link's tally of answers that came late.
+void SoakWorld::TakeCounters(ToolFacts& facts) {
+    const LineStats& stats = rig.session.Link().Stats();
+    facts.attempts = stats.Attempts();
+    facts.requests = stats.Requests();
+    facts.perAttempt = stats.PerAttempt();
+    facts.perRequest = stats.PerRequest();
+    facts.lateReplies = tally_.Take(clock.TickCount()).lateReplies;
+    facts.countersResetAfter = countersResetAfter_;
+    countersResetAfter_.reset();
 }
 
 // The poll timer's ticks; a port error reaches the window's error box.
@@ -342,6 +524,7 @@ void SoakWorld::Trace(const SoakStep& step, const std::array<WireModel::News, Wi
     const FakeDialogs& d = rig.dialogs;
     if (!d.errors.empty()) std::cout << "    last error box: " << d.errors.back() << '\n';
     if (!rig.notices.empty()) std::cout << "    last notice: " << rig.notices.back() << '\n';
+    if (!d.warnings.empty()) std::cout << "    last warning: " << d.warnings.back() << '\n';
     for (const WireModel::News& n : news)
         for (const WireModel::Write& w : n.writes) {
             std::cout << "    " << kSerials[static_cast<size_t>(w.unit)] << " " << w.start << " <-";
@@ -359,8 +542,4 @@ SoakWorld::Told SoakWorld::ToldSoFar() const {
 std::optional<std::string> SoakWorld::Serial(const std::optional<UnitKey>& unit) const {
     if (!unit) return std::nullopt;
     return unit->serial;
-}
-
-uint64_t SoakWorld::RequestsAtUnits() {
-    return PortOf(0).Requests().size() + PortOf(1).Requests().size();
 }

@@ -30,7 +30,57 @@ bool Answers(const std::vector<uint8_t>& request, const std::vector<uint8_t>& re
     return reply.size() >= 6 && Word(reply, 2) == Word(request, 2) && Word(reply, 4) == Word(request, 4);
 }
 
+// The Modbus CRC over a frame with its own CRC at the end is 0.
+bool CrcHolds(const uint8_t* bytes, size_t count) {
+    uint16_t crc = 0xFFFF;
+    for (size_t i = 0; i < count; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc == 0;
+}
+
+// Whole, in time, and its CRC holds behind up to 4 bytes of garbage: two
+// damages to one byte may cancel out.
+bool Intact(const Reply& reply) {
+    const ReplyFaults& f = reply.faults;
+    if (f.oversize || f.shortReply || f.gap) return false;
+    const std::vector<uint8_t>& b = reply.bytes;
+    for (size_t garbage = 0; garbage <= 4 && garbage + 5 <= b.size(); ++garbage)
+        if (CrcHolds(b.data() + garbage, b.size() - garbage)) return true;
+    return false;
+}
+
+bool IsException(const Reply& reply) { return reply.bytes.size() >= 2 && (reply.bytes[1] & 0x80) != 0; }
+
+void Count(const Reply& reply, WireModel::Counts& counts) {
+    ++counts.repliesSent;
+    if (!Intact(reply)) return;
+    ++counts.intactReplies;
+    if (IsException(reply)) ++counts.exceptionsSent;
+}
+
 }  // namespace
+
+WireModel::Counts& WireModel::Counts::operator+=(const Counts& other) {
+    requests += other.requests;
+    repliesSent += other.repliesSent;
+    intactReplies += other.intactReplies;
+    exceptionsSent += other.exceptionsSent;
+    return *this;
+}
+
+WireModel::Counts WireModel::Counts::operator-(const Counts& other) const {
+    return {requests - other.requests, repliesSent - other.repliesSent,
+            intactReplies - other.intactReplies, exceptionsSent - other.exceptionsSent};
+}
+
+WireModel::Counts WireModel::CountsSoFar(const SimulatedPort& port) {
+    Counts counts;
+    counts.requests = port.Requests().size();
+    for (const SimulatedPort::SentReply& sent : port.RepliesSent()) Count(sent.reply, counts);
+    return counts;
+}
 
 WireModel::News WireModel::Take(int unit, SimulatedPort& port, uint16_t unlockCode) {
     News news;
@@ -55,18 +105,14 @@ WireModel::News WireModel::Take(int unit, SimulatedPort& port, uint16_t unlockCo
             // of something else.
             const bool first = replies[nextReply].lineClear;
             ++nextReply;
-            ++news.repliesSent;
-            if (reply.faults.exception) ++news.exceptionsSent;
+            Count(reply, news.counts);
             if (earlier || !first || !Whole(reply)) continue;
             Learn(unit, b, reply);
             if (IsRead(b) && Word(b, 2) == reg::kInfoBlock) news.identityFrom = unit;
         }
     }
-    for (; nextReply < replies.size(); ++nextReply) {
-        ++news.repliesSent;
-        if (replies[nextReply].reply.faults.exception) ++news.exceptionsSent;
-    }
-    news.requests = requests.size();
+    for (; nextReply < replies.size(); ++nextReply) Count(replies[nextReply].reply, news.counts);
+    news.counts.requests = requests.size();
     port.ClearRequests();
     port.ClearRepliesSent();
     return news;
@@ -75,6 +121,7 @@ WireModel::News WireModel::Take(int unit, SimulatedPort& port, uint16_t unlockCo
 void WireModel::Learn(int unit, const std::vector<uint8_t>& request, const Reply& reply) {
     const std::vector<uint8_t>& r = reply.bytes;
     if (!Answers(request, r)) return;
+
     if (IsRead(request)) {
         const uint16_t start = Word(request, 2);
         const size_t count = r[2] / 2u;

@@ -26,17 +26,30 @@ public:
         bool behindUnlock = false;
     };
 
+    // The traffic at a unit's end of the line, as the fault layer put it there.
+    struct Counts {
+        uint64_t requests = 0;
+        uint64_t repliesSent = 0;  // every reply, whatever happened to it
+        // Replies that left the unit as it built them and in time: no byte
+        // damaged, none cut, no pause inside (garbage before one may come).
+        uint64_t intactReplies = 0;
+        uint64_t exceptionsSent = 0;  // intact exception replies, refusals included
+
+        Counts& operator+=(const Counts& other);
+        Counts operator-(const Counts& other) const;
+    };
+
     // What reached the units since the last call; the ports' records are
     // emptied, so a long run keeps no history.
     struct News {
         std::vector<Write> writes;
         // The unit that sent the latest whole, timely info-block reply.
         std::optional<int> identityFrom;
-        uint64_t requests = 0;
-        uint64_t repliesSent = 0;
-        uint64_t exceptionsSent = 0;
+        Counts counts;
     };
     News Take(int unit, SimulatedPort& port, uint16_t unlockCode);
+    // The traffic the port has recorded since the last Take, left in place.
+    static Counts CountsSoFar(const SimulatedPort& port);
 
     std::optional<uint16_t> Holds(int unit, uint16_t reg) const;
 
@@ -45,4 +58,5 @@ private:
 
     std::array<std::map<uint16_t, uint16_t>, kUnits> holds_;
     std::array<std::vector<uint8_t>, kUnits> lastRequest_;
+
 };
