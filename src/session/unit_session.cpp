@@ -18,7 +18,8 @@ UnitSession::UnitSession(std::unique_ptr<SerialPort> port, StatusView& view,
       portName_(settings.port),
       baudRate_(settings.baudRate),
       decoder_(view, outputTest_, settings.tempUnit),
-      lineProbed_(environment.lineProbed) {
+      lineProbed_(environment.lineProbed),
+      portsInstead_(environment.portsInstead) {
     // The port is not opened here; the poll cycle opens it once it is present.
     port_->SetPort(settings.port);
     port_->SetBaudRate(BaudRateFromNumber(settings.baudRate));
@@ -227,7 +228,7 @@ void UnitSession::TakePortChecked(bool present) {
     const bool lookAgain = !gone || now - portsLookedUpAt_ >= kLookAgainAfterMs;
     if (lookAgain) portsLookedUpAt_ = now;
     linkStatus_.PortNotFound(portName_,
-                             lookAgain ? PortsInsteadText() : linkStatus_.PortsThereInstead(),
+                             lookAgain ? portsInstead_() : linkStatus_.PortsThereInstead(),
                              NotASerialDevice(PortDevicePath(portName_)));
     emit linkChanged(true);
 }

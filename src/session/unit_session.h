@@ -38,6 +38,8 @@ struct LinkEnvironment {
     // Why a port that has just appeared may lose replies; empty when no
     // program probes it.
     std::function<std::string(const std::string& port)> lineProbed = LineProbedText;
+    // The ports there are instead of one that has gone, in words.
+    std::function<std::string()> portsInstead = PortsInsteadText;
     PollCycle::MakeWorker makeWorker = [](QObject*) {
         return std::make_unique<InlineLinkWorker>();
     };
@@ -207,5 +209,6 @@ private:
     uint32_t portsLookedUpAt_ = 0;
     std::optional<uint32_t> probingLookedAt_;
     std::function<std::string(const std::string&)> lineProbed_;
+    std::function<std::string()> portsInstead_;
     std::unique_ptr<PollCycle> pollCycle_;
 };

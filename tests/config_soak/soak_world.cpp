@@ -93,7 +93,7 @@ SoakWorld::SoakWorld(ConfigSoakFigures& figures, StepMix mix)
       oracle_(kSerials, {UnitTypeRegisters{true, true}, UnitTypeRegisters{false, false}}),
       restoreMenu_(RestoreMenuDeps{rig.dialogs, rig.cycle, rig.controls,
                                    [this]() -> const SettingLocks& { return rig.tab.Locks(); },
-                                   [this] { ShowConfigTab(); }, u'C'},
+                                   [this] { ShowConfigTab(); }, u'C', folders_},
                    files_, &fileMenu_, fileMenu_.addAction(QStringLiteral("Exit"))) {
     rig.onAutoBaud = [this] { RunAutoBaud(); };
     rig.session.SetLinkObserver(&tally_);

@@ -19,6 +19,8 @@
 #include "support/fake_clock.h"
 #include "support/fake_file_dialogs.h"
 #include "support/two_units.h"
+#include "widgets/last_folders.h"
+#include "widgets/settings_file.h"
 #include "wire_model.h"
 
 // One configuration session: the tool's session and configuration tab over
@@ -85,6 +87,8 @@ private:
     QMenu fileMenu_;
     FakeFileDialogs files_;
     QTemporaryDir reportFolder_;
+    SettingsFile settings_{reportFolder_.filePath(QStringLiteral("vantrel-tool.ini")).toStdString()};
+    LastFolders folders_{settings_};
     RestoreMenu restoreMenu_;
     // A report given to the restore, until the tab has taken it: the unit on
     // the line then, and the report's settings by the register written.

@@ -13,6 +13,7 @@
 #include "session/unit_session.h"
 #include "support/fake_status_view.h"
 #include "support/forwarding_port.h"
+#include "support/without_adapters.h"
 #include "unit/register_map.h"
 
 // The link inside the poll cycle, reached the way every job reaches it: one
@@ -67,10 +68,10 @@ public:
     PollRig(SerialPort& port, Clock& clock)
         : session(std::make_unique<ForwardingPort>(port), view,
                   UnitSession::Settings{port.Port(), RateOf(port), 75, u'F'},
-                  LinkEnvironment{clock, [this](const std::string& name) {
+                  WithoutAdapters(LinkEnvironment{clock, [this](const std::string& name) {
                                       portsAsked.push_back(name);
                                       return portPresent;
-                                  }}) {}
+                                  }})) {}
 
     // The operator clicks "Cycle Outputs".
     void ClickCycle() { session.SetOutputTestWanted(!session.OutputTestWanted()); }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "support/request_text.h"
+#include "support/without_adapters.h"
 
 LinkEnvironment WindowFixture::Environment() {
     LinkEnvironment environment{clock, [this](const std::string& name) {
@@ -11,7 +12,7 @@ LinkEnvironment WindowFixture::Environment() {
                                     return portPresent;
                                 }};
     if (makeWorker) environment.makeWorker = makeWorker;
-    return environment;
+    return WithoutAdapters(environment);
 }
 
 TFmain& WindowFixture::Create(std::unique_ptr<SerialPort> port, const StartupSettings& settings) {
