@@ -97,6 +97,10 @@ void TFmain::BuildMenus(const StartupSettings& settings) {
         PortSetupChoice{settings.rtuPort, BaudRateFromNumber(settings.rtuBaud), settings.line,
                         settings.replyTimeoutMs},
         mainMenu);
+    commsMenu_->onAdapterNamed = [this](const QString& adapter) {
+        adapterInUse_ = adapter;
+        if (trafficWindow_ != nullptr) trafficWindow_->ShowAdapter(adapter);
+    };
 
     QMenu* view = mainMenu->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("View1"));
@@ -262,6 +266,7 @@ void TFmain::ShareMenuShortcuts(QWidget* window) const {
 void TFmain::Traffic1Click() {
     if (trafficWindow_ == nullptr) {
         trafficWindow_ = new TrafficWindow(trafficLog_, dialogs_, this);
+        trafficWindow_->ShowAdapter(adapterInUse_);
         ShareMenuShortcuts(trafficWindow_);
         trafficWindow_->SetCaptureSave(
             [this](const std::vector<LinkFrame>& frames) { return CaptureOf(frames); },

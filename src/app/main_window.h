@@ -197,6 +197,7 @@ private:
     QAction* exit1_ = nullptr;
     StatusLine* statusLine_ = nullptr;
     TrafficWindow* trafficWindow_ = nullptr;
+    QString adapterInUse_;  // as the Comms menu last named it
     QAction* traffic1_ = nullptr;
     LinkWindow* linkWindow_ = nullptr;
     QAction* link1_ = nullptr;

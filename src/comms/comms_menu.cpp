@@ -55,12 +55,14 @@ void CommsMenu::NameAdapter() {
     if (port == adapterNamedFor_) return;
     adapterNamedFor_ = port;
     const std::string adapter = AdapterLineOf(facts.port);
-    deps_.statusLine.PortLabel()->setToolTip(
+    const QString text =
         adapter.empty() ? QCoreApplication::translate("CommsMenu",
                                                       "No adapter the system names (a "
                                                       "pseudo-terminal or a built-in port)")
                         : QCoreApplication::translate("CommsMenu", "Adapter: %1")
-                              .arg(QString::fromStdString(adapter)));
+                              .arg(QString::fromStdString(adapter));
+    deps_.statusLine.PortLabel()->setToolTip(text);
+    if (onAdapterNamed) onAdapterNamed(text);
 }
 
 // Once a run, where an open found the adapter's driver refusing low latency.

@@ -53,6 +53,9 @@ public:
     // detection has ended without an error of the port.
     void DetectBaudRate(std::function<void()> then = nullptr);
 
+    // Told the adapter in use, in words, whenever it is looked up again.
+    std::function<void(const QString& adapter)> onAdapterNamed;
+
 private:
     QProgressDialog* ShowDetectionProgress(std::shared_ptr<std::atomic<bool>> cancelled);
     void ReportDetection(const std::optional<BaudRate>& found, bool cancelled);

@@ -160,7 +160,8 @@ TrafficWindow::TrafficWindow(TrafficLog& log, Dialogs& dialogs, QWidget* parent,
       dialogs_(dialogs),
       chooseSavePath_(chooseSavePath ? std::move(chooseSavePath) : AskSavePath),
       table_(new QTableView(this)),
-      detail_(new QLabel(this)) {
+      detail_(new QLabel(this)),
+      adapter_(new QLabel(this)) {
     setObjectName(QStringLiteral("TrafficWindow"));
     setWindowTitle(QStringLiteral("Traffic"));
     table_->setObjectName(QStringLiteral("TrafficTable"));
@@ -173,6 +174,8 @@ TrafficWindow::TrafficWindow(TrafficLog& log, Dialogs& dialogs, QWidget* parent,
     table_->setColumnWidth(TrafficModel::Time, 100);
     table_->setColumnWidth(TrafficModel::Direction, 40);
     table_->setColumnWidth(TrafficModel::Outcome, 190);
+    adapter_->setObjectName(QStringLiteral("TrafficAdapter"));
+    adapter_->setTextFormat(Qt::PlainText);
     detail_->setObjectName(QStringLiteral("TrafficDetail"));
     detail_->setAccessibleName(QStringLiteral("Frame detail"));
     detail_->setWordWrap(true);
@@ -191,6 +194,7 @@ TrafficWindow::TrafficWindow(TrafficLog& log, Dialogs& dialogs, QWidget* parent,
     buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
+    layout->addWidget(adapter_);
     layout->addWidget(table_);
     layout->addWidget(detail_);
     resize(720, 420);

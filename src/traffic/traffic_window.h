@@ -75,6 +75,9 @@ public:
     QTableView* Table() const { return table_; }
     const TrafficModel& Model() const { return model_; }
     QLabel* DetailLine() const { return detail_; }
+    // The line above the list: the adapter the frames went through.
+    void ShowAdapter(const QString& text) { adapter_->setText(text); }
+    QLabel* AdapterLine() const { return adapter_; }
     QPushButton* PauseButton() const { return pause_; }
     QPushButton* ClearButton() const { return clear_; }
     QPushButton* CopyButton() const { return copy_; }
@@ -108,6 +111,7 @@ private:
     TrafficModel model_;
     QTableView* table_;
     QLabel* detail_;
+    QLabel* adapter_;
     QPushButton* pause_;
     QPushButton* clear_;
     QPushButton* copy_;

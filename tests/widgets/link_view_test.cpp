@@ -286,6 +286,16 @@ TEST_F(TrafficViewTest, ListsEveryFrameSentAndReceived) {
                                         "damaged reply (bad CRC)"}));
 }
 
+// The frames' adapter is named above the list, as on the status line.
+TEST_F(TrafficViewTest, NamesTheAdapterTheFramesWentThrough) {
+    TFmain& window = StartSteady();
+    TrafficWindow* view = Open(window);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->AdapterLine()->text().startsWith("No adapter the system names"))
+        << view->AdapterLine()->text().toStdString();
+    EXPECT_EQ(view->AdapterLine()->text(), window.Status()->PortLabel()->toolTip());
+}
+
 TEST_F(TrafficViewTest, PauseHoldsTheListClearEmptiesIt) {
     TFmain& window = StartSteady();
     TrafficWindow* view = Open(window);
