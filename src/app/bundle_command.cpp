@@ -5,15 +5,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/command_checks.h"
 #include "app/command_line.h"
 #include "app/exe_paths.h"
 #include "app/file_version.h"
 #include "app/link_kept_ready.h"
-#include "app/single_instance.h"
 #include "comms/link_summary.h"
 #include "comms/link_tally.h"
 #include "modbus/com_port.h"
-#include "platform/process_list.h"
 #include "session/unit_report_read.h"
 #include "takehome/support_bundle_menu.h"
 #include "traffic/capture_recorder.h"
@@ -114,16 +113,8 @@ int MakeBundle(SerialPort& port, Clock& clock, const BundleSetup& setup, std::os
 
 int RunBundleCommand(const std::string& bundleFile, const std::string& exePath, std::ostream& out,
                      std::ostream& err) {
-    if (const auto problem = ReportTargetProblem(bundleFile)) {
-        err << "Cannot write the support bundle: " << *problem << ".\n";
-        return exit_code::kFailed;
-    }
-    // Two copies on one port would talk over each other.
-    const std::string exeFileName = ExeFileName(exePath);
-    if (CountProcessesNamed(exeFileName) >= 2) {
-        err << AlreadyRunningMessage(exeFileName) << "\n";
-        return exit_code::kFailed;
-    }
+    if (const auto refused = RefusedCommand(bundleFile, "support bundle", exePath, err))
+        return *refused;
     const ExePaths paths = DeriveExePaths(exePath);
     ComPort port;
     SystemClock clock;

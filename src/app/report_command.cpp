@@ -3,15 +3,14 @@
 
 #include <stdexcept>
 
+#include "app/command_checks.h"
 #include "app/command_line.h"
 #include "app/exe_paths.h"
 #include "app/file_version.h"
 #include "app/link_kept_ready.h"
-#include "app/single_instance.h"
 #include "modbus/com_port.h"
 #include "modbus/link.h"
 #include "modbus/present_ports.h"
-#include "platform/process_list.h"
 #include "session/unit_report_read.h"
 
 namespace {
@@ -80,16 +79,7 @@ int MakeReport(SerialPort& port, Clock& clock, const ReportSetup& setup, std::os
 
 int RunReportCommand(const std::string& reportFile, const std::string& exePath, std::ostream& out,
                      std::ostream& err) {
-    if (const auto problem = ReportTargetProblem(reportFile)) {
-        err << "Cannot write the report: " << *problem << ".\n";
-        return exit_code::kFailed;
-    }
-    // Two copies on one port would talk over each other.
-    const std::string exeFileName = ExeFileName(exePath);
-    if (CountProcessesNamed(exeFileName) >= 2) {
-        err << AlreadyRunningMessage(exeFileName) << "\n";
-        return exit_code::kFailed;
-    }
+    if (const auto refused = RefusedCommand(reportFile, "report", exePath, err)) return *refused;
     const ExePaths paths = DeriveExePaths(exePath);
     ComPort port;
     SystemClock clock;
