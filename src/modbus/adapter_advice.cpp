@@ -18,11 +18,8 @@ std::string LineProbedText(const std::string& port) {
     const std::optional<int> age = SecondsSinceAppeared(device);
     if (!age || *age > kModemManagerProbeSeconds) return {};
     // The adapter's ids make the rule hold for it under any name.
+    const std::optional<PresentPort> present = PresentPortOf(port, PresentPorts());
     const QString canonical = QFileInfo(QString::fromStdString(device)).canonicalFilePath();
-    std::string ids;
-    for (const PresentPort& present : PresentPorts()) {
-        if (QFileInfo(QString::fromStdString(present.name)).canonicalFilePath() == canonical)
-            ids = present.vendorProduct;
-    }
-    return ModemManagerAdvice(canonical.toStdString(), ids, *age);
+    return ModemManagerAdvice(canonical.toStdString(), present ? present->vendorProduct : "",
+                              *age);
 }

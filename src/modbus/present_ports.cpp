@@ -73,16 +73,22 @@ std::string AdapterLine(const PresentPort& port) {
     return line;
 }
 
-std::string AdapterLineOf(const std::string& port, const std::vector<PresentPort>& present) {
-    if (port.empty()) return {};
+std::optional<PresentPort> PresentPortOf(const std::string& port,
+                                         const std::vector<PresentPort>& present) {
+    if (port.empty()) return std::nullopt;
     const QString device =
         QFileInfo(QString::fromStdString(PortDevicePath(port))).canonicalFilePath();
-    if (device.isEmpty()) return {};
+    if (device.isEmpty()) return std::nullopt;
     for (const PresentPort& candidate : present) {
         if (QFileInfo(QString::fromStdString(candidate.name)).canonicalFilePath() == device)
-            return AdapterLine(candidate);
+            return candidate;
     }
-    return {};
+    return std::nullopt;
+}
+
+std::string AdapterLineOf(const std::string& port, const std::vector<PresentPort>& present) {
+    const std::optional<PresentPort> found = PresentPortOf(port, present);
+    return found ? AdapterLine(*found) : std::string();
 }
 
 std::string PresentPortsText(const std::vector<PresentPort>& ports) {

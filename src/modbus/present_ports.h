@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ std::string LastingName(const PresentPort& port);
 // "FTDI FT232R USB UART, ftdi_sio, 0403:6001, serial A12345": what is known
 // of the adapter; empty when nothing is.
 std::string AdapterLine(const PresentPort& port);
+
+// The port of `present` that `port` is, by its own name or by a name that
+// leads to the same device (a by-id link); none when no such port is there.
+std::optional<PresentPort> PresentPortOf(const std::string& port,
+                                         const std::vector<PresentPort>& present);
 
 // The AdapterLine of the port present under `port` (or a name that leads to
 // it); empty when there is none or nothing is known of its adapter.

@@ -1,30 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/adapter_trail.h"
 
-#include <QFileInfo>
-
 #include "platform/port_exists.h"
-
-namespace {
-
-// The device a name leads to, after symlinks; empty when there is none.
-QString DeviceOf(const std::string& name) {
-    return QFileInfo(QString::fromStdString(PortDevicePath(name))).canonicalFilePath();
-}
-
-}  // namespace
 
 void AdapterTrail::Opened(const std::string& port) {
     lastingName_.clear();
-    const QString device = DeviceOf(port);
-    // A name that lasts already leads to the adapter wherever it comes back.
-    if (device.isEmpty()) return;
-    for (const PresentPort& present : listPorts_()) {
-        if (DeviceOf(present.name) != device) continue;
-        const std::string lasting = LastingName(present);
-        if (lasting != present.name && lasting != PortDevicePath(port)) lastingName_ = lasting;
-        return;
-    }
+    const std::optional<PresentPort> present = PresentPortOf(port, listPorts_());
+    if (!present) return;
+    // A port with no name that lasts leaves no trail, and one opened by that
+    // name needs none: it leads to the adapter wherever it comes back.
+    const std::string lasting = LastingName(*present);
+    if (lasting != present->name && lasting != PortDevicePath(port)) lastingName_ = lasting;
 }
 
 std::optional<std::string> AdapterTrail::BackAs(const std::string& port) const {
