@@ -57,6 +57,16 @@ QComboBox* AddChoiceRow(QFormLayout* form, const QString& name, const QString& c
     return combo;
 }
 
+// A row that offers `items`, with `selected` chosen.
+template <typename Enum>
+QComboBox* AddChoiceRow(QFormLayout* form, const QString& name, const QString& caption,
+                        const ChoiceItems& items, Enum selected) {
+    QComboBox* combo = AddChoiceRow(form, name, caption);
+    AddItems(combo, items);
+    SelectValue(combo, static_cast<int>(selected));
+    return combo;
+}
+
 template <typename Enum>
 Enum SelectedValue(const QComboBox* combo) {
     return static_cast<Enum>(combo->currentData().toInt());
@@ -97,29 +107,23 @@ PortSetupDialog::PortSetupDialog(const PortSetupChoice& current, QWidget* parent
     }
     SelectValue(CBbaud_, static_cast<int>(current.baudRate));
 
-    CBdatabits_ = AddChoiceRow(form, QStringLiteral("CBdatabits"), tr("Data bits"));
-    AddItems(CBdatabits_, kDataBitsItems);
-    SelectValue(CBdatabits_, static_cast<int>(current.line.dataBits));
+    CBdatabits_ = AddChoiceRow(form, QStringLiteral("CBdatabits"), tr("Data bits"), kDataBitsItems,
+                               current.line.dataBits);
 
-    CBstopbits_ = AddChoiceRow(form, QStringLiteral("CBstopbits"), tr("Stop bits"));
-    AddItems(CBstopbits_, kStopBitsItems);
-    SelectValue(CBstopbits_, static_cast<int>(current.line.stopBits));
+    CBstopbits_ = AddChoiceRow(form, QStringLiteral("CBstopbits"), tr("Stop bits"), kStopBitsItems,
+                               current.line.stopBits);
 
-    CBparity_ = AddChoiceRow(form, QStringLiteral("CBparity"), tr("Parity"));
-    AddItems(CBparity_, kParityItems);
-    SelectValue(CBparity_, static_cast<int>(current.line.parity));
+    CBparity_ = AddChoiceRow(form, QStringLiteral("CBparity"), tr("Parity"), kParityItems,
+                             current.line.parity);
 
-    CBflow_ = AddChoiceRow(form, QStringLiteral("CBflow"), tr("Flow control"));
-    AddItems(CBflow_, kFlowItems);
-    SelectValue(CBflow_, static_cast<int>(current.line.flowControl));
+    CBflow_ = AddChoiceRow(form, QStringLiteral("CBflow"), tr("Flow control"), kFlowItems,
+                           current.line.flowControl);
 
     // Raised only for converters that draw their power from them, or devices that wait for DTR.
-    CBdtr_ = AddChoiceRow(form, QStringLiteral("CBdtr"), tr("DTR"));
-    AddItems(CBdtr_, kLineLevelItems);
-    SelectValue(CBdtr_, static_cast<int>(current.line.dtr));
-    CBrts_ = AddChoiceRow(form, QStringLiteral("CBrts"), tr("RTS"));
-    AddItems(CBrts_, kLineLevelItems);
-    SelectValue(CBrts_, static_cast<int>(current.line.rts));
+    CBdtr_ = AddChoiceRow(form, QStringLiteral("CBdtr"), tr("DTR"), kLineLevelItems,
+                          current.line.dtr);
+    CBrts_ = AddChoiceRow(form, QStringLiteral("CBrts"), tr("RTS"), kLineLevelItems,
+                          current.line.rts);
 
     // How long a request waits for the first byte of its reply.
     SEreplyTimeout_ = new QSpinBox(this);
